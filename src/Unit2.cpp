@@ -1,0 +1,148 @@
+#include "Unit2.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+
+#include "ban_table.h"
+#include "platform/cell_text.h"
+#include "platform/platform.h"
+
+namespace qev {
+namespace {
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    // Enter in an edit box and Esc press neither button.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+}  // namespace
+
+TForm2::TForm2(BanTable& table, Platform& platform, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      table_(table),
+      platform_(platform) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Правка/Editor"));
+    setFixedSize(231, 319);
+    setModal(true);
+
+    // Label k at top 40 (k - 1), its edit box 16 pixels below it; the tab
+    // order goes OK, Cancel, then the boxes from the top.
+    BitBtn1 = MakeButton(this, "BitBtn1", QStringLiteral("OK"), QRect(8, 288, 105, 25));
+    BitBtn2 = MakeButton(this, "BitBtn2", QStringLiteral("Отмена/Cancel"), QRect(120, 288, 105, 25));
+    for (int k = 0; k < 7; ++k) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("Label%1").arg(k + 1));
+        label->setGeometry(16, 40 * k, 200, 16);
+        label->setTextFormat(Qt::PlainText);
+        labels_[static_cast<std::size_t>(k)] = label;
+
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QStringLiteral("Edit%1").arg(k + 1));
+        edit->setGeometry(12, 16 + 40 * k, 200, 21);
+        edits_[static_cast<std::size_t>(k)] = edit;
+    }
+    QWidget::setTabOrder(BitBtn1, BitBtn2);
+    QWidget::setTabOrder(BitBtn2, edits_[0]);
+    for (std::size_t k = 0; k + 1 < edits_.size(); ++k) QWidget::setTabOrder(edits_[k], edits_[k + 1]);
+
+    Edit1 = edits_[0], Edit2 = edits_[1], Edit3 = edits_[2], Edit4 = edits_[3];
+    Edit5 = edits_[4], Edit6 = edits_[5], Edit7 = edits_[6];
+    Label1 = labels_[0], Label2 = labels_[1], Label3 = labels_[2], Label4 = labels_[3];
+    Label5 = labels_[4], Label6 = labels_[5], Label7 = labels_[6];
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm2::BitBtn2Click);
+}
+
+void TForm2::FillFromRow(int rowIndex) {
+    const BanRow& row = table_.Item(rowIndex);
+    for (std::size_t k = 1; k < edits_.size(); ++k) edits_[k]->setEnabled(false);
+    for (QLabel* label : labels_) label->clear();
+    Edit1->setText(CellText(row.Caption()));
+    const int columns = std::min(table_.ColumnsCount(), 7);
+    for (int i = 0; i < columns; ++i) labels_[static_cast<std::size_t>(i)]->setText(CellText(table_.Column(i).Caption));
+    const int shown = std::min(row.SubItemsCount(), 6);
+    for (int j = 0; j < shown; ++j) {
+        QLineEdit* edit = edits_[static_cast<std::size_t>(j + 1)];
+        edit->setText(CellText(row.SubItemsGet(j)));
+        edit->setEnabled(true);
+    }
+}
+
+void TForm2::MoveToCursor(QPoint pos) {
+    QScreen* screen = QGuiApplication::screenAt(pos);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QSize frame = frameGeometry().size();
+    QPoint topLeft = pos;
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        // Right and bottom first, so that a dialog larger than the area keeps
+        // its top-left corner visible.
+        topLeft.setX(std::max(std::min(topLeft.x(), area.right() + 1 - frame.width()), area.left()));
+        topLeft.setY(std::max(std::min(topLeft.y(), area.bottom() + 1 - frame.height()), area.top()));
+    }
+    move(topLeft);
+}
+
+void TForm2::FormShow() { EditPending = 1; }
+
+void TForm2::BitBtn1Click() {
+    const int selected = table_.Selected();
+    if (selected < 0) {
+        close();
+        return;
+    }
+    BanRow row = table_.Item(selected);
+    const int written = std::min(row.SubItemsCount(), 6);
+    // Every field is checked before the row changes: all or nothing.
+    std::array<std::string, 7> bytes;
+    for (int k = 0; k <= written; ++k) {
+        const auto converted = CellBytes(edits_[static_cast<std::size_t>(k)]->text());
+        if (!converted) {
+            QString field = labels_[static_cast<std::size_t>(k)]->text();
+            if (field.isEmpty()) field = QString::number(k + 1);
+            platform_.ShowMessage(this, QStringLiteral("Поле \"%1\": символ не из Windows-1251\r\n"
+                                                       "Field \"%1\": a character not in Windows-1251")
+                                            .arg(field));
+            edits_[static_cast<std::size_t>(k)]->setFocus();
+            return;
+        }
+        bytes[static_cast<std::size_t>(k)] = *converted;
+    }
+    row.SetCaption(std::move(bytes[0]));
+    // Sub-items past the sixth have no box and keep their texts.
+    for (int j = 0; j < written; ++j) row.SubItemsPut(j, std::move(bytes[static_cast<std::size_t>(j + 1)]));
+    table_.ReplaceRow(selected, std::move(row));
+    EditPending = 0;
+    close();
+}
+
+void TForm2::BitBtn2Click() { close(); }
+
+void TForm2::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TForm2::keyPressEvent(QKeyEvent* event) {
+    // Esc closes nothing here: the dialog ends by its buttons or its frame.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace qev

@@ -1,0 +1,33 @@
+// Choosing the reader and the writer: the path's last character picks the
+// reader ("t" or "T": a ban list; anything else: a ban log), the table's
+// column count picks the writer (2: ban list, 7: ban log, other: nothing).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "ban_file_error.h"
+#include "ban_table.h"
+#include "file_io.h"
+
+namespace qev {
+
+enum class BanFileKind { List, Log };
+
+BanFileKind BanFileKindOfPath(const std::filesystem::path& path);
+
+// Loads with the reader the path chooses. On an error the table is unchanged.
+std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, int viewWidth, BanTable& table);
+
+// The first row the chosen writer refuses, if any.
+std::optional<BanFileError> CheckBanTable(const BanTable& table);
+
+// Writes with the writer the column count chooses (nothing for other counts).
+std::optional<BanFileError> SaveBanTable(const BanTable& table, ByteSink& out);
+
+// SaveBanTable into a temporary file that then replaces path. On any failure
+// the old file keeps its bytes; refused rows are found before anything is
+// created. Errors carry the path.
+std::optional<BanFileError> SaveBanFile(const BanTable& table, const std::filesystem::path& path);
+
+}  // namespace qev

@@ -1,0 +1,115 @@
+#include "ban_list_file.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "ban_list_layout.h"
+#include "ban_time.h"
+#include "cp1251.h"
+
+namespace qev {
+namespace {
+
+std::uint32_t GetLittle32(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24;
+}
+
+void PutLittle32(char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::vector<BanColumn> BanListColumns(int viewWidth) {
+    const int width = viewWidth / 2 - 10;
+    return {BanColumn{"qev_id", width}, BanColumn{Cp1251("Бан до / Ban for"), width}};
+}
+
+BanRow RecordRow(const char* record) {
+    const std::uint32_t id = GetLittle32(record + layout::kIdOffset);
+    const auto minutes = static_cast<std::int32_t>(GetLittle32(record + layout::kMinutesOffset));
+    return BanRow(FormatBanListId(id), {BanTimeToText(std::int64_t{minutes} * 60)});
+}
+
+BanFileError Refused(int row, int column, std::string reason) {
+    BanFileError e;
+    e.kind = BanFileError::Kind::RefusedRow;
+    e.row = row;
+    e.column = column;
+    e.reason = std::move(reason);
+    return e;
+}
+
+}  // namespace
+
+std::string FormatBanListId(std::uint32_t id) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
+    std::string text(digits, end);
+    if (text.size() < 10) text.append(10 - text.size(), ' ');
+    return text;
+}
+
+void ParseBanList(std::string_view bytes, int viewWidth, std::vector<BanColumn>& columns, std::vector<BanRow>& rows) {
+    columns = BanListColumns(viewWidth);
+    rows.clear();
+    rows.reserve(bytes.size() / layout::kRecordSize);
+    for (std::size_t at = 0; at + layout::kRecordSize <= bytes.size(); at += layout::kRecordSize)
+        rows.push_back(RecordRow(bytes.data() + at));
+}
+
+std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int viewWidth, BanTable& table) {
+    std::vector<BanRow> rows;
+    std::string partial;  // a record cut by a block boundary
+    auto error = ReadFileBlocks(path, [&](std::string_view block) {
+        if (!partial.empty()) {
+            const std::size_t need = layout::kRecordSize - partial.size();
+            partial.append(block.substr(0, need));
+            block.remove_prefix(std::min(need, block.size()));
+            if (partial.size() < layout::kRecordSize) return;
+            rows.push_back(RecordRow(partial.data()));
+            partial.clear();
+        }
+        std::size_t at = 0;
+        for (; at + layout::kRecordSize <= block.size(); at += layout::kRecordSize)
+            rows.push_back(RecordRow(block.data() + at));
+        partial.assign(block.substr(at));
+    });
+    if (error) return error;
+    table.Assign(BanListColumns(viewWidth), std::move(rows));
+    return std::nullopt;
+}
+
+std::optional<BanFileError> CheckBanList(const BanTable& table) {
+    for (int i = 0; i < table.ItemsCount(); ++i) {
+        const BanRow& row = table.Item(i);
+        std::size_t pos = 0;
+        std::uint32_t id;
+        if (!ScanUnsigned(row.Caption(), pos, id)) return Refused(i + 1, 1, "the qev_id holds no number");
+        if (row.SubItemsCount() < 1) return Refused(i + 1, 2, "the row has no ban end");
+    }
+    return std::nullopt;
+}
+
+std::optional<BanFileError> SaveBanList(const BanTable& table, ByteSink& out) {
+    if (auto refused = CheckBanList(table)) return refused;
+    BufferedSink buffered(out);
+    for (const BanRow& row : table.Items()) {
+        std::size_t pos = 0;
+        std::uint32_t id = 0;
+        ScanUnsigned(row.Caption(), pos, id);
+        const auto minutes = static_cast<std::int32_t>(ParseBanTime(row.SubItemsGet(0)) / 60);
+        char record[layout::kRecordSize];
+        PutLittle32(record + layout::kIdOffset, id);
+        PutLittle32(record + layout::kMinutesOffset, static_cast<std::uint32_t>(minutes));
+        if (!buffered.Write(std::string_view(record, sizeof record))) break;
+    }
+    if (!buffered.Flush()) {
+        BanFileError e;
+        e.kind = BanFileError::Kind::CannotWrite;
+        e.reason = "write failed";
+        return e;
+    }
+    return std::nullopt;
+}
+
+}  // namespace qev

@@ -1,0 +1,35 @@
+// The binary ban list file (qev_ban.dat) and its two-column table: column 0
+// "qev_id" holds the id formatted "%-10u", column 1 "Бан до / Ban for" the
+// ban end as ban time text. See ban_list_layout.h for the bytes.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "ban_file_error.h"
+#include "ban_table.h"
+#include "file_io.h"
+
+namespace qev {
+
+// Replaces the table's columns and rows with the file's records; each column
+// gets the width viewWidth / 2 - 10. On an error the table is unchanged.
+std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int viewWidth, BanTable& table);
+
+// The table of a ban list held in memory (for tests and fuzzing).
+void ParseBanList(std::string_view bytes, int viewWidth, std::vector<BanColumn>& columns, std::vector<BanRow>& rows);
+
+// The first row the writer cannot store: a caption with no number (after
+// optional white space and one sign no digit follows), or no sub-item 0.
+std::optional<BanFileError> CheckBanList(const BanTable& table);
+
+// Checks every row, then writes one record per row (Id from the caption read
+// as "%u", Minutes = ParseBanTime(sub-item 0) / 60). Writes nothing when a
+// row is refused.
+std::optional<BanFileError> SaveBanList(const BanTable& table, ByteSink& out);
+
+// "%-10u": the id's digits, padded on the right with blanks to 10 characters.
+std::string FormatBanListId(std::uint32_t id);
+
+}  // namespace qev

@@ -1,0 +1,124 @@
+#include "ban_log_file.h"
+
+#include <algorithm>
+
+#include "ban_list_layout.h"
+#include "cp1251.h"
+
+namespace qev {
+namespace {
+
+BanFileError Refused(int row, int column, std::string reason) {
+    BanFileError e;
+    e.kind = BanFileError::Kind::RefusedRow;
+    e.row = row;
+    e.column = column;
+    e.reason = std::move(reason);
+    return e;
+}
+
+}  // namespace
+
+std::vector<BanColumn> BanLogColumns(int viewWidth) {
+    const int width = viewWidth / 7 - 3;
+    std::vector<BanColumn> columns;
+    for (const char* caption :
+         {"Имя/Name", "qev_id", "Дата/Date", "Срок бана/Ban for", "IP", "ПричинаReason", "Админ/Admin"})
+        columns.push_back(BanColumn{Cp1251(caption), width});
+    return columns;
+}
+
+std::optional<BanRow> BanLogParser::ParseLine(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t p = 0;
+    for (;;) {
+        const std::size_t start = line.find(layout::kFieldStart, p);
+        if (start == std::string_view::npos) break;
+        const std::size_t begin = start + layout::kFieldStart.size();
+        const std::size_t end = line.find(layout::kFieldEnd, begin);
+        if (end == std::string_view::npos) break;  // an unfinished field is dropped
+        fields.push_back(line.substr(begin, end - begin));
+        p = end + layout::kFieldEnd.size();
+    }
+    if (fields.empty()) return std::nullopt;
+    std::vector<std::string> subItems;
+    subItems.reserve(fields.size() - 1);
+    for (std::size_t i = 1; i < fields.size(); ++i) subItems.emplace_back(fields[i]);
+    return BanRow(std::string(fields[0]), std::move(subItems));
+}
+
+void BanLogParser::AddLine(std::string_view line) {
+    if (auto row = ParseLine(line)) rows_.push_back(std::move(*row));
+}
+
+void BanLogParser::Feed(std::string_view block) {
+    while (!block.empty()) {
+        const std::size_t lf = block.find('\n');
+        if (lf == std::string_view::npos) {
+            pending_.append(block);
+            return;
+        }
+        std::string_view line = block.substr(0, lf);
+        if (!pending_.empty()) {
+            pending_.append(line);
+            line = pending_;
+        }
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        AddLine(line);
+        pending_.clear();
+        block.remove_prefix(lf + 1);
+    }
+}
+
+std::vector<BanRow> BanLogParser::Finish() {
+    if (!pending_.empty()) AddLine(pending_);  // the last line may end without LF
+    pending_.clear();
+    pending_.shrink_to_fit();
+    return std::move(rows_);
+}
+
+std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, int viewWidth, BanTable& table) {
+    BanLogParser parser;
+    if (auto error = ReadFileBlocks(path, [&](std::string_view block) { parser.Feed(block); })) return error;
+    table.Assign(BanLogColumns(viewWidth), parser.Finish());
+    return std::nullopt;
+}
+
+std::optional<BanFileError> CheckBanLog(const BanTable& table) {
+    for (int i = 0; i < table.ItemsCount(); ++i) {
+        const BanRow& row = table.Item(i);
+        for (int k = 0; k < row.CellCount(); ++k) {
+            const std::string& cell = row.Cell(k);
+            if (cell.find('\n') != std::string::npos) return Refused(i + 1, k + 1, "the field holds a line feed");
+            if (cell.find(layout::kFieldEnd) != std::string::npos)
+                return Refused(i + 1, k + 1, "the field holds the field end marker \"_!zb\"");
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<BanFileError> SaveBanLog(const BanTable& table, ByteSink& out) {
+    if (auto refused = CheckBanLog(table)) return refused;
+    BufferedSink buffered(out);
+    bool ok = true;
+    for (const BanRow& row : table.Items()) {
+        const int fields = 1 + std::max(row.SubItemsCount(), layout::kLogSubItems);
+        ok = ok && buffered.Write(layout::kLineStart);
+        for (int k = 0; k < fields && ok; ++k) {
+            ok = buffered.Write(layout::kFieldStart);
+            if (k < row.CellCount()) ok = ok && buffered.Write(row.Cell(k));
+            ok = ok && buffered.Write(layout::kFieldEnd);
+        }
+        ok = ok && buffered.Write(layout::kLineEnd) && buffered.Write(layout::kLineBreak);
+        if (!ok) break;
+    }
+    if (!buffered.Flush() || !ok) {
+        BanFileError e;
+        e.kind = BanFileError::Kind::CannotWrite;
+        e.reason = "write failed";
+        return e;
+    }
+    return std::nullopt;
+}
+
+}  // namespace qev

@@ -1,0 +1,135 @@
+#include "ban_table.h"
+
+#include <algorithm>
+
+#include "string_list_error.h"
+
+namespace qev {
+
+const std::string& BanRow::SubItemsGet(int j) const {
+    if (j < 0 || j >= SubItemsCount()) throw EStringListError(j);
+    return subItems_[static_cast<std::size_t>(j)];
+}
+
+void BanRow::SubItemsPut(int j, std::string text) {
+    if (j < 0 || j >= SubItemsCount()) throw EStringListError(j);
+    subItems_[static_cast<std::size_t>(j)] = std::move(text);
+}
+
+void BanTable::ColumnsClear() {
+    if (columns_.empty()) return;
+    Notify([](BanTableObserver& o) { o.AboutToReset(); });
+    columns_.clear();
+    Notify([](BanTableObserver& o) { o.Reset(); });
+}
+
+int BanTable::ColumnsAdd(std::string caption, int width) {
+    Notify([](BanTableObserver& o) { o.AboutToReset(); });
+    columns_.push_back(BanColumn{std::move(caption), width});
+    Notify([](BanTableObserver& o) { o.Reset(); });
+    return ColumnsCount() - 1;
+}
+
+void BanTable::SetColumnWidth(int i, int width) {
+    columns_[static_cast<std::size_t>(i)].Width = width;
+    Notify([](BanTableObserver& o) { o.ColumnsChanged(); });
+}
+
+void BanTable::ItemsClear() {
+    Notify([](BanTableObserver& o) { o.AboutToReset(); });
+    rows_.clear();
+    selected_ = -1;
+    Notify([](BanTableObserver& o) { o.Reset(); });
+}
+
+int BanTable::ItemsAdd(BanRow row) {
+    const int at = ItemsCount();
+    Notify([at](BanTableObserver& o) { o.RowsAboutToBeInserted(at, at); });
+    rows_.push_back(std::move(row));
+    Notify([at](BanTableObserver& o) { o.RowsInserted(at, at); });
+    return at;
+}
+
+void BanTable::Delete(int i) {
+    Notify([i](BanTableObserver& o) { o.RowsAboutToBeRemoved(i, i); });
+    rows_.erase(rows_.begin() + i);
+    const int before = selected_;
+    if (selected_ == i)
+        selected_ = -1;
+    else if (selected_ > i)
+        --selected_;
+    Notify([i](BanTableObserver& o) { o.RowsRemoved(i, i); });
+    if (before != selected_) Notify([this](BanTableObserver& o) { o.SelectionChanged(selected_); });
+}
+
+int BanTable::DeleteRows(const std::vector<bool>& rowsToDelete) {
+    const auto removed = static_cast<int>(std::count(rowsToDelete.begin(), rowsToDelete.end(), true));
+    if (removed == 0) return 0;
+    Notify([](BanTableObserver& o) { o.AboutToReset(); });
+    std::size_t kept = 0;
+    int newSelected = -1;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rowsToDelete[i]) continue;
+        if (static_cast<int>(i) == selected_) newSelected = static_cast<int>(kept);
+        if (kept != i) rows_[kept] = std::move(rows_[i]);
+        ++kept;
+    }
+    rows_.resize(kept);
+    selected_ = newSelected;
+    Notify([](BanTableObserver& o) { o.Reset(); });
+    return removed;
+}
+
+void BanTable::SetCaption(int i, std::string text) {
+    rows_[static_cast<std::size_t>(i)].SetCaption(std::move(text));
+    Notify([i](BanTableObserver& o) { o.RowChanged(i, 0, 0); });
+}
+
+void BanTable::SubItemsAdd(int i, std::string text) {
+    BanRow& row = rows_[static_cast<std::size_t>(i)];
+    row.SubItemsAdd(std::move(text));
+    const int cell = row.SubItemsCount();
+    Notify([i, cell](BanTableObserver& o) { o.RowChanged(i, cell, cell); });
+}
+
+void BanTable::SubItemsPut(int i, int j, std::string text) {
+    rows_[static_cast<std::size_t>(i)].SubItemsPut(j, std::move(text));
+    Notify([i, j](BanTableObserver& o) { o.RowChanged(i, j + 1, j + 1); });
+}
+
+void BanTable::ReplaceRow(int i, BanRow row) {
+    BanRow& target = rows_[static_cast<std::size_t>(i)];
+    const int cells = std::max(target.CellCount(), row.CellCount());
+    target = std::move(row);
+    Notify([i, cells](BanTableObserver& o) { o.RowChanged(i, 0, cells - 1); });
+}
+
+void BanTable::Assign(std::vector<BanColumn> columns, std::vector<BanRow> rows) {
+    Notify([](BanTableObserver& o) { o.AboutToReset(); });
+    columns_ = std::move(columns);
+    rows_ = std::move(rows);
+    selected_ = -1;
+    Notify([](BanTableObserver& o) { o.Reset(); });
+}
+
+void BanTable::SetItemIndex(int i) {
+    selected_ = (i >= 0 && i < ItemsCount()) ? i : -1;
+    Notify([this](BanTableObserver& o) { o.SelectionChanged(selected_); });
+}
+
+void BanTable::AddObserver(BanTableObserver* observer) {
+    observers_.push_back(observer);
+}
+
+void BanTable::RemoveObserver(BanTableObserver* observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+bool SameContent(const BanTable& a, const BanTable& b) {
+    if (a.ColumnsCount() != b.ColumnsCount()) return false;
+    for (int i = 0; i < a.ColumnsCount(); ++i)
+        if (a.Column(i).Caption != b.Column(i).Caption) return false;
+    return a.Items() == b.Items();
+}
+
+}  // namespace qev

@@ -1,0 +1,37 @@
+// Ban times and their text. A ban time is a signed 64-bit count of seconds
+// since 1970-01-01 00:00:00 UTC; 0 or less means no ban is in force and shows
+// as "unbaned". The text is the local time "05 Mar 2021 14:30:00" (seconds
+// always "00", English month names whatever the locale).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qev {
+
+using BanTime = std::int64_t;
+
+inline constexpr std::string_view kUnbanedText = "unbaned";
+// The last moment a ban list record can hold: (2^31 - 1) minutes.
+inline constexpr BanTime kLastBanTime = BanTime{2147483647} * 60;
+
+// "unbaned" for seconds <= 0, otherwise "%d %b %Y %H:%M:00" in local time.
+std::string BanTimeToText(BanTime seconds);
+
+// 0 for "unbaned" in any case; -1 when the text names no moment in
+// 1 .. kLastBanTime (or a year before 1970); otherwise the moment the local
+// date and time of the text names. Reads "%u %s %u %u:%u" (day, month word,
+// year, hour, minute) as far as it can; fields not read stay 0 / January.
+// The text ends at its first NUL byte. Never throws.
+BanTime ParseBanTime(std::string_view text);
+
+// The "%u" scan: white space (0x20, 0x09-0x0D), one optional sign, decimal
+// digits; the value modulo 2^32 (negated after "-"), 4294967295 (0 after "-")
+// when the digits overflow 64 bits. pos moves past what was read; false when
+// no digit follows (then pos is unchanged and out untouched).
+bool ScanUnsigned(std::string_view text, std::size_t& pos, std::uint32_t& out);
+
+bool IsScanSpace(unsigned char c);
+
+}  // namespace qev

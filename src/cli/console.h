@@ -1,0 +1,48 @@
+// Where a qevban command writes: its standard output and standard error,
+// passed in so that tests run commands in-process, and the exit statuses.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "ban_file_error.h"
+
+namespace qev::cli {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitNotFound = 1;  // find: no hit
+inline constexpr int kExitError = 2;     // usage, file, refused row, purge error
+
+struct Console {
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// Writes "qevban: <message>" as one line on standard error (line breaks and
+// NUL in the message are shown as \n, \r, \0) and returns kExitError.
+int ReportError(Console& console, std::string_view message);
+int ReportError(Console& console, const BanFileError& error);
+
+// Collects output text and hands it to the stream in large pieces.
+class OutputBuffer {
+public:
+    explicit OutputBuffer(std::ostream& out) : out_(out) { text_.reserve(kBlock); }
+    ~OutputBuffer() { Flush(); }
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    // The text to append to; call Written() after appending.
+    std::string& Text() { return text_; }
+    void Written() {
+        if (text_.size() >= kBlock) Flush();
+    }
+    void Flush();
+
+private:
+    static constexpr std::size_t kBlock = 1 << 16;
+    std::ostream& out_;
+    std::string text_;
+};
+
+}  // namespace qev::cli

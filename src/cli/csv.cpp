@@ -1,0 +1,90 @@
+#include "csv.h"
+
+namespace qev::cli {
+namespace {
+
+bool NeedsQuotes(std::string_view field) { return field.find_first_of(",\"\r\n") != std::string_view::npos; }
+
+}  // namespace
+
+void AppendCsvRecord(std::string& out, const CsvRecord& fields) {
+    if (fields.size() == 1 && fields[0].empty()) {
+        out += "\"\"\r\n";
+        return;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) out += ',';
+        const std::string& field = fields[i];
+        if (!NeedsQuotes(field)) {
+            out += field;
+            continue;
+        }
+        out += '"';
+        for (char c : field) {
+            if (c == '"') out += '"';
+            out += c;
+        }
+        out += '"';
+    }
+    out += "\r\n";
+}
+
+CsvTable ParseCsv(std::string_view text) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+
+    CsvTable table;
+    CsvRecord record;
+    std::string field;
+    std::size_t pos = 0;
+    const auto fail = [&](std::string reason) {
+        table.error = CsvError{table.records.size() + 1, record.size() + 1, std::move(reason)};
+        table.records.clear();
+        return std::move(table);
+    };
+    const auto atLineEnd = [&](std::size_t at) {
+        return at < text.size() && (text[at] == '\n' || (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n'));
+    };
+    const auto skipLineEnd = [&] { pos += text[pos] == '\r' ? 2 : 1; };
+
+    while (pos < text.size()) {
+        if (record.empty() && atLineEnd(pos)) {  // a blank line
+            skipLineEnd();
+            continue;
+        }
+        // One field, then the comma or line end after it.
+        field.clear();
+        if (text[pos] == '"') {
+            ++pos;
+            for (;;) {
+                const std::size_t quote = text.find('"', pos);
+                if (quote == std::string_view::npos) return fail("the quoted field has no closing quote");
+                field.append(text.substr(pos, quote - pos));
+                pos = quote + 1;
+                if (pos < text.size() && text[pos] == '"') {
+                    field += '"';
+                    ++pos;
+                    continue;
+                }
+                break;
+            }
+            if (pos < text.size() && text[pos] != ',' && !atLineEnd(pos))
+                return fail("text follows the closing quote of the field");
+        } else {
+            while (pos < text.size() && text[pos] != ',' && !atLineEnd(pos)) field += text[pos++];
+        }
+        record.push_back(field);
+        if (pos < text.size() && text[pos] == ',') {
+            ++pos;
+            if (pos == text.size()) record.emplace_back();  // "a," at the very end: a last empty field
+            continue;
+        }
+        if (pos < text.size()) skipLineEnd();
+        table.records.push_back(std::move(record));
+        record.clear();
+    }
+    if (!record.empty()) table.records.push_back(std::move(record));
+    return table;
+}
+
+}  // namespace qev::cli

@@ -1,0 +1,36 @@
+// CSV as RFC 4180 has it: fields separated by commas, records ended by CR LF,
+// a field that holds a comma, a quote, CR or LF enclosed in quotes with its
+// quotes doubled.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qev::cli {
+
+using CsvRecord = std::vector<std::string>;
+
+// Appends one record and its CR LF. A record of one empty field is written
+// as "" so that it does not read back as a blank line.
+void AppendCsvRecord(std::string& out, const CsvRecord& fields);
+
+struct CsvError {
+    std::size_t record = 0;  // from 1
+    std::size_t field = 0;   // from 1
+    std::string reason;
+};
+
+struct CsvTable {
+    std::vector<CsvRecord> records;
+    std::optional<CsvError> error;  // set when the text is not valid CSV
+};
+
+// Reads records ended by CR LF or LF (the last one may have no line end).
+// A leading UTF-8 byte order mark and blank lines are skipped. Inside quotes
+// every byte is field data; a lone CR outside quotes is field data too. A
+// quote inside an unquoted field is taken as it stands.
+CsvTable ParseCsv(std::string_view text);
+
+}  // namespace qev::cli

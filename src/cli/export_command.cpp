@@ -1,0 +1,73 @@
+// qevban export FILE [--output OUT]
+#include "ban_file.h"
+#include "command_line.h"
+#include "commands.h"
+#include "cp1251.h"
+#include "csv.h"
+#include "file_io.h"
+#include "table_loading.h"
+
+namespace qev::cli {
+namespace {
+
+class StreamSink : public ByteSink {
+public:
+    explicit StreamSink(std::ostream& out) : out_(out) {}
+    bool Write(std::string_view bytes) override {
+        out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return static_cast<bool>(out_);
+    }
+
+private:
+    std::ostream& out_;
+};
+
+BanFileError WriteFailed() {
+    BanFileError error;
+    error.kind = BanFileError::Kind::CannotWrite;
+    error.reason = "write failed";
+    return error;
+}
+
+// The header record of the captions, then one record per row.
+std::optional<BanFileError> WriteCsv(const BanTable& table, ByteSink& sink) {
+    BufferedSink buffered(sink);
+    std::string text;
+    CsvRecord record;
+    for (const BanColumn& column : table.Columns()) record.push_back(Cp1251ToUtf8(column.Caption));
+    AppendCsvRecord(text, record);
+    for (const BanRow& row : table.Items()) {
+        record.clear();
+        record.push_back(Cp1251ToUtf8(row.Caption()));
+        for (const std::string& subItem : row.SubItems()) record.push_back(Cp1251ToUtf8(subItem));
+        AppendCsvRecord(text, record);
+        if (!buffered.Write(text)) return WriteFailed();
+        text.clear();
+    }
+    if (!buffered.Write(text) || !buffered.Flush()) return WriteFailed();
+    return std::nullopt;
+}
+
+}  // namespace
+
+int RunExport(std::span<const std::string> args, Console& console) {
+    static const CommandSpec kSpec{"export", {{"--output", true}}, 1};
+    CommandArguments parsed;
+    if (auto status = ParseCommandArguments(kSpec, args, parsed, console)) return *status;
+
+    BanTable table;
+    if (!LoadTableOrReport(parsed.operands[0], table, console)) return kExitError;
+    if (const auto target = parsed.Value("--output")) {
+        auto error = ReplaceFileAtomically(*target, [&](ByteSink& sink) { return WriteCsv(table, sink); });
+        if (error) return ReportError(console, *error);
+        return kExitSuccess;
+    }
+    StreamSink out(console.out);
+    if (auto error = WriteCsv(table, out)) {
+        error->path = "standard output";
+        return ReportError(console, *error);
+    }
+    return kExitSuccess;
+}
+
+}  // namespace qev::cli

@@ -1,0 +1,100 @@
+#include "help.h"
+
+namespace qev::cli {
+namespace {
+
+constexpr std::string_view kGeneral =
+    R"(Usage: qevban COMMAND [OPTIONS] ARGUMENTS
+Inspect, purge and convert QEV ban files: a ban list (binary, qev_ban.dat) or
+a ban log (text, qev_ban.log). A path whose last character is "t" or "T" is
+read as a ban list, any other as a ban log. Cells are shown as UTF-8.
+
+Commands:
+  show [--json] FILE             print the table as TSV (or JSON)
+  find FILE TEXT                 print every cell that contains TEXT
+  purge FILE [--now SECONDS] [--dry-run] [--output OUT]
+                                 delete superseded and expired bans
+  rewrite IN OUT                 load IN and write its table to OUT
+  export FILE [--output OUT]     write the table as CSV
+  import CSV OUT                 write a ban file from a CSV table
+
+Run 'qevban COMMAND --help' for the details of a command.
+  --help      show this help
+  --version   show the version
+
+Exit status: 0 success, 1 find found nothing, 2 any error. Errors are one
+line on standard error naming the file and, where it applies, row and column.
+)";
+
+constexpr std::string_view kShow =
+    R"(Usage: qevban show [--json] FILE
+Prints the table of FILE. As TSV: the column captions, then one line per row:
+the row's caption and all of its sub-items, tab-separated; backslash, tab,
+LF, CR and NUL are written as \\ \t \n \r \0.
+  --json   print {"kind": "list"|"log", "columns": [...], "rows": [[...], ...]}
+           with one row per line
+)";
+
+constexpr std::string_view kFind =
+    R"(Usage: qevban find FILE TEXT
+Prints every cell that contains TEXT, in the editor's Find and Next order, one
+line each: ROW<TAB>COLUMN<TAB>CELL. ROW counts from 1; COLUMN counts from 1,
+which is the row's caption (2 is its first sub-item). CELL is escaped as by
+'show'. ASCII letters match without regard to case. Exit status 1 when
+nothing is found.
+)";
+
+constexpr std::string_view kPurge =
+    R"(Usage: qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT]
+Runs the editor's Delete old: removes every row that a later row with the same
+id supersedes and every row whose ban has ended (in a ban log also every row
+with a ban length of 0), then saves the table to FILE, replacing it at once,
+and prints "removed R of N rows". On a row it cannot judge it stops with an
+error naming the row and writes nothing.
+  --now SECONDS   judge the bans at SECONDS since 1970-01-01 00:00 UTC
+                  instead of the current time
+  --dry-run       only print how many rows would go; write nothing
+  --output OUT    save to OUT instead of FILE
+)";
+
+constexpr std::string_view kRewrite =
+    R"(Usage: qevban rewrite IN OUT
+Loads IN and writes its table to OUT with the writer the editor's Save would
+choose: a ban list for a two-column table, a ban log for a seven-column one.
+A row the writer refuses is an error naming the row and column; OUT is then
+neither created nor changed.
+)";
+
+constexpr std::string_view kExport =
+    R"(Usage: qevban export FILE [--output OUT]
+Writes the table of FILE as CSV (RFC 4180, UTF-8, CR LF line ends): a header
+record of the column captions, then one record per row: the row's caption
+and all of its sub-items.
+  --output OUT   write to OUT instead of standard output
+)";
+
+constexpr std::string_view kImport =
+    R"(Usage: qevban import CSV OUT
+Reads a CSV table as 'export' writes it (UTF-8, quoted fields with commas,
+quotes and line breaks; a byte order mark and blank lines are skipped) and
+writes OUT: a ban list when the header record has 2 fields, a ban log when it
+has 7. Any other header, text with no Windows-1251 character, or a row the
+writer refuses is an error naming the record and field, and nothing is
+written.
+)";
+
+}  // namespace
+
+std::string_view GeneralHelp() { return kGeneral; }
+
+std::string_view CommandHelp(std::string_view command) {
+    if (command == "show") return kShow;
+    if (command == "find") return kFind;
+    if (command == "purge") return kPurge;
+    if (command == "rewrite") return kRewrite;
+    if (command == "export") return kExport;
+    if (command == "import") return kImport;
+    return kGeneral;
+}
+
+}  // namespace qev::cli

@@ -1,0 +1,93 @@
+// qevban import CSV OUT
+#include <cstdio>
+
+#include "ban_file.h"
+#include "ban_list_layout.h"
+#include "command_line.h"
+#include "commands.h"
+#include "cp1251.h"
+#include "csv.h"
+#include "file_io.h"
+
+namespace qev::cli {
+namespace {
+
+std::string Where(const std::string& path, std::size_t record, std::size_t field) {
+    return path + ": record " + std::to_string(record) + ", field " + std::to_string(field) + ": ";
+}
+
+// Why the field at offset has no Windows-1251 form: a character the code
+// page lacks (named by its code point) or bytes that are not UTF-8.
+std::string WhyNoCp1251(std::string_view field, std::size_t offset) {
+    const auto lead = static_cast<unsigned char>(field[offset]);
+    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (length > 1 && offset + static_cast<std::size_t>(length) <= field.size()) {
+        char32_t c = lead & (0x7F >> length);
+        bool wellFormed = true;
+        for (int i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(field[offset + static_cast<std::size_t>(i)]);
+            wellFormed = wellFormed && (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (wellFormed && Utf8ToCp1251(field.substr(offset, static_cast<std::size_t>(length))).bytes == std::nullopt) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            return std::string("the character ") + code + " has no Windows-1251 byte";
+        }
+    }
+    return "the text is not UTF-8 (at byte " + std::to_string(offset + 1) + " of the field)";
+}
+
+}  // namespace
+
+int RunImport(std::span<const std::string> args, Console& console) {
+    static const CommandSpec kSpec{"import", {}, 2};
+    CommandArguments parsed;
+    if (auto status = ParseCommandArguments(kSpec, args, parsed, console)) return *status;
+    const std::string& csvPath = parsed.operands[0];
+    const std::string& target = parsed.operands[1];
+
+    std::string text;
+    if (auto error = ReadFileBlocks(csvPath, [&](std::string_view block) { text.append(block); }))
+        return ReportError(console, *error);
+    CsvTable csv = ParseCsv(text);
+    text = std::string();
+    if (csv.error) return ReportError(console, Where(csvPath, csv.error->record, csv.error->field) + csv.error->reason);
+    if (csv.records.empty()) return ReportError(console, csvPath + ": no header record");
+
+    const CsvRecord& header = csv.records.front();
+    if (header.size() != layout::kBanListColumns && header.size() != layout::kBanLogColumns)
+        return ReportError(console, csvPath + ": record 1: the header has " + std::to_string(header.size()) +
+                                        " fields; 2 (a ban list) or 7 (a ban log) are expected");
+    std::vector<BanColumn> columns;
+    for (const std::string& caption : header) columns.push_back(BanColumn{caption});
+
+    std::vector<BanRow> rows;
+    rows.reserve(csv.records.size() - 1);
+    for (std::size_t r = 1; r < csv.records.size(); ++r) {
+        CsvRecord& record = csv.records[r];
+        BanRow row;
+        for (std::size_t f = 0; f < record.size(); ++f) {
+            Utf8DecodeResult bytes = Utf8ToCp1251(record[f]);
+            if (!bytes.bytes) return ReportError(console, Where(csvPath, r + 1, f + 1) + WhyNoCp1251(record[f], bytes.errorOffset));
+            if (f == 0)
+                row.SetCaption(std::move(*bytes.bytes));
+            else
+                row.SubItemsAdd(std::move(*bytes.bytes));
+        }
+        rows.push_back(std::move(row));
+        record = CsvRecord();
+    }
+    BanTable table;
+    table.Assign(std::move(columns), std::move(rows));
+
+    // Refused rows are named as records of the CSV, where the user fixes them.
+    if (auto refused = CheckBanTable(table))
+        return ReportError(console, Where(csvPath, static_cast<std::size_t>(refused->row) + 1,
+                                          static_cast<std::size_t>(refused->column)) +
+                                        refused->reason);
+    if (auto error = SaveBanFile(table, target)) return ReportError(console, *error);
+    return kExitSuccess;
+}
+
+}  // namespace qev::cli

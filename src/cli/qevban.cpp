@@ -1,0 +1,64 @@
+#include "qevban.h"
+
+#include <span>
+
+#include "commands.h"
+#include "console.h"
+#include "help.h"
+
+#ifndef QEV_VERSION_TEXT
+#define QEV_VERSION_TEXT "unknown"
+#endif
+
+namespace qev::cli {
+namespace {
+
+using CommandFunction = int (*)(std::span<const std::string>, Console&);
+
+struct NamedCommand {
+    std::string_view name;
+    CommandFunction run;
+};
+
+constexpr NamedCommand kCommands[] = {
+    {"show", RunShow},       {"find", RunFind},     {"purge", RunPurge},
+    {"rewrite", RunRewrite}, {"export", RunExport}, {"import", RunImport},
+};
+
+CommandFunction FindCommand(std::string_view name) {
+    for (const NamedCommand& command : kCommands)
+        if (command.name == name) return command.run;
+    return nullptr;
+}
+
+int Dispatch(const std::vector<std::string>& args, Console& console) {
+    if (args.empty()) return ReportError(console, "no command given (try 'qevban --help')");
+    const std::string& first = args[0];
+    if (first == "--help" || first == "-h" || first == "help") {
+        console.out << (args.size() > 1 ? CommandHelp(args[1]) : GeneralHelp());
+        return kExitSuccess;
+    }
+    if (first == "--version") {
+        console.out << "qevban " << QevbanVersion() << '\n';
+        return kExitSuccess;
+    }
+    const CommandFunction run = FindCommand(first);
+    if (run == nullptr) return ReportError(console, "unknown command '" + first + "' (try 'qevban --help')");
+    return run(std::span<const std::string>(args).subspan(1), console);
+}
+
+}  // namespace
+
+std::string_view QevbanVersion() { return QEV_VERSION_TEXT; }
+
+int RunQevban(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Console console{out, err};
+    const int status = Dispatch(args, console);
+    out.flush();
+    // Output that did not arrive (a full disk, a closed pipe) must not pass
+    // for success in a script.
+    if (!out) return ReportError(console, "standard output: write failed");
+    return status;
+}
+
+}  // namespace qev::cli

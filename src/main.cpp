@@ -1,0 +1,41 @@
+// Entry point: the main window with its hidden editor dialog, then the event
+// loop until the main window closes. One optional argument names a ban file
+// to open at once.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include "Unit1.h"
+#include "platform/exception_text.h"
+#include "platform/platform.h"
+#include "screenshot.h"
+
+int main(int argc, char* argv[]) {
+    qev::QtPlatform platform;
+    try {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("qev-ban-editor"));
+
+        qev::TForm1 form(platform);
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = form.frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            form.move(frame.topLeft());
+        }
+        form.show();
+
+        const QStringList args = QApplication::arguments();
+        if (args.size() > 1) {
+            const QString path = args.at(1);
+            QTimer::singleShot(0, &form, [&form, path] { form.OpenFile(path); });
+        }
+        qev::ScheduleScreenshotIfAsked(form);
+        return app.exec();
+    } catch (const std::exception& e) {
+        platform.ShowException(nullptr, qev::ExceptionText(e));
+    } catch (...) {
+        platform.ShowException(nullptr, QString());
+    }
+    return 0;
+}

@@ -1,0 +1,55 @@
+#include "platform.h"
+
+#include <QCursor>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace qev {
+namespace {
+
+// Qt breaks lines at "\n" alone; a lone "\r" would show as a box.
+QString ForDisplay(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
+void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text) {
+    QMessageBox box(icon, kApplicationTitle, ForDisplay(text), QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+}  // namespace
+
+Answer QtPlatform::MessageBox(QWidget* owner, const QString& text, const QString& caption,
+                              QuestionButtons buttons) {
+    QMessageBox box(QMessageBox::NoIcon, caption, ForDisplay(text), QMessageBox::NoButton, owner);
+    box.setTextFormat(Qt::PlainText);
+    if (buttons == QuestionButtons::YesNoCancel) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Ok);
+    }
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        case QMessageBox::Ok: return Answer::Ok;
+        default: return Answer::Cancel;
+    }
+}
+
+void QtPlatform::ShowMessage(QWidget* owner, const QString& text) { ShowBox(owner, QMessageBox::NoIcon, text); }
+
+void QtPlatform::ShowException(QWidget* owner, const QString& message) {
+    ShowBox(owner, QMessageBox::Critical, message);
+}
+
+std::optional<QString> QtPlatform::OpenFileName(QWidget* owner, const QString& filter) {
+    const QString path = QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+QPoint QtPlatform::CursorPos() { return QCursor::pos(); }
+
+}  // namespace qev

@@ -1,0 +1,51 @@
+// The thin layer between the commands and the desktop: question boxes,
+// plain messages, the exception box, the file-open dialog and the mouse
+// cursor. Commands reach the user only through it, so tests can answer the
+// questions themselves; the program uses QtPlatform.
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace qev {
+
+// The caption of every box and the main window's title.
+inline const QString kApplicationTitle = QStringLiteral("QEV Ban List Editor");
+
+enum class QuestionButtons { YesNoCancel, OkCancel };
+// Esc and the box's close button answer Cancel.
+enum class Answer { Yes, No, Ok, Cancel };
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // A modal question with the given buttons, no icon, the first button the
+    // default. Texts keep their "\r\n" line breaks.
+    virtual Answer MessageBox(QWidget* owner, const QString& text, const QString& caption,
+                              QuestionButtons buttons) = 0;
+    // A modal message with an OK button and the application title as caption.
+    virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
+    // Like ShowMessage, with an error icon.
+    virtual void ShowException(QWidget* owner, const QString& message) = 0;
+    // The open dialog: only existing files; nothing when the user cancels.
+    virtual std::optional<QString> OpenFileName(QWidget* owner, const QString& filter) = 0;
+    // The mouse cursor in screen coordinates.
+    virtual QPoint CursorPos() = 0;
+};
+
+// The program's answers: Qt's message boxes and file dialog.
+class QtPlatform : public Platform {
+public:
+    Answer MessageBox(QWidget* owner, const QString& text, const QString& caption,
+                      QuestionButtons buttons) override;
+    void ShowMessage(QWidget* owner, const QString& text) override;
+    void ShowException(QWidget* owner, const QString& message) override;
+    std::optional<QString> OpenFileName(QWidget* owner, const QString& filter) override;
+    QPoint CursorPos() override;
+};
+
+}  // namespace qev

@@ -1,0 +1,13 @@
+// For the screenshot check: with QEV_SCREENSHOT=out.png in the environment
+// the program saves a picture of its main window once the window has been
+// shown and a file named on the command line has had time to open, prints
+// the window's title, and quits.
+#pragma once
+
+class QWidget;
+
+namespace qev {
+
+void ScheduleScreenshotIfAsked(QWidget& window);
+
+}  // namespace qev

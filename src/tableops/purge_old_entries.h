@@ -1,0 +1,26 @@
+// Delete old: removes from a ban list or ban log table every row that a later
+// row with the same key supersedes and every row whose ban has ended.
+//
+//   key:  ban list: the caption; ban log: sub-item 0 (qev_id). Exact bytes.
+//   superseded: a later row (higher index) has the same key; such a row goes
+//               without any other cell of it being read.
+//   ended (rows not superseded):
+//     ban list: ParseBanTime(sub-item 0) < now
+//     ban log:  StrToInt(sub-item 2) * 60 + ParseBanTime(sub-item 1) < now,
+//               or StrToInt(sub-item 2) == 0
+//   Ends are 64-bit; a ban ending exactly at now stays. Tables with neither
+//   2 nor 7 columns are left alone.
+#pragma once
+
+#include "ban_table.h"
+#include "ban_time.h"
+
+namespace qev {
+
+// All or nothing: every row is decided before any is deleted. A missing cell
+// throws EStringListError, a ban length StrToInt cannot read EConvertError;
+// their messages name the row (from 1) and the table is left unchanged.
+// Returns the number of rows removed.
+int PurgeOldEntries(BanTable& table, BanTime now);
+
+}  // namespace qev

@@ -1,0 +1,166 @@
+#include "ban_list_file.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "ban_file.h"
+#include "ban_time.h"
+#include "cp1251.h"
+#include "test_support.h"
+
+namespace qev {
+namespace {
+
+using test::ReadBytes;
+using test::ScopedZone;
+using test::TempDir;
+using test::WriteBytes;
+
+std::string Record(std::uint32_t id, std::int32_t minutes) {
+    std::string bytes(8, '\0');
+    for (int i = 0; i < 4; ++i) {
+        bytes[static_cast<std::size_t>(i)] = static_cast<char>(id >> (8 * i));
+        bytes[static_cast<std::size_t>(4 + i)] = static_cast<char>(static_cast<std::uint32_t>(minutes) >> (8 * i));
+    }
+    return bytes;
+}
+
+std::string Saved(const BanTable& table) {
+    StringSink sink;
+    EXPECT_FALSE(SaveBanList(table, sink));
+    return sink.text;
+}
+
+class BanListFileTest : public testing::Test {
+protected:
+    ScopedZone zone_{"UTC0"};
+    TempDir dir_;
+    BanTable table_;
+
+    void Load(const std::string& bytes) {
+        WriteBytes(dir_ / "qev_ban.dat", bytes);
+        ASSERT_FALSE(LoadBanList(dir_ / "qev_ban.dat", 500, table_));
+    }
+};
+
+TEST_F(BanListFileTest, ReadsRecordsIntoTwoColumns) {
+    Load(std::string("\x40\xE2\x01\x00\xC0\xFC\x9B\x01", 8) + Record(4294967295u, 0) + Record(7, -5) + "\x01\x02\x03\x04");
+    ASSERT_EQ(table_.ColumnsCount(), 2);
+    EXPECT_EQ(table_.Column(0).Caption, "qev_id");
+    EXPECT_EQ(table_.Column(1).Caption, Cp1251("Бан до / Ban for"));
+    EXPECT_EQ(table_.Column(0).Width, 240);
+    EXPECT_EQ(table_.Column(1).Width, 240);
+    ASSERT_EQ(table_.ItemsCount(), 3);  // the 4 trailing bytes are ignored
+    EXPECT_EQ(table_.Item(0), BanRow("123456    ", {"03 May 2021 00:00:00"}));
+    EXPECT_EQ(table_.Item(1), BanRow("4294967295", {"unbaned"}));
+    EXPECT_EQ(table_.Item(2), BanRow("7         ", {"unbaned"}));
+}
+
+TEST_F(BanListFileTest, WritesLittleEndianRecords) {
+    Load(std::string("\x40\xE2\x01\x00\xC0\xFC\x9B\x01", 8) + Record(7, 0) + Record(9, -5));
+    EXPECT_EQ(Saved(table_), std::string("\x40\xE2\x01\x00\xC0\xFC\x9B\x01", 8) + Record(7, 0) + Record(9, 0));
+}
+
+TEST_F(BanListFileTest, EmptyFileGivesColumnsAndNoRows) {
+    Load("");
+    EXPECT_EQ(table_.ColumnsCount(), 2);
+    EXPECT_EQ(table_.ItemsCount(), 0);
+    EXPECT_EQ(Saved(table_), "");
+}
+
+TEST_F(BanListFileTest, BansAfter2038KeepTheirMinutes) {
+    Load(Record(1, 35791394) + Record(2, 35791395) + Record(3, 2147483647));
+    EXPECT_EQ(table_.Item(0).SubItemsGet(0), "19 Jan 2038 03:14:00");
+    EXPECT_EQ(table_.Item(1).SubItemsGet(0), "19 Jan 2038 03:15:00");
+    EXPECT_EQ(table_.Item(2).SubItemsGet(0), "23 Jan 6053 02:07:00");
+    EXPECT_EQ(Saved(table_), Record(1, 35791394) + Record(2, 35791395) + Record(3, 2147483647));
+}
+
+struct EditedCell {
+    const char* caption;
+    const char* banEnd;
+    std::string record;
+};
+
+class BanListWriterTest : public testing::TestWithParam<EditedCell> {};
+
+TEST_P(BanListWriterTest, ReadsEditedCells) {
+    ScopedZone zone("UTC0");
+    BanTable table;
+    table.Assign({BanColumn{"qev_id", 1}, BanColumn{"end", 1}}, {BanRow(GetParam().caption, {GetParam().banEnd})});
+    EXPECT_EQ(Saved(table), GetParam().record);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BanListWriterTest,
+    testing::Values(EditedCell{"42abc", "unbaned", Record(42, 0)}, EditedCell{"   42", "UNBANED", Record(42, 0)},
+                    EditedCell{"-1", "tomorrow", Record(4294967295u, 0)}, EditedCell{"+7", "", Record(7, 0)},
+                    EditedCell{"7         ", "05 Mar 2021 14:30:59", Record(7, 26915910)},
+                    EditedCell{"4294967296", "05 Mar 2021 14:30", Record(0, 26915910)}));
+
+TEST(BanListWriter, RefusesARowWithoutANumberAndWritesNothing) {
+    struct Case {
+        BanRow row;
+        int column;
+    };
+    for (const Case& c : {Case{BanRow("abc", {"unbaned"}), 1}, Case{BanRow("- 5", {"unbaned"}), 1},
+                          Case{BanRow("", {"unbaned"}), 1}, Case{BanRow("5", {}), 2}}) {
+        BanTable table;
+        table.Assign({BanColumn{"qev_id", 1}, BanColumn{"end", 1}}, {BanRow("1", {"unbaned"}), c.row});
+        StringSink sink;
+        const auto error = SaveBanList(table, sink);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, BanFileError::Kind::RefusedRow);
+        EXPECT_EQ(error->row, 2);
+        EXPECT_EQ(error->column, c.column);
+        EXPECT_EQ(sink.text, "");
+    }
+}
+
+TEST(BanListReader, ReportsAFileItCannotOpenAndKeepsTheTable) {
+    TempDir dir;
+    BanTable table;
+    table.Assign({BanColumn{"x", 1}}, {BanRow("kept")});
+    for (const auto& path : {dir / "missing.dat", dir.Path()}) {
+        const auto error = LoadBanList(path, 500, table);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, BanFileError::Kind::CannotOpen);
+        EXPECT_NE(error->Message().find(PathText(path)), std::string::npos) << error->Message();
+        EXPECT_EQ(table.ItemsCount(), 1);
+        EXPECT_EQ(table.ColumnsCount(), 1);
+    }
+}
+
+// Any file whose Minutes all lie in 1 .. 2^31 - 1 loads and saves to the same
+// bytes, whatever the zone.
+class BanListRoundTripTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(BanListRoundTripTest, UneditedFileSavesToTheSameBytes) {
+    ScopedZone zone(GetParam());
+    TempDir dir;
+    std::mt19937 random(1);
+    std::uniform_int_distribution<std::int32_t> minutes(1, 2147483647), recent(25000000, 40000000);
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += Record(static_cast<std::uint32_t>(random()), i % 2 ? minutes(random) : recent(random));
+    WriteBytes(dir / "qev_ban.dat", bytes);
+    BanTable table;
+    ASSERT_FALSE(LoadBanFile(dir / "qev_ban.dat", 500, table));
+    std::string saved = Saved(table);
+    // The hour the clock repeats in autumn names two moments; skip records
+    // that fell into one.
+    for (std::size_t at = 0; at < bytes.size(); at += 8) {
+        if (saved.compare(at, 8, bytes, at, 8) == 0) continue;
+        const std::string& text = table.Item(static_cast<int>(at / 8)).SubItemsGet(0);
+        const BanTime t = ParseBanTime(text);
+        ASSERT_TRUE(BanTimeToText(t - 3600) == text || BanTimeToText(t + 3600) == text) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, BanListRoundTripTest,
+                         testing::Values("UTC0", "<+03>-3", "CET-1CEST,M3.5.0,M10.5.0/3"));
+
+}  // namespace
+}  // namespace qev

@@ -1,0 +1,153 @@
+#include "ban_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "string_list_error.h"
+
+namespace qev {
+namespace {
+
+// Records every notification as one short line.
+class RecordingObserver : public BanTableObserver {
+public:
+    void RowsAboutToBeInserted(int f, int l) override { Add("insert?", f, l); }
+    void RowsInserted(int f, int l) override { Add("insert", f, l); }
+    void RowsAboutToBeRemoved(int f, int l) override { Add("remove?", f, l); }
+    void RowsRemoved(int f, int l) override { Add("remove", f, l); }
+    void RowChanged(int r, int f, int l) override { Add("change " + std::to_string(r), f, l); }
+    void AboutToReset() override { log.push_back("reset?"); }
+    void Reset() override { log.push_back("reset"); }
+    void ColumnsChanged() override { log.push_back("columns"); }
+    void SelectionChanged(int s) override { log.push_back("select " + std::to_string(s)); }
+    std::vector<std::string> log;
+
+private:
+    void Add(const std::string& what, int f, int l) {
+        log.push_back(what + " " + std::to_string(f) + ".." + std::to_string(l));
+    }
+};
+
+BanTable& Fill(BanTable& table, int rows) {
+    for (int i = 0; i < rows; ++i) table.ItemsAdd(BanRow("r" + std::to_string(i), {"a", "b"}));
+    return table;
+}
+
+TEST(BanTable, StartsEmpty) {
+    BanTable table;
+    EXPECT_EQ(table.ColumnsCount(), 0);
+    EXPECT_EQ(table.ItemsCount(), 0);
+    EXPECT_EQ(table.Selected(), -1);
+}
+
+TEST(BanTable, SubItemsOutsideTheRowRaiseTheIndexError) {
+    BanTable table;
+    table.ItemsAdd(BanRow("caption", {"one"}));
+    EXPECT_EQ(table.Item(0).SubItemsGet(0), "one");
+    for (int j : {-1, 1, 5}) {
+        try {
+            table.Item(0).SubItemsGet(j);
+            FAIL() << "no error for " << j;
+        } catch (const EStringListError& e) {
+            EXPECT_EQ(std::string(e.what()), "List index out of bounds (" + std::to_string(j) + ")");
+        }
+        EXPECT_THROW(table.SubItemsPut(0, j, "x"), EStringListError);
+    }
+    table.ItemsAdd();
+    EXPECT_THROW(table.SubItemsPut(1, 0, "x"), EStringListError);  // Put never appends
+    EXPECT_EQ(table.Item(1).SubItemsCount(), 0);
+}
+
+TEST(BanTable, RowsKeepTheirOrderAndExtraSubItems) {
+    BanTable table;
+    table.ColumnsAdd("only", 10);
+    Fill(table, 3);
+    table.SubItemsAdd(1, "c");
+    EXPECT_EQ(table.Item(0).Caption(), "r0");
+    EXPECT_EQ(table.Item(2).Caption(), "r2");
+    EXPECT_EQ(table.Item(1).SubItems(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+struct DeleteCase {
+    int selectedBefore;
+    int deleted;
+    int selectedAfter;
+};
+
+class BanTableDeleteTest : public testing::TestWithParam<DeleteCase> {};
+
+TEST_P(BanTableDeleteTest, KeepsTheSelectionOnTheSameRow) {
+    BanTable table;
+    Fill(table, 5);
+    table.SetItemIndex(GetParam().selectedBefore);
+    const std::string selectedCaption =
+        GetParam().selectedAfter >= 0 ? table.Item(GetParam().selectedBefore).Caption() : "";
+    table.Delete(GetParam().deleted);
+    EXPECT_EQ(table.ItemsCount(), 4);
+    ASSERT_EQ(table.Selected(), GetParam().selectedAfter);
+    if (table.Selected() >= 0) {
+        EXPECT_EQ(table.Item(table.Selected()).Caption(), selectedCaption);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BanTableDeleteTest,
+                         testing::Values(DeleteCase{2, 2, -1},  // the selected row: none selected
+                                         DeleteCase{2, 0, 1},   // a row above: the selection moves up
+                                         DeleteCase{2, 4, 2},   // a row below: unchanged
+                                         DeleteCase{-1, 3, -1}));
+
+TEST(BanTable, DeleteRowsRemovesFlaggedRowsInOneChange) {
+    BanTable table;
+    Fill(table, 5);
+    table.SetItemIndex(3);
+    RecordingObserver observer;
+    table.AddObserver(&observer);
+    EXPECT_EQ(table.DeleteRows({true, false, true, false, false}), 2);
+    EXPECT_EQ(observer.log, (std::vector<std::string>{"reset?", "reset"}));
+    ASSERT_EQ(table.ItemsCount(), 3);
+    EXPECT_EQ(table.Item(0).Caption(), "r1");
+    EXPECT_EQ(table.Item(1).Caption(), "r3");
+    EXPECT_EQ(table.Selected(), 1);
+    EXPECT_EQ(table.DeleteRows({true, false, false}), 1);
+    EXPECT_EQ(table.DeleteRows({false, false}), 0);
+}
+
+TEST(BanTable, ObserversHearOfEveryChange) {
+    BanTable table;
+    RecordingObserver observer;
+    table.AddObserver(&observer);
+    table.ItemsAdd(BanRow("x", {"y"}));
+    table.SetCaption(0, "z");
+    table.SubItemsPut(0, 0, "w");
+    table.SubItemsAdd(0, "v");
+    table.SetItemIndex(0);
+    table.Delete(0);
+    table.Assign({BanColumn{"c", 1}}, {});
+    table.ColumnsAdd("d", 2);
+    table.SetColumnWidth(1, 3);
+    EXPECT_EQ(observer.log,
+              (std::vector<std::string>{"insert? 0..0", "insert 0..0", "change 0 0..0", "change 0 1..1",
+                                        "change 0 2..2", "select 0", "remove? 0..0", "remove 0..0", "select -1",
+                                        "reset?", "reset", "reset?", "reset", "columns"}));
+    table.RemoveObserver(&observer);
+    table.ItemsClear();
+    EXPECT_EQ(observer.log.size(), 14u);
+}
+
+TEST(BanTable, ClearingColumnsLeavesRows) {
+    BanTable table;
+    table.ColumnsAdd("a", 1);
+    Fill(table, 2);
+    table.SetItemIndex(1);
+    table.ColumnsClear();
+    EXPECT_EQ(table.ItemsCount(), 2);
+    EXPECT_EQ(table.Selected(), 1);
+    table.ItemsClear();
+    EXPECT_EQ(table.ItemsCount(), 0);
+    EXPECT_EQ(table.Selected(), -1);
+}
+
+}  // namespace
+}  // namespace qev

@@ -1,0 +1,82 @@
+// Helpers for the qevban tests: running a command line in-process, fixture
+// files of both kinds in a temporary folder, and a snapshot of that folder
+// to show that a refused command wrote nothing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qevban.h"
+#include "test_support.h"
+
+namespace qev::cli::test {
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline RunResult Run(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    RunResult result;
+    result.status = RunQevban(args, out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+// One ban log line as the anti-cheat writes it.
+inline std::string LogLine(const std::vector<std::string>& fields) {
+    std::string line = "_!ya";
+    for (const std::string& field : fields) line += "_!za" + field + "_!zb";
+    return line + "_!yb\r\n";
+}
+
+// One 8-byte ban list record.
+inline std::string ListRecord(std::uint32_t id, std::int32_t minutes) {
+    std::string record(8, '\0');
+    const auto m = static_cast<std::uint32_t>(minutes);
+    for (int i = 0; i < 4; ++i) {
+        record[static_cast<std::size_t>(i)] = static_cast<char>((id >> (8 * i)) & 0xFF);
+        record[static_cast<std::size_t>(4 + i)] = static_cast<char>((m >> (8 * i)) & 0xFF);
+    }
+    return record;
+}
+
+// Every file in the folder with its bytes.
+inline std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = qev::test::ReadBytes(entry.path());
+    return files;
+}
+
+// A temporary folder and UTC as the local time zone for each test.
+class CliTest : public testing::Test {
+protected:
+    std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        qev::test::WriteBytes(dir_ / name, bytes);
+        return PathOf(name);
+    }
+    std::string Read(const std::string& name) const { return qev::test::ReadBytes(dir_ / name); }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+    std::map<std::string, std::string> Contents() const { return FolderContents(dir_.Path()); }
+
+    qev::test::TempDir dir_;
+    qev::test::ScopedZone zone_{"UTC0"};
+};
+
+// 2021-03-05 14:30:00 UTC, in seconds and in minutes.
+inline constexpr std::int64_t k2021Mar05 = 1614954600;
+inline constexpr std::int32_t k2021Mar05Minutes = 26915910;
+
+}  // namespace qev::cli::test

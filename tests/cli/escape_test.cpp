@@ -1,0 +1,48 @@
+#include "escape.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qev::cli {
+namespace {
+
+using namespace std::string_literals;
+
+struct EscapeCase {
+    std::string input;
+    std::string tsv;
+    std::string json;
+};
+
+class EscapeTest : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeTest, Tsv) {
+    std::string out = "x";
+    AppendTsvEscaped(out, GetParam().input);
+    EXPECT_EQ(out, "x" + GetParam().tsv);
+}
+
+TEST_P(EscapeTest, Json) {
+    std::string out;
+    AppendJsonString(out, GetParam().input);
+    EXPECT_EQ(out, GetParam().json);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EscapeTest,
+    testing::Values(EscapeCase{"", "", R"("")"}, EscapeCase{"plain text", "plain text", R"("plain text")"},
+                    EscapeCase{"a\\b\tc\nd\re"s + '\0' + "f", R"(a\\b\tc\nd\re\0f)", R"("a\\b\tc\nd\re\u0000f")"},
+                    EscapeCase{"\"q\"", "\"q\"", R"("\"q\"")"},
+                    EscapeCase{"\x01\x1a\x1f\b\f\x7f", "\x01\x1a\x1f\b\f\x7f", "\"\\u0001\\u001a\\u001f\\b\\f\x7f\""},
+                    // UTF-8 beyond ASCII, U+0098 included, passes through unchanged.
+                    EscapeCase{"Петя \xC2\x98", "Петя \xC2\x98", "\"Петя \xC2\x98\""}));
+
+TEST(TsvCellTest, DecodesWindows1251ThenEscapes) {
+    std::string out;
+    AppendTsvCell(out, "\xCF\xE5\xF2\xFF\t\x98\\");
+    EXPECT_EQ(out, "Петя\\t\xC2\x98\\\\");
+}
+
+}  // namespace
+}  // namespace qev::cli

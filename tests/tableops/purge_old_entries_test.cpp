@@ -1,0 +1,154 @@
+#include "purge_old_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "string_list_error.h"
+#include "test_support.h"
+
+namespace qev {
+namespace {
+
+using test::ScopedZone;
+
+constexpr BanTime kNow = 1700000040;  // 14 Nov 2023 22:14:00 UTC
+const std::string kNowText = "14 Nov 2023 22:14:00";
+const std::string kFuture = "01 Jan 2030 00:00:00";
+const std::string kPast = "01 Jan 2020 00:00:00";
+
+std::vector<std::string> Captions(const BanTable& table) {
+    std::vector<std::string> captions;
+    for (const BanRow& row : table.Items()) captions.push_back(row.Caption());
+    return captions;
+}
+
+struct PurgeCase {
+    const char* name;
+    int columns;
+    std::vector<BanRow> rows;
+    std::vector<std::string> kept;  // captions of the rows that stay
+};
+
+void PrintTo(const PurgeCase& c, std::ostream* os) { *os << c.name; }
+
+class PurgeTest : public testing::TestWithParam<PurgeCase> {};
+
+TEST_P(PurgeTest, KeepsTheRunningLatestBans) {
+    ScopedZone zone("UTC0");
+    const PurgeCase& c = GetParam();
+    BanTable table;
+    table.Assign(std::vector<BanColumn>(static_cast<std::size_t>(c.columns)), c.rows);
+    const int removed = PurgeOldEntries(table, kNow);
+    EXPECT_EQ(Captions(table), c.kept);
+    EXPECT_EQ(removed, static_cast<int>(c.rows.size() - c.kept.size()));
+}
+
+BanRow List(const std::string& id, const std::string& end) { return BanRow(id, {end}); }
+BanRow Log(const std::string& name, const std::string& id, const std::string& date, const std::string& length) {
+    return BanRow(name, {id, date, length, "1.2.3.4", "reason", "admin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BanList, PurgeTest,
+    testing::Values(
+        PurgeCase{"LaterRowSupersedes", 2, {List("A", kFuture), List("B", kFuture), List("A", kFuture)}, {"B", "A"}},
+        PurgeCase{"PaddedKeyIsAnotherKey", 2, {List("123", kFuture), List("123       ", kFuture)},
+                  {"123", "123       "}},
+        PurgeCase{"UnbanedAndUnreadableTimesEnded", 2,
+                  {List("1", "unbaned"), List("2", "tomorrow"), List("3", ""), List("4", kPast), List("5", kFuture)},
+                  {"5"}},
+        PurgeCase{"EndingExactlyNowStays", 2, {List("1", kNowText), List("2", "14 Nov 2023 22:13:00")}, {"1"}},
+        PurgeCase{"AfterYear2038Stays", 2, {List("1", "19 Jan 2038 03:15"), List("2", "01 Jan 2100 00:00")},
+                  {"1", "2"}},
+        PurgeCase{"MarkerLikeKeyIsOrdinary", 2, {List("deleted650", kFuture)}, {"deleted650"}},
+        PurgeCase{"SupersededRowNeedsNoBanEnd", 2, {BanRow("A"), List("A", kFuture)}, {"A"}},
+        PurgeCase{"EmptyTable", 2, {}, {}}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    BanLog, PurgeTest,
+    testing::Values(
+        PurgeCase{"RunningStaysEndedGoes", 7, {Log("run", "1", kPast, "99999999"), Log("ended", "2", kPast, "60")},
+                  {"run"}},
+        PurgeCase{"LengthZeroGoesEvenInTheFuture", 7, {Log("zero", "1", kFuture, "0"), Log("ok", "2", kFuture, "1")},
+                  {"ok"}},
+        PurgeCase{"UnreadableDateCountsFromMinusOne", 7,
+                  // -1 + 28333334 * 60 is a second before now; -1 + 28333335 * 60 is after.
+                  {Log("short", "1", "garbage", "28333334"), Log("long", "2", "", "28333335")},
+                  {"long"}},
+        PurgeCase{"UpperOfTwoGoesEvenIfRunning", 7,
+                  {Log("upper", "7", kFuture, "60"), Log("other", "8", kFuture, "1"), Log("lower", "7", kPast, "1")},
+                  {"other"}},
+        PurgeCase{"SupersededRowIsNotRead", 7,
+                  {BanRow("bad", {"7", ""}), Log("bad2", "7", "", "abc"), Log("last", "7", kFuture, "5")}, {"last"}},
+        PurgeCase{"EndingExactlyNowStays", 7,
+                  {Log("now", "1", "14 Nov 2023 21:14", "60"), Log("before", "2", "14 Nov 2023 21:13", "60")},
+                  {"now"}},
+        PurgeCase{"VeryLongBanDoesNotWrap", 7, {Log("long", "1", kPast, "2147483647")}, {"long"}},
+        PurgeCase{"NegativeLengthEndsEarlier", 7, {Log("neg", "1", kFuture, "-99999999")}, {}},
+        PurgeCase{"PaddedLength", 7, {Log("pad", "1", kFuture, "  +5")}, {"pad"}}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(OtherLayouts, PurgeTest,
+                         testing::Values(PurgeCase{"NoColumns", 0, {BanRow("a"), BanRow("a")}, {"a", "a"}},
+                                         PurgeCase{"ThreeColumns", 3, {List("a", kPast)}, {"a"}}),
+                         [](const auto& info) { return info.param.name; });
+
+struct ErrorCase {
+    const char* name;
+    int columns;
+    std::vector<BanRow> rows;
+    std::string message;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class PurgeErrorTest : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(PurgeErrorTest, NamesTheRowAndLeavesTheTableAsItWas) {
+    ScopedZone zone("UTC0");
+    const ErrorCase& c = GetParam();
+    BanTable table;
+    table.Assign(std::vector<BanColumn>(static_cast<std::size_t>(c.columns)), c.rows);
+    table.SetItemIndex(0);
+    try {
+        PurgeOldEntries(table, kNow);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(table.Items(), c.rows);
+    EXPECT_EQ(table.Selected(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PurgeErrorTest,
+    testing::Values(
+        ErrorCase{"LengthNotANumber", 7,
+                  {Log("run", "1", kFuture, "60"), Log("bad", "2", kPast, "abc"), Log("ended", "3", kPast, "1")},
+                  "Row 2: 'abc' is not a valid integer value"},
+        ErrorCase{"EmptyRowAddedLast", 7,
+                  {Log("dup", "1", kPast, "1"), Log("dup", "1", kPast, "1"), BanRow("", {"", "", "", "", "", ""})},
+                  "Row 3: '' is not a valid integer value"},
+        ErrorCase{"TwoSubItems", 7, {BanRow("a", {"1", kFuture}), Log("b", "2", kFuture, "1")},
+                  "Row 1: List index out of bounds (2)"},
+        ErrorCase{"OneSubItem", 7, {BanRow("a", {"1"})}, "Row 1: List index out of bounds (1)"},
+        ErrorCase{"NoKey", 7, {Log("a", "1", kFuture, "1"), BanRow("b"), Log("c", "1", kFuture, "1")},
+                  "Row 2: List index out of bounds (0)"},
+        ErrorCase{"ListRowWithoutEnd", 2, {List("1", kFuture), BanRow("2")}, "Row 2: List index out of bounds (0)"},
+        ErrorCase{"LengthOutOfRange", 7, {Log("big", "1", kFuture, "2147483648")},
+                  "Row 1: '2147483648' is not a valid integer value"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(PurgeOldEntries, ErrorsAreThePlatformErrorTypes) {
+    BanTable table;
+    table.Assign(std::vector<BanColumn>(7), {Log("a", "1", kFuture, "x")});
+    EXPECT_THROW(PurgeOldEntries(table, kNow), EConvertError);
+    table.Assign(std::vector<BanColumn>(7), {BanRow("a")});
+    EXPECT_THROW(PurgeOldEntries(table, kNow), EStringListError);
+}
+
+}  // namespace
+}  // namespace qev
