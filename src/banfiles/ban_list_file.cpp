@@ -19,15 +19,14 @@ void PutLittle32(char* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-std::vector<BanColumn> BanListColumns(int viewWidth) {
-    const int width = viewWidth / 2 - 10;
-    return {BanColumn{"qev_id", width}, BanColumn{Cp1251("Бан до / Ban for"), width}};
-}
-
-BanRow RecordRow(const char* record) {
+void AddRecordRow(BanRows& rows, const char* record) {
     const std::uint32_t id = GetLittle32(record + layout::kIdOffset);
     const auto minutes = static_cast<std::int32_t>(GetLittle32(record + layout::kMinutesOffset));
-    return BanRow(FormatBanListId(id), {BanTimeToText(std::int64_t{minutes} * 60)});
+    const std::string caption = FormatBanListId(id);
+    char banEnd[32];
+    const std::size_t banEndLength = FormatBanTime(std::int64_t{minutes} * 60, banEnd);
+    const std::string_view cells[] = {caption, std::string_view(banEnd, banEndLength)};
+    rows.Add(cells, 2);
 }
 
 BanFileError Refused(int row, int column, std::string reason) {
@@ -49,16 +48,24 @@ std::string FormatBanListId(std::uint32_t id) {
     return text;
 }
 
-void ParseBanList(std::string_view bytes, int viewWidth, std::vector<BanColumn>& columns, std::vector<BanRow>& rows) {
-    columns = BanListColumns(viewWidth);
-    rows.clear();
-    rows.reserve(bytes.size() / layout::kRecordSize);
+std::vector<BanColumn> BanListColumns(int viewWidth) {
+    const int width = viewWidth / 2 - 10;
+    return {BanColumn{"qev_id", width}, BanColumn{Cp1251("Бан до / Ban for"), width}};
+}
+
+BanRows ParseBanList(std::string_view bytes) {
+    BanRows rows;
+    rows.rows.reserve(bytes.size() / layout::kRecordSize);
     for (std::size_t at = 0; at + layout::kRecordSize <= bytes.size(); at += layout::kRecordSize)
-        rows.push_back(RecordRow(bytes.data() + at));
+        AddRecordRow(rows, bytes.data() + at);
+    return rows;
 }
 
 std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int viewWidth, BanTable& table) {
-    std::vector<BanRow> rows;
+    BanRows rows;
+    std::error_code sizeUnknown;
+    const auto size = std::filesystem::file_size(path, sizeUnknown);
+    if (!sizeUnknown) rows.rows.reserve(static_cast<std::size_t>(size / layout::kRecordSize));
     std::string partial;  // a record cut by a block boundary
     auto error = ReadFileBlocks(path, [&](std::string_view block) {
         if (!partial.empty()) {
@@ -66,12 +73,12 @@ std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int v
             partial.append(block.substr(0, need));
             block.remove_prefix(std::min(need, block.size()));
             if (partial.size() < layout::kRecordSize) return;
-            rows.push_back(RecordRow(partial.data()));
+            AddRecordRow(rows, partial.data());
             partial.clear();
         }
         std::size_t at = 0;
         for (; at + layout::kRecordSize <= block.size(); at += layout::kRecordSize)
-            rows.push_back(RecordRow(block.data() + at));
+            AddRecordRow(rows, block.data() + at);
         partial.assign(block.substr(at));
     });
     if (error) return error;

@@ -17,8 +17,11 @@ namespace qev {
 // gets the width viewWidth / 2 - 10. On an error the table is unchanged.
 std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int viewWidth, BanTable& table);
 
-// The table of a ban list held in memory (for tests and fuzzing).
-void ParseBanList(std::string_view bytes, int viewWidth, std::vector<BanColumn>& columns, std::vector<BanRow>& rows);
+// The rows of a ban list held in memory (for tests and fuzzing).
+BanRows ParseBanList(std::string_view bytes);
+
+// The two ban list columns.
+std::vector<BanColumn> BanListColumns(int viewWidth);
 
 // The first row the writer cannot store: a caption with no number (after
 // optional white space and one sign no digit follows), or no sub-item 0.

@@ -28,8 +28,11 @@ std::vector<BanColumn> BanLogColumns(int viewWidth) {
     return columns;
 }
 
-std::optional<BanRow> BanLogParser::ParseLine(std::string_view line) {
-    std::vector<std::string_view> fields;
+namespace {
+
+// The fields of one line: the bytes between each "_!za" and the next "_!zb".
+void SplitFields(std::string_view line, std::vector<std::string_view>& fields) {
+    fields.clear();
     std::size_t p = 0;
     for (;;) {
         const std::size_t start = line.find(layout::kFieldStart, p);
@@ -40,15 +43,20 @@ std::optional<BanRow> BanLogParser::ParseLine(std::string_view line) {
         fields.push_back(line.substr(begin, end - begin));
         p = end + layout::kFieldEnd.size();
     }
+}
+
+}  // namespace
+
+std::optional<BanRow> BanLogParser::ParseLine(std::string_view line) {
+    std::vector<std::string_view> fields;
+    SplitFields(line, fields);
     if (fields.empty()) return std::nullopt;
-    std::vector<std::string> subItems;
-    subItems.reserve(fields.size() - 1);
-    for (std::size_t i = 1; i < fields.size(); ++i) subItems.emplace_back(fields[i]);
-    return BanRow(std::string(fields[0]), std::move(subItems));
+    return BanRow(fields[0], std::vector<std::string>(fields.begin() + 1, fields.end()));
 }
 
 void BanLogParser::AddLine(std::string_view line) {
-    if (auto row = ParseLine(line)) rows_.push_back(std::move(*row));
+    SplitFields(line, fields_);
+    if (!fields_.empty()) rows_.Add(fields_.data(), fields_.size());
 }
 
 void BanLogParser::Feed(std::string_view block) {
@@ -70,7 +78,7 @@ void BanLogParser::Feed(std::string_view block) {
     }
 }
 
-std::vector<BanRow> BanLogParser::Finish() {
+BanRows BanLogParser::Finish() {
     if (!pending_.empty()) AddLine(pending_);  // the last line may end without LF
     pending_.clear();
     pending_.shrink_to_fit();
@@ -88,9 +96,9 @@ std::optional<BanFileError> CheckBanLog(const BanTable& table) {
     for (int i = 0; i < table.ItemsCount(); ++i) {
         const BanRow& row = table.Item(i);
         for (int k = 0; k < row.CellCount(); ++k) {
-            const std::string& cell = row.Cell(k);
-            if (cell.find('\n') != std::string::npos) return Refused(i + 1, k + 1, "the field holds a line feed");
-            if (cell.find(layout::kFieldEnd) != std::string::npos)
+            const std::string_view cell = row.Cell(k);
+            if (cell.find('\n') != std::string_view::npos) return Refused(i + 1, k + 1, "the field holds a line feed");
+            if (cell.find(layout::kFieldEnd) != std::string_view::npos)
                 return Refused(i + 1, k + 1, "the field holds the field end marker \"_!zb\"");
         }
     }

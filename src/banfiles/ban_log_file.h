@@ -27,7 +27,7 @@ std::vector<BanColumn> BanLogColumns(int viewWidth);
 class BanLogParser {
 public:
     void Feed(std::string_view block);
-    std::vector<BanRow> Finish();
+    BanRows Finish();
 
     // The row of one line (without its LF), or none when the line has no
     // complete first field.
@@ -36,7 +36,8 @@ public:
 private:
     void AddLine(std::string_view line);
     std::string pending_;  // the start of a line cut by a block boundary
-    std::vector<BanRow> rows_;
+    std::vector<std::string_view> fields_;
+    BanRows rows_;
 };
 
 // The first cell the writer cannot store so that it reads back: one that

@@ -1,19 +1,183 @@
 #include "ban_table.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "string_list_error.h"
 
 namespace qev {
+namespace {
 
-const std::string& BanRow::SubItemsGet(int j) const {
-    if (j < 0 || j >= SubItemsCount()) throw EStringListError(j);
-    return subItems_[static_cast<std::size_t>(j)];
+// The packed form of a row with an empty caption and no sub-items.
+alignas(4) constexpr char kEmptyRow[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+
+std::uint32_t ReadU32(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
-void BanRow::SubItemsPut(int j, std::string text) {
+void WriteU32(char* p, std::uint32_t v) { std::memcpy(p, &v, sizeof v); }
+
+std::size_t PackedSize(const std::string_view* cells, std::size_t count) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) bytes += cells[i].size();
+    if (bytes > UINT32_MAX || count > (UINT32_MAX - 4) / 4) throw std::length_error("a row holds more than 4 GiB");
+    return 4 + 4 * count + bytes;
+}
+
+void Pack(char* out, const std::string_view* cells, std::size_t count) {
+    WriteU32(out, static_cast<std::uint32_t>(count));
+    char* data = out + 4 + 4 * count;
+    std::uint32_t end = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!cells[i].empty()) std::memcpy(data + end, cells[i].data(), cells[i].size());
+        end += static_cast<std::uint32_t>(cells[i].size());
+        WriteU32(out + 4 + 4 * i, end);
+    }
+}
+
+std::vector<std::string_view> Cells(const BanRow& row) {
+    std::vector<std::string_view> cells;
+    cells.reserve(static_cast<std::size_t>(row.CellCount()));
+    for (int k = 0; k < row.CellCount(); ++k) cells.push_back(row.Cell(k));
+    return cells;
+}
+
+}  // namespace
+
+BanRow::BanRow() : packed_(kEmptyRow) {}
+
+BanRow::BanRow(std::string_view caption, const std::vector<std::string>& subItems) : packed_(kEmptyRow) {
+    std::vector<std::string_view> cells{caption};
+    cells.insert(cells.end(), subItems.begin(), subItems.end());
+    owned_ = std::make_unique<char[]>(PackedSize(cells.data(), cells.size()));
+    Pack(owned_.get(), cells.data(), cells.size());
+    packed_ = owned_.get();
+}
+
+BanRow::BanRow(const BanRow& other) : packed_(kEmptyRow) { *this = other; }
+
+BanRow& BanRow::operator=(const BanRow& other) {
+    if (this == &other) return *this;
+    if (other.packed_ == kEmptyRow) {
+        owned_.reset();
+        packed_ = kEmptyRow;
+        return *this;
+    }
+    const auto cells = Cells(other);
+    auto block = std::make_unique<char[]>(PackedSize(cells.data(), cells.size()));
+    Pack(block.get(), cells.data(), cells.size());
+    owned_ = std::move(block);
+    packed_ = owned_.get();
+    return *this;
+}
+
+BanRow::BanRow(BanRow&& other) noexcept : packed_(other.packed_), owned_(std::move(other.owned_)) {
+    other.packed_ = kEmptyRow;
+}
+
+BanRow& BanRow::operator=(BanRow&& other) noexcept {
+    if (this != &other) {
+        packed_ = other.packed_;
+        owned_ = std::move(other.owned_);
+        other.packed_ = kEmptyRow;
+    }
+    return *this;
+}
+
+int BanRow::CellCount() const { return static_cast<int>(ReadU32(packed_)); }
+
+std::string_view BanRow::Cell(int k) const {
+    const std::size_t count = ReadU32(packed_);
+    const char* ends = packed_ + 4;
+    const std::uint32_t begin = k == 0 ? 0 : ReadU32(ends + 4 * static_cast<std::size_t>(k - 1));
+    const std::uint32_t end = ReadU32(ends + 4 * static_cast<std::size_t>(k));
+    return std::string_view(packed_ + 4 + 4 * count + begin, end - begin);
+}
+
+std::string_view BanRow::SubItemsGet(int j) const {
     if (j < 0 || j >= SubItemsCount()) throw EStringListError(j);
-    subItems_[static_cast<std::size_t>(j)] = std::move(text);
+    return Cell(j + 1);
+}
+
+std::vector<std::string> BanRow::SubItems() const {
+    std::vector<std::string> items;
+    items.reserve(static_cast<std::size_t>(SubItemsCount()));
+    for (int k = 1; k < CellCount(); ++k) items.emplace_back(Cell(k));
+    return items;
+}
+
+void BanRow::Repack(int replacedCell, std::string_view text, bool append) {
+    auto cells = Cells(*this);
+    if (append)
+        cells.push_back(text);
+    else
+        cells[static_cast<std::size_t>(replacedCell)] = text;
+    // text may point into this row's own block: pack before letting it go.
+    auto block = std::make_unique<char[]>(PackedSize(cells.data(), cells.size()));
+    Pack(block.get(), cells.data(), cells.size());
+    owned_ = std::move(block);
+    packed_ = owned_.get();
+}
+
+void BanRow::SetCaption(std::string_view text) { Repack(0, text, false); }
+
+void BanRow::SubItemsAdd(std::string_view text) { Repack(0, text, true); }
+
+void BanRow::SubItemsPut(int j, std::string_view text) {
+    if (j < 0 || j >= SubItemsCount()) throw EStringListError(j);
+    Repack(j + 1, text, false);
+}
+
+bool operator==(const BanRow& a, const BanRow& b) {
+    if (a.CellCount() != b.CellCount()) return false;
+    for (int k = 0; k < a.CellCount(); ++k)
+        if (a.Cell(k) != b.Cell(k)) return false;
+    return true;
+}
+
+void BanRowArena::FreeBlock::operator()(char* block) const {
+#ifdef __linux__
+    ::munmap(block, size);
+#else
+    delete[] block;
+#endif
+}
+
+char* BanRowArena::Allocate(std::size_t bytes) {
+    bytes = (bytes + 3) & ~std::size_t{3};  // keep every row 4-byte aligned
+    if (used_ + bytes > capacity_) {
+        // Blocks grow from 64 KiB to 8 MiB, so that small tables stay small.
+        constexpr std::size_t kFirstBlock = std::size_t{64} << 10, kLargestBlock = std::size_t{8} << 20;
+        const std::size_t next = capacity_ == 0 ? kFirstBlock : std::min(capacity_ * 2, kLargestBlock);
+        capacity_ = std::max(next, bytes);
+#ifdef __linux__
+        // Large pages spare the many page faults of filling a big table.
+        void* block = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+        if (capacity_ >= kLargestBlock) ::madvise(block, capacity_, MADV_HUGEPAGE);
+        blocks_.emplace_back(static_cast<char*>(block), FreeBlock{capacity_});
+#else
+        blocks_.emplace_back(new char[capacity_], FreeBlock{capacity_});
+#endif
+        used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    used_ += bytes;
+    return at;
+}
+
+BanRow BanRowArena::Add(const std::string_view* cells, std::size_t count) {
+    char* at = Allocate(PackedSize(cells, count));
+    Pack(at, cells, count);
+    return BanRow(BanRow::AdoptTag{}, at);
 }
 
 void BanTable::ColumnsClear() {
@@ -38,6 +202,7 @@ void BanTable::SetColumnWidth(int i, int width) {
 void BanTable::ItemsClear() {
     Notify([](BanTableObserver& o) { o.AboutToReset(); });
     rows_.clear();
+    arena_.reset();
     selected_ = -1;
     Notify([](BanTableObserver& o) { o.Reset(); });
 }
@@ -45,7 +210,7 @@ void BanTable::ItemsClear() {
 int BanTable::ItemsAdd(BanRow row) {
     const int at = ItemsCount();
     Notify([at](BanTableObserver& o) { o.RowsAboutToBeInserted(at, at); });
-    rows_.push_back(std::move(row));
+    rows_.push_back(BanRow(row));  // a copy owns its cells, wherever row lived
     Notify([at](BanTableObserver& o) { o.RowsInserted(at, at); });
     return at;
 }
@@ -80,34 +245,42 @@ int BanTable::DeleteRows(const std::vector<bool>& rowsToDelete) {
     return removed;
 }
 
-void BanTable::SetCaption(int i, std::string text) {
-    rows_[static_cast<std::size_t>(i)].SetCaption(std::move(text));
+void BanTable::SetCaption(int i, std::string_view text) {
+    rows_[static_cast<std::size_t>(i)].SetCaption(text);
     Notify([i](BanTableObserver& o) { o.RowChanged(i, 0, 0); });
 }
 
-void BanTable::SubItemsAdd(int i, std::string text) {
+void BanTable::SubItemsAdd(int i, std::string_view text) {
     BanRow& row = rows_[static_cast<std::size_t>(i)];
-    row.SubItemsAdd(std::move(text));
+    row.SubItemsAdd(text);
     const int cell = row.SubItemsCount();
     Notify([i, cell](BanTableObserver& o) { o.RowChanged(i, cell, cell); });
 }
 
-void BanTable::SubItemsPut(int i, int j, std::string text) {
-    rows_[static_cast<std::size_t>(i)].SubItemsPut(j, std::move(text));
+void BanTable::SubItemsPut(int i, int j, std::string_view text) {
+    rows_[static_cast<std::size_t>(i)].SubItemsPut(j, text);
     Notify([i, j](BanTableObserver& o) { o.RowChanged(i, j + 1, j + 1); });
 }
 
 void BanTable::ReplaceRow(int i, BanRow row) {
     BanRow& target = rows_[static_cast<std::size_t>(i)];
     const int cells = std::max(target.CellCount(), row.CellCount());
-    target = std::move(row);
+    target = BanRow(row);
     Notify([i, cells](BanTableObserver& o) { o.RowChanged(i, 0, cells - 1); });
 }
 
 void BanTable::Assign(std::vector<BanColumn> columns, std::vector<BanRow> rows) {
+    BanRows owned;
+    owned.rows.reserve(rows.size());
+    for (const BanRow& row : rows) owned.rows.push_back(BanRow(row));  // copies own their cells
+    Assign(std::move(columns), std::move(owned));
+}
+
+void BanTable::Assign(std::vector<BanColumn> columns, BanRows rows) {
     Notify([](BanTableObserver& o) { o.AboutToReset(); });
     columns_ = std::move(columns);
-    rows_ = std::move(rows);
+    rows_ = std::move(rows.rows);
+    arena_ = std::move(rows.arena);
     selected_ = -1;
     Notify([](BanTableObserver& o) { o.Reset(); });
 }
@@ -117,9 +290,7 @@ void BanTable::SetItemIndex(int i) {
     Notify([this](BanTableObserver& o) { o.SelectionChanged(selected_); });
 }
 
-void BanTable::AddObserver(BanTableObserver* observer) {
-    observers_.push_back(observer);
-}
+void BanTable::AddObserver(BanTableObserver* observer) { observers_.push_back(observer); }
 
 void BanTable::RemoveObserver(BanTableObserver* observer) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());

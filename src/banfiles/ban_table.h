@@ -1,13 +1,21 @@
 // The in-memory table of the one open ban file: ordered columns and ordered
 // rows, each row a caption followed by any number of sub-items. It holds plain
-// Windows-1251 byte strings, never sorts, and imposes no limit of its own.
+// Windows-1251 byte strings, never sorts, and imposes no limit of its own
+// beyond 4 GiB of text in a single row.
 //
-// Every change goes through BanTable so that observers (the window's model)
-// learn of it; rows are read through const references that stay valid until
-// the next change of the row list.
+// A million rows must be cheap to hold and to walk, so a row is a small
+// handle to its cells packed in one block of bytes:
+//   u32 cell count (>= 1: the caption is cell 0), u32 end offset of each
+//   cell, then the cells' bytes back to back.
+// Rows that a reader loads live in the table's arena; rows made one by one
+// (edits, new rows) own their block. Every change goes through BanTable so
+// that observers (the window's model) learn of it. References and views
+// into rows stay valid until the next change of the table.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,33 +27,74 @@ struct BanColumn {
     int Width = 50;  // pixels; only the view uses it
 };
 
+class BanRowArena;
+
 class BanRow {
 public:
-    BanRow() = default;
-    explicit BanRow(std::string caption, std::vector<std::string> subItems = {})
-        : caption_(std::move(caption)), subItems_(std::move(subItems)) {}
+    BanRow();
+    explicit BanRow(std::string_view caption, const std::vector<std::string>& subItems = {});
+    BanRow(const BanRow& other);
+    BanRow& operator=(const BanRow& other);
+    BanRow(BanRow&& other) noexcept;
+    BanRow& operator=(BanRow&& other) noexcept;
+    ~BanRow() = default;
 
-    const std::string& Caption() const { return caption_; }
-    int SubItemsCount() const { return static_cast<int>(subItems_.size()); }
+    std::string_view Caption() const { return Cell(0); }
+    int SubItemsCount() const { return CellCount() - 1; }
     // Throws EStringListError unless 0 <= j < SubItemsCount().
-    const std::string& SubItemsGet(int j) const;
-    const std::vector<std::string>& SubItems() const { return subItems_; }
-    // Cell k: 0 is the caption, k >= 1 is sub-item k - 1 (which must exist).
-    const std::string& Cell(int k) const { return k == 0 ? caption_ : SubItemsGet(k - 1); }
-    int CellCount() const { return SubItemsCount() + 1; }
+    std::string_view SubItemsGet(int j) const;
+    // Cell k: 0 is the caption, k >= 1 is sub-item k - 1; 0 <= k < CellCount().
+    std::string_view Cell(int k) const;
+    int CellCount() const;
+    // Copies of the sub-items, for callers that want owned strings.
+    std::vector<std::string> SubItems() const;
 
-    // For building rows outside a table (readers, tests); rows inside a table
-    // change through BanTable so that observers hear of it.
-    void SetCaption(std::string text) { caption_ = std::move(text); }
-    void SubItemsAdd(std::string text) { subItems_.push_back(std::move(text)); }
+    // Changes for a row outside a table; rows inside a table change through
+    // BanTable so that observers hear of it.
+    void SetCaption(std::string_view text);
+    void SubItemsAdd(std::string_view text);
     // Throws EStringListError unless 0 <= j < SubItemsCount(); never appends.
-    void SubItemsPut(int j, std::string text);
+    void SubItemsPut(int j, std::string_view text);
 
-    friend bool operator==(const BanRow&, const BanRow&) = default;
+    friend bool operator==(const BanRow& a, const BanRow& b);
 
 private:
-    std::string caption_;
-    std::vector<std::string> subItems_;
+    friend class BanRowArena;
+    struct AdoptTag {};
+    BanRow(AdoptTag, const char* packed) : packed_(packed) {}
+    void Repack(int replacedCell, std::string_view text, bool append);
+
+    const char* packed_;            // the packed cells, in owned_ or in an arena
+    std::unique_ptr<char[]> owned_;  // set when the row owns its block
+};
+
+// The bulk store that readers fill: rows packed back to back in large blocks.
+class BanRowArena {
+public:
+    BanRowArena() = default;
+    BanRowArena(const BanRowArena&) = delete;
+    BanRowArena& operator=(const BanRowArena&) = delete;
+
+    // A row of the given cells (cells[0] is the caption), living in this arena.
+    BanRow Add(const std::string_view* cells, std::size_t count);
+
+private:
+    char* Allocate(std::size_t bytes);
+    struct FreeBlock {
+        std::size_t size;
+        void operator()(char* block) const;
+    };
+    std::vector<std::unique_ptr<char, FreeBlock>> blocks_;
+    std::size_t used_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// Rows and the arena they live in, as a reader hands them to a table.
+struct BanRows {
+    std::unique_ptr<BanRowArena> arena = std::make_unique<BanRowArena>();
+    std::vector<BanRow> rows;
+
+    void Add(const std::string_view* cells, std::size_t count) { rows.push_back(arena->Add(cells, count)); }
 };
 
 // Told of every change to a BanTable, after the change, except the
@@ -91,13 +140,14 @@ public:
     int DeleteRows(const std::vector<bool>& rowsToDelete);
 
     // Cells of row i; SubItemsPut throws EStringListError like BanRow's.
-    void SetCaption(int i, std::string text);
-    void SubItemsAdd(int i, std::string text);
-    void SubItemsPut(int i, int j, std::string text);
+    void SetCaption(int i, std::string_view text);
+    void SubItemsAdd(int i, std::string_view text);
+    void SubItemsPut(int i, int j, std::string_view text);
     void ReplaceRow(int i, BanRow row);
 
     // Replaces columns and rows at once (a reader's result); no row selected.
     void Assign(std::vector<BanColumn> columns, std::vector<BanRow> rows);
+    void Assign(std::vector<BanColumn> columns, BanRows rows);
 
     // Selection: at most one row; -1 when none.
     int Selected() const { return selected_; }
@@ -114,6 +164,7 @@ private:
 
     std::vector<BanColumn> columns_;
     std::vector<BanRow> rows_;
+    std::unique_ptr<BanRowArena> arena_;  // where loaded rows live
     int selected_ = -1;
     std::vector<BanTableObserver*> observers_;
 };

@@ -1,6 +1,8 @@
 #include "ban_time.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -176,9 +178,10 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-void AppendTwoDigits(std::string& out, std::int64_t v) {
-    out.push_back(static_cast<char>('0' + v / 10 % 10));
-    out.push_back(static_cast<char>('0' + v % 10));
+char* PutTwoDigits(char* out, std::int64_t v) {
+    *out++ = static_cast<char>('0' + v / 10 % 10);
+    *out++ = static_cast<char>('0' + v % 10);
+    return out;
 }
 
 }  // namespace
@@ -213,33 +216,42 @@ bool ScanUnsigned(std::string_view text, std::size_t& pos, std::uint32_t& out) {
     return true;
 }
 
-std::string BanTimeToText(BanTime seconds) {
-    if (seconds <= 0) return std::string(kUnbanedText);
+std::size_t FormatBanTime(BanTime seconds, char (&out)[32]) {
+    if (seconds <= 0) {
+        kUnbanedText.copy(out, kUnbanedText.size());
+        return kUnbanedText.size();
+    }
     std::int64_t local;
     std::int64_t offset;
     if (Cache().OffsetAtUtc(seconds, offset)) {
         local = seconds + offset;
     } else {
         std::tm tm{};
-        if (!ToLocalTm(seconds, tm)) return std::string(kUnbanedText);
+        if (!ToLocalTm(seconds, tm)) return FormatBanTime(0, out);
         local = NaiveSeconds(tm);
     }
     const std::int64_t day = FloorDiv(local, kSecondsPerDay);
     const std::int64_t secondOfDay = local - day * kSecondsPerDay;
     const CivilDate date = CivilFromDays(day);
-    std::string text;
-    text.reserve(24);
-    AppendTwoDigits(text, date.day);
-    text.push_back(' ');
-    text.append(kMonthNames[static_cast<std::size_t>(date.month - 1)]);
-    text.push_back(' ');
-    text.append(std::to_string(date.year));
-    text.push_back(' ');
-    AppendTwoDigits(text, secondOfDay / 3600);
-    text.push_back(':');
-    AppendTwoDigits(text, secondOfDay / 60 % 60);
-    text.append(":00");
-    return text;
+    char* p = PutTwoDigits(out, date.day);
+    *p++ = ' ';
+    p = std::copy_n(kMonthNames[static_cast<std::size_t>(date.month - 1)], 3, p);
+    *p++ = ' ';
+    if (date.year >= 1000 && date.year <= 9999)
+        p = PutTwoDigits(PutTwoDigits(p, date.year / 100), date.year % 100);
+    else
+        p = std::to_chars(p, out + sizeof out, date.year).ptr;
+    *p++ = ' ';
+    p = PutTwoDigits(p, secondOfDay / 3600);
+    *p++ = ':';
+    p = PutTwoDigits(p, secondOfDay / 60 % 60);
+    p = std::copy_n(":00", 3, p);
+    return static_cast<std::size_t>(p - out);
+}
+
+std::string BanTimeToText(BanTime seconds) {
+    char text[32];
+    return std::string(text, FormatBanTime(seconds, text));
 }
 
 BanTime ParseBanTime(std::string_view text) {

@@ -19,6 +19,9 @@ inline constexpr BanTime kLastBanTime = BanTime{2147483647} * 60;
 // "unbaned" for seconds <= 0, otherwise "%d %b %Y %H:%M:00" in local time.
 std::string BanTimeToText(BanTime seconds);
 
+// The same text written into out without allocating; returns its length.
+std::size_t FormatBanTime(BanTime seconds, char (&out)[32]);
+
 // 0 for "unbaned" in any case; -1 when the text names no moment in
 // 1 .. kLastBanTime (or a year before 1970); otherwise the moment the local
 // date and time of the text names. Reads "%u %s %u %u:%u" (day, month word,

@@ -43,8 +43,8 @@ std::optional<int> ParseCommandArguments(const CommandSpec& spec, std::span<cons
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const auto option = std::find_if(spec.options.begin(), spec.options.end(),
-                                         [&](const OptionSpec& o) { return o.name == name; });
+        const auto option =
+            std::find_if(spec.options.begin(), spec.options.end(), [&](const OptionSpec& o) { return o.name == name; });
         if (option == spec.options.end()) return UsageError(spec, "unknown option '" + name + "'", console);
         if (!option->takesValue) {
             if (equals != std::string::npos) return UsageError(spec, name + " takes no value", console);

@@ -17,7 +17,9 @@ int ReportError(Console& console, std::string_view message) {
     return kExitError;
 }
 
-int ReportError(Console& console, const BanFileError& error) { return ReportError(console, error.Message()); }
+int ReportError(Console& console, const BanFileError& error) {
+    return ReportError(console, error.Message());
+}
 
 void OutputBuffer::Flush() {
     if (text_.empty()) return;

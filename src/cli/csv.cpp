@@ -3,7 +3,9 @@
 namespace qev::cli {
 namespace {
 
-bool NeedsQuotes(std::string_view field) { return field.find_first_of(",\"\r\n") != std::string_view::npos; }
+bool NeedsQuotes(std::string_view field) {
+    return field.find_first_of(",\"\r\n") != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -43,7 +45,8 @@ CsvTable ParseCsv(std::string_view text) {
         return std::move(table);
     };
     const auto atLineEnd = [&](std::size_t at) {
-        return at < text.size() && (text[at] == '\n' || (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n'));
+        return at < text.size() &&
+               (text[at] == '\n' || (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n'));
     };
     const auto skipLineEnd = [&] { pos += text[pos] == '\r' ? 2 : 1; };
 

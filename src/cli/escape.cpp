@@ -43,6 +43,8 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
     out += '"';
 }
 
-void AppendTsvCell(std::string& out, std::string_view cp1251) { AppendTsvEscaped(out, Cp1251ToUtf8(cp1251)); }
+void AppendTsvCell(std::string& out, std::string_view cp1251) {
+    AppendTsvEscaped(out, Cp1251ToUtf8(cp1251));
+}
 
 }  // namespace qev::cli

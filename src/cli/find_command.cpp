@@ -21,7 +21,7 @@ int RunFind(std::span<const std::string> args, Console& console) {
     const Utf8DecodeResult pattern = Utf8ToCp1251(text);
     if (!pattern.bytes)
         return ReportError(console, "find: the search text has no Windows-1251 form (at byte " +
-                                        std::to_string(pattern.errorOffset) + ")");
+                                        std::to_string(pattern.errorOffset + 1) + ")");
 
     BanTable table;
     if (!LoadTableOrReport(path, table, console)) return kExitError;

@@ -18,7 +18,9 @@ Commands:
   export FILE [--output OUT]     write the table as CSV
   import CSV OUT                 write a ban file from a CSV table
 
-Run 'qevban COMMAND --help' for the details of a command.
+Run 'qevban COMMAND --help' for the details of a command. Options may stand
+before or after the operands; "--" ends them (for an operand such as "-x").
+
   --help      show this help
   --version   show the version
 
@@ -85,7 +87,9 @@ written.
 
 }  // namespace
 
-std::string_view GeneralHelp() { return kGeneral; }
+std::string_view GeneralHelp() {
+    return kGeneral;
+}
 
 std::string_view CommandHelp(std::string_view command) {
     if (command == "show") return kShow;

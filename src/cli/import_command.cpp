@@ -69,7 +69,8 @@ int RunImport(std::span<const std::string> args, Console& console) {
         BanRow row;
         for (std::size_t f = 0; f < record.size(); ++f) {
             Utf8DecodeResult bytes = Utf8ToCp1251(record[f]);
-            if (!bytes.bytes) return ReportError(console, Where(csvPath, r + 1, f + 1) + WhyNoCp1251(record[f], bytes.errorOffset));
+            if (!bytes.bytes)
+                return ReportError(console, Where(csvPath, r + 1, f + 1) + WhyNoCp1251(record[f], bytes.errorOffset));
             if (f == 0)
                 row.SetCaption(std::move(*bytes.bytes));
             else

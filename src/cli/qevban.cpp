@@ -49,7 +49,9 @@ int Dispatch(const std::vector<std::string>& args, Console& console) {
 
 }  // namespace
 
-std::string_view QevbanVersion() { return QEV_VERSION_TEXT; }
+std::string_view QevbanVersion() {
+    return QEV_VERSION_TEXT;
+}
 
 int RunQevban(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     Console console{out, err};

@@ -2,7 +2,9 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <cstdint>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "ban_list_layout.h"
@@ -12,24 +14,80 @@
 namespace qev {
 namespace {
 
+std::uint32_t HashKey(std::string_view key) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+// Sorts in place by the whole 64-bit value, 16 bits at a time.
+void RadixSort(std::vector<std::uint64_t>& values) {
+    if (values.size() < (1u << 16)) {  // the buckets would cost more than they save
+        std::sort(values.begin(), values.end());
+        return;
+    }
+    std::vector<std::uint64_t> buffer(values.size());
+    std::vector<std::size_t> counts(1 << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (std::uint64_t v : values) ++counts[(v >> shift) & 0xFFFF];
+        std::size_t sum = 0;
+        for (std::size_t& c : counts) sum += std::exchange(c, sum);
+        for (std::uint64_t v : values) buffer[counts[(v >> shift) & 0xFFFF]++] = v;
+        values.swap(buffer);
+    }
+}
+
+// For each key the last row that holds it keeps it; every row above with
+// the same key is superseded. Rows are grouped by a hash of their key (hash
+// in the high half, row in the low half, sorted), so that a million keys are
+// compared without a random access per key.
+template <typename KeyOfRow>
+std::vector<bool> SupersededRows(int count, const KeyOfRow& keyOf) {
+    std::vector<std::uint64_t> hashedRows(static_cast<std::size_t>(count));
+    for (int i = count - 1; i >= 0; --i)  // bottom-up, so a missing key is met where the pairwise scan meets it
+        hashedRows[static_cast<std::size_t>(i)] = std::uint64_t{HashKey(keyOf(i))} << 32 | static_cast<std::uint32_t>(i);
+    RadixSort(hashedRows);
+
+    std::vector<bool> superseded(static_cast<std::size_t>(count), false);
+    std::vector<int> keepers;  // within one hash: the last row of each distinct key
+    for (std::size_t begin = 0, end; begin < hashedRows.size(); begin = end) {
+        end = begin + 1;
+        while (end < hashedRows.size() && hashedRows[end] >> 32 == hashedRows[begin] >> 32) ++end;
+        if (end - begin == 1) continue;
+        keepers.clear();
+        for (std::size_t k = end; k-- > begin;) {  // rows in falling order
+            const int row = static_cast<int>(hashedRows[k] & 0xFFFFFFFFu);
+            bool later = false;
+            for (int keeper : keepers)
+                if (keyOf(keeper) == keyOf(row)) later = true;
+            if (later)
+                superseded[static_cast<std::size_t>(row)] = true;
+            else
+                keepers.push_back(row);
+        }
+    }
+    return superseded;
+}
+
 std::string RowPrefix(int index) {
     return "Row " + std::to_string(index + 1) + ": ";
 }
 
 // Reads sub-item j of row i, naming the row when it is missing.
-const std::string& Cell(const BanRow& row, int i, int j) {
+std::string_view Cell(const BanRow& row, int i, int j) {
     if (j < 0 || j >= row.SubItemsCount()) {
         const EStringListError plain(j);
         throw EStringListError(RowPrefix(i) + plain.what(), j);
     }
-    return row.SubItems()[static_cast<std::size_t>(j)];
+    return row.Cell(j + 1);
 }
 
-std::int64_t BanLength(const std::string& text, int i) {
+std::int64_t BanLength(std::string_view text, int i) {
     try {
         return StrToInt(text);
     } catch (const EConvertError& e) {
-        throw EConvertError(RowPrefix(i) + e.what(), text);
+        throw EConvertError(RowPrefix(i) + e.what(), std::string(text));
     }
 }
 
@@ -42,29 +100,19 @@ int PurgeOldEntries(BanTable& table, BanTime now) {
     const int count = table.ItemsCount();
 
     // Every row is decided before any is deleted, so an error leaves the
-    // table as it was. Rows are visited from the bottom up: the lowest row in
-    // the list keeps a key, and an error names the lowest row that has one.
-    std::vector<bool> remove(static_cast<std::size_t>(count), false);
-    std::vector<bool> superseded(static_cast<std::size_t>(count), false);
-    std::unordered_set<std::string_view> laterKeys;
-    laterKeys.reserve(static_cast<std::size_t>(count));
-    for (int i = count - 1; i >= 0; --i) {
-        const BanRow& row = table.Item(i);
-        const std::string_view key = isList ? std::string_view(row.Caption()) : std::string_view(Cell(row, i, 0));
-        if (!laterKeys.insert(key).second) superseded[static_cast<std::size_t>(i)] = true;
-    }
-
+    // table as it was. Keys are read first (a missing key is the first error),
+    // then the rows not superseded are judged from the bottom up, so an error
+    // names the lowest row that has one.
+    auto keyOf = [&](int i) { return isList ? table.Item(i).Caption() : Cell(table.Item(i), i, 0); };
+    std::vector<bool> remove = SupersededRows(count, keyOf);
     for (int i = count - 1; i >= 0; --i) {
         const auto at = static_cast<std::size_t>(i);
-        if (superseded[at]) {
-            remove[at] = true;
-            continue;
-        }
+        if (remove[at]) continue;
         const BanRow& row = table.Item(i);
         if (isList) {
             remove[at] = ParseBanTime(Cell(row, i, 0)) < now;
         } else {
-            const std::string& date = Cell(row, i, 1);
+            const std::string_view date = Cell(row, i, 1);
             const std::int64_t length = BanLength(Cell(row, i, 2), i);
             remove[at] = length * 60 + ParseBanTime(date) < now || length == 0;
         }

@@ -153,7 +153,7 @@ TEST_P(BanListRoundTripTest, UneditedFileSavesToTheSameBytes) {
     // that fell into one.
     for (std::size_t at = 0; at < bytes.size(); at += 8) {
         if (saved.compare(at, 8, bytes, at, 8) == 0) continue;
-        const std::string& text = table.Item(static_cast<int>(at / 8)).SubItemsGet(0);
+        const std::string text(table.Item(static_cast<int>(at / 8)).SubItemsGet(0));
         const BanTime t = ParseBanTime(text);
         ASSERT_TRUE(BanTimeToText(t - 3600) == text || BanTimeToText(t + 3600) == text) << text;
     }

@@ -26,7 +26,8 @@ std::vector<BanRow> Parse(const std::string& bytes) {
     BanLogParser parser;
     // Feed in small blocks so that lines and markers cross block boundaries.
     for (std::size_t at = 0; at < bytes.size(); at += 5) parser.Feed(std::string_view(bytes).substr(at, 5));
-    return parser.Finish();
+    const BanRows rows = parser.Finish();
+    return std::vector<BanRow>(rows.rows.begin(), rows.rows.end());  // copies own their cells
 }
 
 std::string Saved(const std::vector<BanRow>& rows) {

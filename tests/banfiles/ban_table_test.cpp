@@ -83,7 +83,7 @@ TEST_P(BanTableDeleteTest, KeepsTheSelectionOnTheSameRow) {
     Fill(table, 5);
     table.SetItemIndex(GetParam().selectedBefore);
     const std::string selectedCaption =
-        GetParam().selectedAfter >= 0 ? table.Item(GetParam().selectedBefore).Caption() : "";
+        GetParam().selectedAfter >= 0 ? std::string(table.Item(GetParam().selectedBefore).Caption()) : "";
     table.Delete(GetParam().deleted);
     EXPECT_EQ(table.ItemsCount(), 4);
     ASSERT_EQ(table.Selected(), GetParam().selectedAfter);
@@ -124,7 +124,7 @@ TEST(BanTable, ObserversHearOfEveryChange) {
     table.SubItemsAdd(0, "v");
     table.SetItemIndex(0);
     table.Delete(0);
-    table.Assign({BanColumn{"c", 1}}, {});
+    table.Assign({BanColumn{"c", 1}}, std::vector<BanRow>{});
     table.ColumnsAdd("d", 2);
     table.SetColumnWidth(1, 3);
     EXPECT_EQ(observer.log,

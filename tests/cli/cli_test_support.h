@@ -23,7 +23,7 @@ struct RunResult {
     std::string err;
 };
 
-inline RunResult Run(const std::vector<std::string>& args) {
+inline RunResult RunCli(const std::vector<std::string>& args) {
     std::ostringstream out;
     std::ostringstream err;
     RunResult result;
@@ -55,7 +55,8 @@ inline std::string ListRecord(std::uint32_t id, std::int32_t minutes) {
 inline std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        files[entry.path().filename().string()] = qev::test::ReadBytes(entry.path());
+        files[entry.path().filename().string()] =
+            entry.is_directory() ? "(folder)" : qev::test::ReadBytes(entry.path());
     return files;
 }
 
@@ -63,6 +64,13 @@ inline std::map<std::string, std::string> FolderContents(const std::filesystem::
 class CliTest : public testing::Test {
 protected:
     std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+    // An argument with "@name" at its start or after "=" naming a file in the folder.
+    std::string Arg(const std::string& arg) const {
+        const std::size_t at = arg.starts_with("@") ? 0 : arg.find("=@");
+        if (at == std::string::npos) return arg;
+        const std::size_t name = arg.find('@', at);
+        return arg.substr(0, name) + PathOf(arg.substr(name + 1));
+    }
     std::string Write(const std::string& name, const std::string& bytes) const {
         qev::test::WriteBytes(dir_ / name, bytes);
         return PathOf(name);

@@ -8,6 +8,7 @@
 namespace qev::cli {
 namespace {
 
+using namespace std::string_literals;
 using Records = std::vector<CsvRecord>;
 
 struct WriteCase {
@@ -27,13 +28,12 @@ TEST_P(CsvWriteTest, WritesOneRecordThatReadsBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CsvWriteTest,
-                         testing::Values(WriteCase{{"a", "b c", ""}, "a,b c,\r\n"},
-                                         WriteCase{{"", ""}, ",\r\n"},
+                         testing::Values(WriteCase{{"a", "b c", ""}, "a,b c,\r\n"}, WriteCase{{"", ""}, ",\r\n"},
                                          WriteCase{{""}, "\"\"\r\n"},
-                                         WriteCase{{"x,y", "say \"hi\"", "line\r\nbreak", "lone\rcr", "lf\n"},
-                                                   "\"x,y\",\"say \"\"hi\"\"\",\"line\r\nbreak\",\"lone\rcr\",\"lf\n\"\r\n"},
-                                         WriteCase{{std::string("nul\0byte", 8), "Петя"},
-                                                   std::string("nul\0byte,Петя\r\n", 15)}));
+                                         WriteCase{
+                                             {"x,y", "say \"hi\"", "line\r\nbreak", "lone\rcr", "lf\n"},
+                                             "\"x,y\",\"say \"\"hi\"\"\",\"line\r\nbreak\",\"lone\rcr\",\"lf\n\"\r\n"},
+                                         WriteCase{{"nul\0byte"s, "Петя"}, "nul\0byte,Петя\r\n"s}));
 
 struct ReadCase {
     std::string text;
@@ -51,10 +51,12 @@ TEST_P(CsvReadTest, ReadsRecords) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CsvReadTest,
     testing::Values(ReadCase{"", {}}, ReadCase{"a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
-                    ReadCase{"a,b\nc,d", {{"a", "b"}, {"c", "d"}}},                  // LF ends, none at the end
-                    ReadCase{"\xEF\xBB\xBF" "a\r\n", {{"a"}}},                        // byte order mark
-                    ReadCase{"\r\na\n\n\r\nb\n\n", {{"a"}, {"b"}}},                   // blank lines
-                    ReadCase{"a,\r\n,b\na,", {{"a", ""}, {"", "b"}, {"a", ""}}},      // empty fields
+                    ReadCase{"a,b\nc,d", {{"a", "b"}, {"c", "d"}}},  // LF ends, none at the end
+                    ReadCase{"\xEF\xBB\xBF"
+                             "a\r\n",
+                             {{"a"}}},                                            // byte order mark
+                    ReadCase{"\r\na\n\n\r\nb\n\n", {{"a"}, {"b"}}},               // blank lines
+                    ReadCase{"a,\r\n,b\na,", {{"a", ""}, {"", "b"}, {"a", ""}}},  // empty fields
                     ReadCase{"\"a\r\nb\",\"c,d\",\"e\"\"f\"\r\n", {{"a\r\nb", "c,d", "e\"f"}}},
                     ReadCase{"\"\",\"\"\"\"\n", {{"", "\""}}},
                     ReadCase{"ab\"c,d\re\n", {{"ab\"c", "d\re"}}}));  // a stray quote and a lone CR stand as they are

@@ -14,6 +14,7 @@ const std::string kList = ListRecord(42, k2021Mar05Minutes) + ListRecord(420, 0)
 
 struct FindCase {
     const char* name;
+    friend void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
     std::string file;
     std::string bytes;
     std::string text;
@@ -26,7 +27,7 @@ class FindTest : public CliTest, public testing::WithParamInterface<FindCase> {}
 TEST_P(FindTest, PrintsEveryHit) {
     const FindCase& c = GetParam();
     const std::string path = Write(c.file, c.bytes);
-    const RunResult result = Run({"find", path, c.text});
+    const RunResult result = RunCli({"find", path, c.text});
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.expected);
     EXPECT_EQ(result.err, "");

@@ -21,11 +21,11 @@ const std::string kLog =
 
 // 42 banned until 2021-03-05 14:30, the largest id unbanned, a negative
 // time, and a trailing piece of 3 bytes that is no record.
-const std::string kList =
-    ListRecord(42, k2021Mar05Minutes) + ListRecord(4294967295u, 0) + ListRecord(7, -5) + "xyz";
+const std::string kList = ListRecord(42, k2021Mar05Minutes) + ListRecord(4294967295u, 0) + ListRecord(7, -5) + "xyz";
 
 struct ShowCase {
     const char* name;
+    friend void PrintTo(const ShowCase& c, std::ostream* os) { *os << c.name; }
     std::string file;
     std::string bytes;
     bool json;
@@ -37,7 +37,7 @@ class ShowTest : public CliTest, public testing::WithParamInterface<ShowCase> {}
 TEST_P(ShowTest, PrintsTheTable) {
     const ShowCase& c = GetParam();
     const std::string path = Write(c.file, c.bytes);
-    const RunResult result = c.json ? Run({"show", "--json", path}) : Run({"show", path});
+    const RunResult result = c.json ? RunCli({"show", "--json", path}) : RunCli({"show", path});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, c.expected);
     EXPECT_EQ(result.err, "");
@@ -46,35 +46,37 @@ TEST_P(ShowTest, PrintsTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShowTest,
-    testing::Values(
-        ShowCase{"LogTsv", "qev_ban.log", kLog, false,
-                 kLogHeader + "Ivan\t42\t05 Mar 2021 14:30:00\t60\t1.2.3.4\ttab\\there\tadm\n" +
-                     "Петя\t43\tback\\\\slash\tcr\\rin\tnul\\0\xC2\x98\t\"q\"\tb\textra1\textra2\n" + "\n"},
-        ShowCase{"LogJson", "qev_ban.log", kLog, true,
-                 R"({"kind": "log", "columns": )" + kLogColumns + R"(, "rows": [)" + "\n" +
-                     R"(["Ivan", "42", "05 Mar 2021 14:30:00", "60", "1.2.3.4", "tab\there", "adm"],)" + "\n" +
-                     R"(["Петя", "43", "back\\slash", "cr\rin", "nul\u0000)" + "\xC2\x98" +
-                     R"(", "\"q\"", "b", "extra1", "extra2"],)" + "\n" + R"([""])" + "\n]}\n"},
-        ShowCase{"ListTsv", "qev_ban.dat", kList, false,
-                 "qev_id\tБан до / Ban for\n42        \t05 Mar 2021 14:30:00\n4294967295\tunbaned\n"
-                 "7         \tunbaned\n"},
-        ShowCase{"ListJson", "qev_ban.dat", kList, true,
-                 R"({"kind": "list", "columns": ["qev_id", "Бан до / Ban for"], "rows": [
+    testing::Values(ShowCase{"LogTsv", "qev_ban.log", kLog, false,
+                             kLogHeader + "Ivan\t42\t05 Mar 2021 14:30:00\t60\t1.2.3.4\ttab\\there\tadm\n" +
+                                 "Петя\t43\tback\\\\slash\tcr\\rin\tnul\\0\xC2\x98\t\"q\"\tb\textra1\textra2\n" + "\n"},
+                    ShowCase{"LogJson", "qev_ban.log", kLog, true,
+                             R"({"kind": "log", "columns": )" + kLogColumns + R"(, "rows": [)" + "\n" +
+                                 R"(["Ivan", "42", "05 Mar 2021 14:30:00", "60", "1.2.3.4", "tab\there", "adm"],)" +
+                                 "\n" + R"(["Петя", "43", "back\\slash", "cr\rin", "nul\u0000)" + "\xC2\x98" +
+                                 R"(", "\"q\"", "b", "extra1", "extra2"],)" + "\n" + R"([""])" + "\n]}\n"},
+                    ShowCase{"ListTsv", "qev_ban.dat", kList, false,
+                             "qev_id\tБан до / Ban for\n42        \t05 Mar 2021 14:30:00\n4294967295\tunbaned\n"
+                             "7         \tunbaned\n"},
+                    ShowCase{"ListJson", "qev_ban.dat", kList, true,
+                             R"({"kind": "list", "columns": ["qev_id", "Бан до / Ban for"], "rows": [
 ["42        ", "05 Mar 2021 14:30:00"],
 ["4294967295", "unbaned"],
 ["7         ", "unbaned"]
-]})" "\n"},
-        // The last character of the path picks the reader, whatever the content.
-        ShowCase{"UpperCaseTIsAList", "bans.DAT", ListRecord(5, 0), false, "qev_id\tБан до / Ban for\n5         \tunbaned\n"},
-        ShowCase{"BackupOfAListIsReadAsALog", "qev_ban.dat.bak", ListRecord(5, 0), false, kLogHeader},
-        ShowCase{"EmptyLogTsv", "empty.log", "", false, kLogHeader},
-        ShowCase{"EmptyListJson", "empty.dat", "", true,
-                 R"({"kind": "list", "columns": ["qev_id", "Бан до / Ban for"], "rows": []})" "\n"}),
+]})"
+                             "\n"},
+                    // The last character of the path picks the reader, whatever the content.
+                    ShowCase{"UpperCaseTIsAList", "bans.DAT", ListRecord(5, 0), false,
+                             "qev_id\tБан до / Ban for\n5         \tunbaned\n"},
+                    ShowCase{"BackupOfAListIsReadAsALog", "qev_ban.dat.bak", ListRecord(5, 0), false, kLogHeader},
+                    ShowCase{"EmptyLogTsv", "empty.log", "", false, kLogHeader},
+                    ShowCase{"EmptyListJson", "empty.dat", "", true,
+                             R"({"kind": "list", "columns": ["qev_id", "Бан до / Ban for"], "rows": []})"
+                             "\n"}),
     [](const testing::TestParamInfo<ShowCase>& info) { return info.param.name; });
 
 TEST_F(ShowTest, JsonOptionMayFollowTheFile) {
     const std::string path = Write("qev_ban.dat", ListRecord(1, 0));
-    EXPECT_EQ(Run({"show", path, "--json"}).out, Run({"show", "--json", path}).out);
+    EXPECT_EQ(RunCli({"show", path, "--json"}).out, RunCli({"show", "--json", path}).out);
 }
 
 }  // namespace

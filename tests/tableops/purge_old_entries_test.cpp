@@ -20,7 +20,7 @@ const std::string kPast = "01 Jan 2020 00:00:00";
 
 std::vector<std::string> Captions(const BanTable& table) {
     std::vector<std::string> captions;
-    for (const BanRow& row : table.Items()) captions.push_back(row.Caption());
+    for (const BanRow& row : table.Items()) captions.emplace_back(row.Caption());
     return captions;
 }
 
@@ -148,6 +148,24 @@ TEST(PurgeOldEntries, ErrorsAreThePlatformErrorTypes) {
     EXPECT_THROW(PurgeOldEntries(table, kNow), EConvertError);
     table.Assign(std::vector<BanColumn>(7), {BanRow("a")});
     EXPECT_THROW(PurgeOldEntries(table, kNow), EStringListError);
+}
+
+}  // namespace
+}  // namespace qev
+
+namespace qev {
+namespace {
+
+// Enough rows for the bucket sort of the keys.
+TEST(PurgeOldEntries, LargeTableKeepsTheLastRowOfEachKey) {
+    ScopedZone zone("UTC0");
+    std::vector<BanRow> rows;
+    for (int i = 0; i < 70000; ++i) rows.push_back(List(std::to_string(i % 1000), kFuture));
+    BanTable table;
+    table.Assign(std::vector<BanColumn>(2), rows);
+    EXPECT_EQ(PurgeOldEntries(table, kNow), 69000);
+    ASSERT_EQ(table.ItemsCount(), 1000);
+    for (int i = 0; i < 1000; ++i) EXPECT_EQ(table.Item(i).Caption(), std::to_string(i));
 }
 
 }  // namespace

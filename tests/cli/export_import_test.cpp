@@ -1,0 +1,174 @@
+// qevban export and import: CSV bytes, the round trip back to identical ban
+// files, and every refusal writing nothing.
+#include <gtest/gtest.h>
+
+#include "cli_test_support.h"
+
+namespace qev::cli::test {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kLogCsvHeader = "Имя/Name,qev_id,Дата/Date,Срок бана/Ban for,IP,ПричинаReason,Админ/Admin\r\n";
+
+const std::string kLog =
+    LogLine({"\xCF\xE5\xF2\xFF", "42", "05 Mar 2021 14:30:00", "60", "1.2.3.4", "say \"hi\", then go", "adm"}) +
+    LogLine({"", "43", "a\rb", "", "", "", "", "extra"}) + LogLine({""});
+const std::string kLogCsv = kLogCsvHeader +
+                            "Петя,42,05 Mar 2021 14:30:00,60,1.2.3.4,\"say \"\"hi\"\", then go\",adm\r\n"
+                            ",43,\"a\rb\",,,,,extra\r\n"
+                            "\"\"\r\n";
+
+const std::string kList = ListRecord(42, k2021Mar05Minutes) + ListRecord(7, 0);
+const std::string kListCsv = "qev_id,Бан до / Ban for\r\n42        ,05 Mar 2021 14:30:00\r\n7         ,unbaned\r\n";
+
+// Every byte but LF (which ends a log line) in one field, in order.
+std::string AllBytesButLineFeed() {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\n') bytes += static_cast<char>(b);
+    return bytes;
+}
+
+struct ExportCase {
+    const char* name;
+    friend void PrintTo(const ExportCase& c, std::ostream* os) { *os << c.name; }
+    std::string file;
+    std::string bytes;
+    std::string csv;
+};
+
+class ExportTest : public CliTest, public testing::WithParamInterface<ExportCase> {};
+
+TEST_P(ExportTest, WritesCsvToStandardOutput) {
+    const RunResult result = RunCli({"export", Write(GetParam().file, GetParam().bytes)});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, GetParam().csv);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_P(ExportTest, WritesCsvToOutput) {
+    Write("table.csv", "old");
+    const RunResult result =
+        RunCli({"export", Write(GetParam().file, GetParam().bytes), "--output", PathOf("table.csv")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Read("table.csv"), GetParam().csv);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportTest,
+                         testing::Values(ExportCase{"Log", "qev_ban.log", kLog, kLogCsv},
+                                         ExportCase{"List", "qev_ban.dat", kList, kListCsv},
+                                         ExportCase{"EmptyLog", "qev_ban.log", "", kLogCsvHeader}),
+                         [](const testing::TestParamInfo<ExportCase>& info) { return info.param.name; });
+
+struct RoundTripCase {
+    const char* name;
+    friend void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+    std::string file;
+    std::string bytes;
+};
+
+class RoundTripTest : public CliTest, public testing::WithParamInterface<RoundTripCase> {};
+
+// A ban file in the writer's own form comes back byte for byte.
+TEST_P(RoundTripTest, ExportThenImportGivesTheSameFile) {
+    const RoundTripCase& c = GetParam();
+    const std::string original = Write(c.file, c.bytes);
+    ASSERT_EQ(RunCli({"export", original, "--output", PathOf("table.csv")}).status, 0);
+    const RunResult result = RunCli({"import", PathOf("table.csv"), PathOf("again-" + c.file)});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(Read("again-" + c.file), c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RoundTripTest,
+                         testing::Values(RoundTripCase{"Log", "qev_ban.log",
+                                                       LogLine({AllBytesButLineFeed(), "42", "05 Mar 2021 14:30:00",
+                                                                "60", "a,b", "\"", ""}) +
+                                                           LogLine({"", "", "", "", "", "", "", "x\ry"})},
+                                         RoundTripCase{"List", "qev_ban.dat",
+                                                       kList + ListRecord(4294967295u, 2147483647)}),
+                         [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+
+struct ImportCase {
+    const char* name;
+    friend void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
+    std::string csv;
+    std::string expected;
+};
+
+class ImportTest : public CliTest, public testing::WithParamInterface<ImportCase> {};
+
+// The header's field count, not the name of OUT, chooses the layout.
+TEST_P(ImportTest, WritesTheBanFile) {
+    const RunResult result = RunCli({"import", Write("table.csv", GetParam().csv), PathOf("out.log")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(Read("out.log"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportTest,
+    testing::Values(
+        // As a spreadsheet may save it: byte order mark, LF, blank lines,
+        // quotes around plain fields, the id without its padding.
+        ImportCase{"List",
+                   "\xEF\xBB\xBF"
+                   "id,ends\n42,05 Mar 2021 14:30:00\n\n\"7\",\"unbaned\"\n",
+                   kList},
+        ImportCase{
+            "Log",
+            "1,2,3,4,5,6,7\r\nПетя,42,\"05 Mar 2021 14:30:00\",60,ip,\"say \"\"hi\"\", then go\",adm\r\nshort\r\n",
+            LogLine({"\xCF\xE5\xF2\xFF", "42", "05 Mar 2021 14:30:00", "60", "ip", "say \"hi\", then go", "adm"}) +
+                LogLine({"short", "", "", "", "", "", ""})},
+        ImportCase{"HeaderOnly", "a,b\r\n", ""}),
+    [](const testing::TestParamInfo<ImportCase>& info) { return info.param.name; });
+
+struct ImportErrorCase {
+    const char* name;
+    friend void PrintTo(const ImportErrorCase& c, std::ostream* os) { *os << c.name; }
+    std::string csv;
+    std::string message;  // after "qevban: <csv path>: "
+};
+
+class ImportErrorTest : public CliTest, public testing::WithParamInterface<ImportErrorCase> {};
+
+TEST_P(ImportErrorTest, WritesNothing) {
+    const std::string csv = Write("table.csv", GetParam().csv);
+    Write("existing.log", "old");
+    const auto before = Contents();
+    for (const char* out : {"existing.log", "new.dat"}) {
+        const RunResult result = RunCli({"import", csv, PathOf(out)});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "qevban: " + csv + ": " + GetParam().message + "\n");
+        EXPECT_EQ(Contents(), before);
+    }
+}
+
+const std::string kLogHeaderCsv = "1,2,3,4,5,6,7\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportErrorTest,
+    testing::Values(ImportErrorCase{"NoHeader", "\r\n\r\n", "no header record"},
+                    ImportErrorCase{"HeaderOfThree", "a,b,c\r\n1,2,3\r\n",
+                                    "record 1: the header has 3 fields; 2 (a ban list) or 7 (a ban log) are expected"},
+                    ImportErrorCase{"UnclosedQuote", "a,b\r\n1,\"2\r\n",
+                                    "record 2, field 2: the quoted field has no closing quote"},
+                    ImportErrorCase{"OutsideTheCodePage", "a,b\r\n1,unbaned\r\n2,x\xF0\x9F\x98\x80\r\n",
+                                    "record 3, field 2: the character U+1F600 has no Windows-1251 byte"},
+                    ImportErrorCase{"NotUtf8", "a,b\r\n\xFF,x\r\n",
+                                    "record 2, field 1: the text is not UTF-8 (at byte 1 of the field)"},
+                    ImportErrorCase{"ListIdWithoutNumber", "a,b\r\n1,unbaned\r\nabc,unbaned\r\n",
+                                    "record 3, field 1: the qev_id holds no number"},
+                    ImportErrorCase{"ListWithoutBanEnd", "a,b\r\n1\r\n", "record 2, field 2: the row has no ban end"},
+                    ImportErrorCase{"LogLineFeed", kLogHeaderCsv + "a,1,d,5,ip,\"two\nlines\",adm\r\n",
+                                    "record 2, field 6: the field holds a line feed"},
+                    ImportErrorCase{"LogFieldEndMarker", kLogHeaderCsv + "a,1,x_!zby,5,ip,r,adm\r\n",
+                                    "record 2, field 3: the field holds the field end marker \"_!zb\""}),
+    [](const testing::TestParamInfo<ImportErrorCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace qev::cli::test

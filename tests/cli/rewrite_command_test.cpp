@@ -1,0 +1,69 @@
+// qevban rewrite: the writer chosen by the column count, and errors.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli_test_support.h"
+
+namespace qev::cli::test {
+namespace {
+
+using testing::StartsWith;
+
+struct RewriteCase {
+    const char* name;
+    friend void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
+    std::string in;
+    std::string bytes;
+    std::string out;
+    std::string expected;
+};
+
+class RewriteTest : public CliTest, public testing::WithParamInterface<RewriteCase> {};
+
+TEST_P(RewriteTest, WritesTheTable) {
+    const RewriteCase& c = GetParam();
+    const RunResult result = RunCli({"rewrite", Write(c.in, c.bytes), PathOf(c.out)});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Read(c.in), c.bytes);
+    EXPECT_EQ(Read(c.out), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RewriteTest,
+    testing::Values(
+        // Short lines get their missing fields, LF becomes CR LF, a lone CR
+        // and bytes outside the fields as the reader left them.
+        RewriteCase{"LogCompletesShortLines", "in.log", "junk_!zaa\rb_!zb_!za1_!zb\n_!ya_!zaonly_!zb_!yb\r\n\n",
+                    "out.log", LogLine({"a\rb", "1", "", "", "", "", ""}) + LogLine({"only", "", "", "", "", "", ""})},
+        RewriteCase{"LogKeepsExtraFields", "in.log", LogLine({"1", "2", "3", "4", "5", "6", "7", "8"}), "out.log",
+                    LogLine({"1", "2", "3", "4", "5", "6", "7", "8"})},
+        RewriteCase{"ListDropsTrailingPiece", "in.dat", ListRecord(9, 77) + ListRecord(4294967295u, -1) + "abc",
+                    "out.dat", ListRecord(9, 77) + ListRecord(4294967295u, 0)},
+        // The column count, not the name of OUT, picks the writer.
+        RewriteCase{"LogTableToDatName", "in.log", LogLine({"a", "1", "d", "5", "", "", ""}), "out.dat",
+                    LogLine({"a", "1", "d", "5", "", "", ""})},
+        RewriteCase{"EmptyList", "in.dat", "", "out.log", ""}),
+    [](const testing::TestParamInfo<RewriteCase>& info) { return info.param.name; });
+
+TEST_F(RewriteTest, ReplacesAnExistingOutput) {
+    Write("out.dat", "old bytes");
+    const RunResult result = RunCli({"rewrite", Write("in.dat", ListRecord(1, 2)), PathOf("out.dat")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(Read("out.dat"), ListRecord(1, 2));
+}
+
+TEST_F(RewriteTest, UnwritableOutputNamesIt) {
+    const std::string in = Write("in.dat", ListRecord(1, 2));
+    const auto before = Contents();
+    const std::string target = PathOf("missing/out.dat");
+    const RunResult result = RunCli({"rewrite", in, target});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err, StartsWith("qevban: " + target + ": "));
+    EXPECT_EQ(Contents(), before);
+}
+
+}  // namespace
+}  // namespace qev::cli::test
