@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
@@ -35,7 +36,9 @@
 
 // The glyphs and icons live in a static library; their registration must be
 // called by name, from outside any namespace.
-static void InitEditorResources() { Q_INIT_RESOURCE(editor); }
+static void InitEditorResources() {
+    Q_INIT_RESOURCE(editor);
+}
 
 namespace qev {
 namespace {
@@ -70,11 +73,18 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 }  // namespace
 
+QFont WindowFont(QFont font) {
+    // Small enough that every caption fits its button of fixed width.
+    font.setPixelSize(11);
+    return font;
+}
+
 TForm1::TForm1(Platform& platform, QWidget* parent) : QWidget(parent), platform_(platform) {
     InitEditorResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kApplicationTitle);
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
+    setFont(WindowFont(font()));
 
     model_ = std::make_unique<BanTableModel>(table_);
 
@@ -92,6 +102,8 @@ TForm1::TForm1(Platform& platform, QWidget* parent) : QWidget(parent), platform_
     statusText_->setObjectName(QStringLiteral("StatusBar1Text"));
     statusText_->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(statusText_, 1);
+    // A fixed height: the first path shown must not resize the list.
+    StatusBar1->setFixedHeight(std::max(19, StatusBar1->fontMetrics().height() + 8));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -128,8 +140,7 @@ TForm1::TForm1(Platform& platform, QWidget* parent) : QWidget(parent), platform_
     connect(model_.get(), &BanTableModel::ColumnWidthsChanged, this, &TForm1::ApplyColumnWidths);
     connect(model_.get(), &BanTableModel::RowsSettled, this, &TForm1::ApplySelectionToView);
     connect(model_.get(), &BanTableModel::SelectedRowChanged, this, &TForm1::ApplySelectionToView);
-    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TForm1::TakeSelectionFromView);
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::TakeSelectionFromView);
 
     form2_ = new TForm2(table_, platform_, this);
     form2_->hide();
@@ -156,10 +167,10 @@ void TForm1::BuildPanel() {
     Edit2->setGeometry(2, 8, 161, 21);
     BitBtn3 = MakeButton(Panel1, "BitBtn3", QStringLiteral("Найти/Find"), QRect(164, 8, 87, 25), ":/glyphs/find.png");
     BitBtn4 = MakeButton(Panel1, "BitBtn4", QStringLiteral("Далее/Next"), QRect(251, 8, 88, 25));
-    BitBtn1 = MakeButton(Panel1, "BitBtn1", QStringLiteral("Загрузить/Open"), QRect(341, 8, 116, 25),
-                         ":/glyphs/open.png");
-    BitBtn2 = MakeButton(Panel1, "BitBtn2", QStringLiteral("Сохранить\\Save"), QRect(458, 8, 117, 25),
-                         ":/glyphs/save.png");
+    BitBtn1 =
+        MakeButton(Panel1, "BitBtn1", QStringLiteral("Загрузить/Open"), QRect(341, 8, 116, 25), ":/glyphs/open.png");
+    BitBtn2 =
+        MakeButton(Panel1, "BitBtn2", QStringLiteral("Сохранить\\Save"), QRect(458, 8, 117, 25), ":/glyphs/save.png");
     BitBtn5 = MakeButton(Panel1, "BitBtn5", QStringLiteral("О программе/About"), QRect(576, 8, 111, 25));
 }
 
@@ -385,7 +396,9 @@ void TForm1::ListView1DblClick() {
     });
 }
 
-void TForm1::N1Click() { ListView1DblClick(); }
+void TForm1::N1Click() {
+    ListView1DblClick();
+}
 
 void TForm1::N2Click() {
     Guarded([this] {

@@ -5,6 +5,7 @@
 // shows in the exception box.
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -28,6 +29,9 @@ class ReportListView;
 class TForm2;
 
 enum class CloseAction { Free, None };
+
+// The font of both windows: the default family at 11 pixels.
+QFont WindowFont(QFont font);
 
 class TForm1 : public QWidget {
     Q_OBJECT

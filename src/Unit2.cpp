@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "Unit1.h"
 #include "ban_table.h"
 #include "platform/cell_text.h"
 #include "platform/platform.h"
@@ -33,6 +34,7 @@ TForm2::TForm2(BanTable& table, Platform& platform, QWidget* parent)
       table_(table),
       platform_(platform) {
     setObjectName(QStringLiteral("Form2"));
+    setFont(WindowFont(font()));
     setWindowTitle(QStringLiteral("Правка/Editor"));
     setFixedSize(231, 319);
     setModal(true);
@@ -96,7 +98,9 @@ void TForm2::MoveToCursor(QPoint pos) {
     move(topLeft);
 }
 
-void TForm2::FormShow() { EditPending = 1; }
+void TForm2::FormShow() {
+    EditPending = 1;
+}
 
 void TForm2::BitBtn1Click() {
     const int selected = table_.Selected();
@@ -129,7 +133,9 @@ void TForm2::BitBtn1Click() {
     close();
 }
 
-void TForm2::BitBtn2Click() { close(); }
+void TForm2::BitBtn2Click() {
+    close();
+}
 
 void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

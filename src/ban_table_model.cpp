@@ -10,7 +10,9 @@ BanTableModel::BanTableModel(BanTable& table, QObject* parent) : QAbstractTableM
     table_.AddObserver(this);
 }
 
-BanTableModel::~BanTableModel() { table_.RemoveObserver(this); }
+BanTableModel::~BanTableModel() {
+    table_.RemoveObserver(this);
+}
 
 int BanTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : table_.ItemsCount();
@@ -85,6 +87,8 @@ void BanTableModel::ColumnsChanged() {
     emit ColumnWidthsChanged();
 }
 
-void BanTableModel::SelectionChanged(int selected) { emit SelectedRowChanged(selected); }
+void BanTableModel::SelectionChanged(int selected) {
+    emit SelectedRowChanged(selected);
+}
 
 }  // namespace qev

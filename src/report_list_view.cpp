@@ -1,5 +1,6 @@
 #include "report_list_view.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -22,7 +23,7 @@ ReportListView::ReportListView(QWidget* parent) : QTableView(parent) {
     // One fixed height for every row: the view never measures a row.
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setMinimumSectionSize(1);
-    rows->setDefaultSectionSize(fontMetrics().height() + 4);
+    FitRowHeightToFont();
 
     QHeaderView* columns = horizontalHeader();
     columns->setSectionsClickable(false);
@@ -33,11 +34,26 @@ ReportListView::ReportListView(QWidget* parent) : QTableView(parent) {
     columns->setSectionResizeMode(QHeaderView::Interactive);
 }
 
-int ReportListView::RowHeight() const { return verticalHeader()->defaultSectionSize(); }
+void ReportListView::FitRowHeightToFont() {
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+}
 
-void ReportListView::ScrollToTop() { verticalScrollBar()->setValue(verticalScrollBar()->minimum()); }
+void ReportListView::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitRowHeightToFont();
+}
 
-void ReportListView::ScrollBy(int dy) { verticalScrollBar()->setValue(verticalScrollBar()->value() + dy); }
+int ReportListView::RowHeight() const {
+    return verticalHeader()->defaultSectionSize();
+}
+
+void ReportListView::ScrollToTop() {
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+}
+
+void ReportListView::ScrollBy(int dy) {
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
+}
 
 void ReportListView::ScrollToBottom() {
     // The scroll range may lag behind a row just added.
@@ -45,10 +61,16 @@ void ReportListView::ScrollToBottom() {
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
-int ReportListView::ScrollPosition() const { return verticalScrollBar()->value(); }
+int ReportListView::ScrollPosition() const {
+    return verticalScrollBar()->value();
+}
 
 void ReportListView::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
+    // The viewport's resizes come here too (a header or scroll bar showing
+    // up); only a change of the list's own size counts.
+    if (size() == lastSize_) return;
+    lastSize_ = size();
     emit Resized();
 }
 

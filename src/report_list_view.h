@@ -28,6 +28,12 @@ signals:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void FitRowHeightToFont();
+
+    QSize lastSize_;
 };
 
 }  // namespace qev

@@ -9,6 +9,8 @@ QString WithFullStop(QString message) {
     return message;
 }
 
-QString ExceptionText(const std::exception& e) { return WithFullStop(CellText(e.what())); }
+QString ExceptionText(const std::exception& e) {
+    return WithFullStop(CellText(e.what()));
+}
 
 }  // namespace qev

@@ -8,7 +8,9 @@ namespace qev {
 namespace {
 
 // Qt breaks lines at "\n" alone; a lone "\r" would show as a box.
-QString ForDisplay(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+QString ForDisplay(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
 
 void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, kApplicationTitle, ForDisplay(text), QMessageBox::Ok, owner);
@@ -18,8 +20,7 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text) {
 
 }  // namespace
 
-Answer QtPlatform::MessageBox(QWidget* owner, const QString& text, const QString& caption,
-                              QuestionButtons buttons) {
+Answer QtPlatform::MessageBox(QWidget* owner, const QString& text, const QString& caption, QuestionButtons buttons) {
     QMessageBox box(QMessageBox::NoIcon, caption, ForDisplay(text), QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
     if (buttons == QuestionButtons::YesNoCancel) {
@@ -38,18 +39,24 @@ Answer QtPlatform::MessageBox(QWidget* owner, const QString& text, const QString
     }
 }
 
-void QtPlatform::ShowMessage(QWidget* owner, const QString& text) { ShowBox(owner, QMessageBox::NoIcon, text); }
+void QtPlatform::ShowMessage(QWidget* owner, const QString& text) {
+    ShowBox(owner, QMessageBox::NoIcon, text);
+}
 
 void QtPlatform::ShowException(QWidget* owner, const QString& message) {
     ShowBox(owner, QMessageBox::Critical, message);
 }
 
 std::optional<QString> QtPlatform::OpenFileName(QWidget* owner, const QString& filter) {
-    const QString path = QFileDialog::getOpenFileName(owner, QString(), QString(), filter);
+    // The filter shows its description only: "qev_ban.dat; qev_ban.log".
+    const QString path =
+        QFileDialog::getOpenFileName(owner, QString(), QString(), filter, nullptr, QFileDialog::HideNameFilterDetails);
     if (path.isEmpty()) return std::nullopt;
     return path;
 }
 
-QPoint QtPlatform::CursorPos() { return QCursor::pos(); }
+QPoint QtPlatform::CursorPos() {
+    return QCursor::pos();
+}
 
 }  // namespace qev

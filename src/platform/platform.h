@@ -25,8 +25,7 @@ public:
 
     // A modal question with the given buttons, no icon, the first button the
     // default. Texts keep their "\r\n" line breaks.
-    virtual Answer MessageBox(QWidget* owner, const QString& text, const QString& caption,
-                              QuestionButtons buttons) = 0;
+    virtual Answer MessageBox(QWidget* owner, const QString& text, const QString& caption, QuestionButtons buttons) = 0;
     // A modal message with an OK button and the application title as caption.
     virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
     // Like ShowMessage, with an error icon.
@@ -40,8 +39,7 @@ public:
 // The program's answers: Qt's message boxes and file dialog.
 class QtPlatform : public Platform {
 public:
-    Answer MessageBox(QWidget* owner, const QString& text, const QString& caption,
-                      QuestionButtons buttons) override;
+    Answer MessageBox(QWidget* owner, const QString& text, const QString& caption, QuestionButtons buttons) override;
     void ShowMessage(QWidget* owner, const QString& text) override;
     void ShowException(QWidget* owner, const QString& message) override;
     std::optional<QString> OpenFileName(QWidget* owner, const QString& filter) override;

@@ -1,0 +1,153 @@
+// Figures for the window on a 1,000,000-line ban log, on Qt's offscreen
+// platform: the time from Open to the first painted rows beside the core's
+// own load of the same file, the time of Delete on row 0, of Find reaching
+// the last row and of Delete old, and the peak memory of the window beside
+// the core's. Each side runs in a child process of its own so that its peak
+// resident size is its own. Prints figures; sets no limits.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "Unit1.h"
+#include "ban_file.h"
+#include "ban_table.h"
+#include "platform/platform.h"
+#include "report_list_view.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRows = 1000000;
+
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double PeakMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// Distinct ids, bans still running, so that Delete old keeps every row.
+void WriteLog(const fs::path& path) {
+    std::ofstream out(path, std::ios::binary);
+    std::string line;
+    for (int i = 0; i < kRows; ++i) {
+        line = "_!ya_!zaplayer" + std::to_string(i) + "_!zb_!za" + std::to_string(100000 + i) +
+               "_!zb_!za05 Mar 2035 14:30:00_!zb_!za525600_!zb_!za10.0.0." + std::to_string(i % 250) +
+               "_!zb_!zawallhack_!zb_!zaadmin_!zb_!yb\r\n";
+        out << line;
+    }
+}
+
+// Answers every question with OK/Yes and keeps quiet otherwise.
+class QuietPlatform : public qev::Platform {
+public:
+    qev::Answer MessageBox(QWidget*, const QString&, const QString&, qev::QuestionButtons buttons) override {
+        return buttons == qev::QuestionButtons::OkCancel ? qev::Answer::Ok : qev::Answer::Yes;
+    }
+    void ShowMessage(QWidget*, const QString& text) override { messages += text + "\n"; }
+    void ShowException(QWidget*, const QString& text) override { messages += text + "\n"; }
+    std::optional<QString> OpenFileName(QWidget*, const QString&) override { return std::nullopt; }
+    QPoint CursorPos() override { return {}; }
+    QString messages;
+};
+
+int CoreSide(const fs::path& path) {
+    qev::BanTable table;
+    const auto start = Clock::now();
+    const auto error = qev::LoadBanFile(path, 688, table);
+    const double load = Since(start);
+    if (error) {
+        std::fprintf(stderr, "core load failed: %s\n", error->Message().c_str());
+        return 1;
+    }
+    std::printf("core   load                      %8.3f s   rows %d\n", load, table.ItemsCount());
+    std::printf("core   peak memory               %8.1f MiB\n", PeakMiB());
+    return 0;
+}
+
+int WindowSide(int argc, char** argv, const fs::path& path) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QuietPlatform platform;
+    qev::TForm1 form(platform);
+    form.show();
+    QApplication::processEvents();
+
+    auto start = Clock::now();
+    if (!form.OpenFile(QString::fromStdString(path.string()))) return 1;
+    // Paint the window once, rows included, as the screen would show it.
+    const QPixmap first = form.grab();
+    const double open = Since(start);
+    std::printf("window open to first paint       %8.3f s   rows %d, painted %dx%d\n", open, form.Table().ItemsCount(),
+                first.width(), first.height());
+
+    form.Table().SetItemIndex(0);
+    start = Clock::now();
+    form.N2Click();
+    form.grab();
+    std::printf("window Delete on row 0           %8.3f s\n", Since(start));
+
+    const int last = form.Table().ItemsCount() - 1;
+    form.Table().SetCaption(last, "needle at the end");
+    form.Edit2->setText(QStringLiteral("needle at"));
+    start = Clock::now();
+    form.BitBtn3Click();
+    form.grab();
+    std::printf("window Find reaching the last row %7.3f s   selected %d of %d, scrolled to %d\n", Since(start),
+                form.Table().Selected(), last, form.ListView1->ScrollPosition());
+
+    start = Clock::now();
+    form.Deleteold1Click();
+    form.grab();
+    std::printf("window Delete old                %8.3f s   rows left %d\n", Since(start), form.Table().ItemsCount());
+    if (!platform.messages.isEmpty()) std::printf("messages: %s", platform.messages.toUtf8().constData());
+
+    std::printf("window peak memory               %8.1f MiB\n", PeakMiB());
+    form.Modified = false;
+    return 0;
+}
+
+int RunChild(const std::function<int()>& side) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int code = side();
+        std::fflush(stdout);
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path dir = fs::temp_directory_path() / ("qev-gui-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path log = dir / "qev_ban.log";
+    WriteLog(log);
+    std::printf("ban log: %d lines, %.1f MiB\n", kRows, static_cast<double>(fs::file_size(log)) / (1024.0 * 1024.0));
+
+    int failed = RunChild([&] { return CoreSide(log); });
+    failed |= RunChild([&] { return WindowSide(argc, argv, log); });
+    fs::remove_all(dir);
+    return failed;
+}

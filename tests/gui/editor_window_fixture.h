@@ -1,0 +1,75 @@
+// The main window under test, shown on the offscreen platform, with a
+// scripted platform layer and a temporary folder for its files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Unit1.h"
+#include "Unit2.h"
+#include "scripted_platform.h"
+
+namespace qev::test {
+
+// Bytes of a ban list record: id and end of ban in minutes, little-endian.
+std::string ListRecord(std::uint32_t id, std::int32_t minutes);
+// A ban log line with the given fields (Windows-1251 bytes), CR LF ended.
+std::string LogLine(const std::vector<std::string>& fields);
+// Minutes since 1970 some years from now, for bans that are still running.
+std::int32_t FutureMinutes();
+
+class EditorWindowTest : public ::testing::Test {
+public:
+    EditorWindowTest();
+    ~EditorWindowTest() override;
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QString WriteFile(const QString& name, const std::string& bytes) const;
+    static std::string ReadFile(const QString& path);
+
+    // Open with the file dialog answering path (and no question expected).
+    void OpenViaButton(const QString& path);
+    // A ban log of the given rows, opened.
+    void OpenLog(const std::vector<std::vector<std::string>>& rows);
+    // A ban list of (id, minutes) records, opened.
+    void OpenList(const std::vector<std::pair<std::uint32_t, std::int32_t>>& records);
+
+    template <typename T>
+    T* Child(const char* name) const {
+        T* child = form->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(child, nullptr) << name;
+        return child;
+    }
+    void Click(const char* buttonName);
+    // Selects row in the list as a click on it would.
+    void ClickRow(int row);
+
+    // Runs action once the editor dialog is showing; the dialog is closed
+    // afterwards if the action left it open. Returns how often it showed.
+    void WhenEditorShows(std::function<void(TForm2&)> action);
+    int EditorShows() const { return editorShows_; }
+    // Types text into one of the dialog's edit boxes, replacing its text.
+    static void Type(QLineEdit* edit, const QString& text);
+
+    // Caption and sub-items of a row, as Unicode.
+    QStringList RowTexts(int row) const;
+
+    ScriptedPlatform platform;
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form;
+
+private:
+    class ShowWatcher;
+    std::unique_ptr<ShowWatcher> watcher_;
+    int editorShows_ = 0;
+};
+
+}  // namespace qev::test

@@ -1,0 +1,179 @@
+// The main window as the user first sees it: controls, captions, sizes, the
+// popup menu, the column widths that follow the list's width, About, and the
+// item model that shows the table.
+#include <QAbstractItemModelTester>
+#include <QFrame>
+#include <QHeaderView>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTest>
+
+#include "ban_table_model.h"
+#include "cp1251.h"
+#include "editor_window_fixture.h"
+#include "report_list_view.h"
+
+namespace qev::test {
+namespace {
+
+using MainWindowTest = EditorWindowTest;
+
+TEST_F(MainWindowTest, StartsEmptyWithTitleAndHiddenEditor) {
+    EXPECT_EQ(form->objectName(), "Form1");
+    EXPECT_EQ(form->windowTitle(), "QEV Ban List Editor");
+    EXPECT_EQ(form->size(), QSize(688, 490));
+    EXPECT_FALSE(form->Modified);
+    EXPECT_TRUE(form->CurrentPath().isEmpty());
+    EXPECT_EQ(form->ListView1->model()->columnCount(), 0);
+    EXPECT_EQ(form->ListView1->model()->rowCount(), 0);
+    EXPECT_FALSE(form->Form2().isVisible());
+    EXPECT_EQ(form->Form2().objectName(), "Form2");
+    EXPECT_EQ(form->Form2().windowTitle(), "Правка/Editor");
+    EXPECT_EQ(Child<QLineEdit>("Edit2")->text(), "");
+}
+
+TEST_F(MainWindowTest, PanelHoldsSearchBoxAndButtonsAtFixedPlaces) {
+    struct Control {
+        const char* name;
+        const char* caption;
+        QRect geometry;
+        bool glyph;
+    };
+    const Control controls[] = {
+        {"BitBtn3", "Найти/Find", {164, 8, 87, 25}, true},
+        {"BitBtn4", "Далее/Next", {251, 8, 88, 25}, false},
+        {"BitBtn1", "Загрузить/Open", {341, 8, 116, 25}, true},
+        {"BitBtn2", "Сохранить\\Save", {458, 8, 117, 25}, true},
+        {"BitBtn5", "О программе/About", {576, 8, 111, 25}, false},
+    };
+    auto* panel = Child<QFrame>("Panel1");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->height(), 39);
+    EXPECT_EQ(Child<QLineEdit>("Edit2")->geometry(), QRect(2, 8, 161, 21));
+    form->resize(1000, 700);
+    QTest::qWait(1);
+    EXPECT_EQ(panel->width(), 1000);
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.name);
+        auto* button = Child<QPushButton>(c.name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->parentWidget(), panel);
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(button->geometry(), c.geometry);
+        EXPECT_EQ(!button->icon().isNull(), c.glyph);
+        if (c.glyph) {
+            EXPECT_FALSE(button->icon().pixmap(QSize(17, 15)).isNull());
+        }
+    }
+    EXPECT_EQ(form->ListView1->height() + panel->height() + form->StatusBar1->height(), 700);
+}
+
+TEST_F(MainWindowTest, ListIsAReportOfWholeRowsThatNeitherSortsNorEdits) {
+    QTableView* list = form->ListView1;
+    EXPECT_EQ(list->objectName(), "ListView1");
+    EXPECT_FALSE(list->verticalHeader()->isVisible());
+    EXPECT_EQ(list->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_FALSE(list->isSortingEnabled());
+    EXPECT_FALSE(list->horizontalHeader()->sectionsClickable());
+    EXPECT_EQ(list->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+TEST_F(MainWindowTest, PopupMenuHasItsFourItemsWithEditAsBoldDefault) {
+    auto* menu = Child<QMenu>("PopupMenu1");
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 4);
+    const char* names[] = {"N1", "N2", "N3", "Deleteold1"};
+    const char* captions[] = {"Редактировать/Edit", "Удалить/Delete", "Добавить новый/Add new",
+                              "Удалить истёкшие/Delete old"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(actions[i]->objectName(), names[i]);
+        EXPECT_EQ(actions[i]->text(), QString::fromUtf8(captions[i]));
+    }
+    EXPECT_EQ(menu->defaultAction(), form->N1);
+    EXPECT_TRUE(form->N1->font().bold());
+
+    // A right click on the list opens it.
+    emit form->ListView1->customContextMenuRequested(QPoint(10, 10));
+    EXPECT_TRUE(menu->isVisible());
+    menu->close();
+}
+
+TEST_F(MainWindowTest, AboutShowsNameVersionAndWhatItEdits) {
+    Click("BitBtn5");
+    ASSERT_EQ(platform.shown.size(), 1u);
+    const QStringList lines = platform.shown[0].text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("QEV Ban List Editor 1.")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(' '));
+    EXPECT_TRUE(lines[1].contains("qev_ban.dat"));
+    EXPECT_EQ(platform.shown[0].kind, Shown::Kind::Message);
+}
+
+// The readers' widths stay until the list changes size; then every column
+// gets W / n - 30 / n.
+TEST_F(MainWindowTest, ColumnWidthsFollowTheListWidth) {
+    struct Case {
+        const char* kind;
+        int columns, loaded, resized;
+    };
+    for (const Case c : {Case{"list", 2, 334, 329}, Case{"log", 7, 95, 94}}) {
+        SCOPED_TRACE(c.kind);
+        form->resize(688, 490);
+        QTest::qWait(1);
+        ASSERT_EQ(form->ListView1->width(), 688);
+        if (c.columns == 2)
+            OpenList({{7, FutureMinutes()}});
+        else
+            OpenLog({{"a", "1", "d", "60", "ip", "r", "adm"}});
+        QHeaderView* header = form->ListView1->horizontalHeader();
+        ASSERT_EQ(header->count(), c.columns);
+        for (int i = 0; i < c.columns; ++i) EXPECT_EQ(header->sectionSize(i), c.loaded) << i;
+
+        form->resize(900, 490);
+        QTest::qWait(1);
+        const int w = form->ListView1->width();
+        for (int i = 0; i < c.columns; ++i) EXPECT_EQ(header->sectionSize(i), w / c.columns - 30 / c.columns);
+        form->resize(688, 490);
+        QTest::qWait(1);
+        for (int i = 0; i < c.columns; ++i) EXPECT_EQ(header->sectionSize(i), c.resized) << i;
+    }
+}
+
+TEST_F(MainWindowTest, ResizingWithoutColumnsChangesNothing) {
+    form->resize(300, 200);
+    QTest::qWait(1);
+    form->ListView1Resize();
+    EXPECT_TRUE(platform.shown.empty());
+    EXPECT_EQ(form->Table().ColumnsCount(), 0);
+}
+
+// The model stays consistent through every kind of change the commands make.
+TEST_F(MainWindowTest, ModelPassesItemModelTesterThroughChanges) {
+    QAbstractItemModelTester tester(&form->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    OpenLog({{"Вася", "1", "d", "60", "ip", "r", "adm"}, {"b", "2"}, {"c", "3", "d", "60", "ip", "r", "adm", "x"}});
+    BanTable& table = form->Table();
+    table.SetItemIndex(1);
+    table.SetCaption(1, "renamed");
+    table.SubItemsAdd(1, "more");
+    table.ItemsAdd(BanRow("new", {"9"}));
+    table.Delete(0);
+    table.ReplaceRow(0, BanRow("x"));
+    table.SetColumnWidth(0, 40);
+    OpenList({{1, 0}, {2, FutureMinutes()}});
+
+    // Cells show as Unicode, one character per byte; missing cells as empty.
+    const QAbstractItemModel& model = form->Model();
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Бан до / Ban for");
+    EXPECT_EQ(model.data(model.index(0, 1)).toString(), "unbaned");
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    table.ItemsAdd(BanRow(Cp1251("Ёж")));
+    EXPECT_EQ(model.data(model.index(2, 0)).toString(), "Ёж");
+    EXPECT_EQ(model.data(model.index(2, 1)).toString(), "");
+}
+
+}  // namespace
+}  // namespace qev::test
