@@ -256,7 +256,10 @@ bool TForm1::SaveToCurrentPath() {
     if (const auto reason = file.Open()) return fail(where + *reason);
     BufferedSink buffered(file);
     if (auto error = SaveBanTable(table_, buffered)) {
+        // A write the file refused says why through the file itself.
+        const QString reason = file.ErrorString();
         file.Cancel();
+        if (error->kind == BanFileError::Kind::CannotWrite && !reason.isEmpty()) return fail(where + reason);
         error->path = currentPath_.toStdString();
         return fail(QString::fromStdString(error->Message()));
     }

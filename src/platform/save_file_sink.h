@@ -21,10 +21,12 @@ public:
     std::optional<QString> Commit();
     // Drops the temporary file; the target stays as it was.
     void Cancel() { file_.cancelWriting(); }
-    QString ErrorString() const { return file_.errorString(); }
+    // Why the last write or flush failed.
+    QString ErrorString() const;
 
 private:
     QSaveFile file_;
+    QString systemReason_;  // the system's reason for a failed write
 };
 
 }  // namespace qev

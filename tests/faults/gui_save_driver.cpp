@@ -1,0 +1,44 @@
+// Opens FILE in the real main window on the offscreen platform, changes one
+// cell, presses Save and prints every message the window showed. Exit status:
+// 0 saved without a message, 1 a message was shown, 3 the file did not open.
+#include <QApplication>
+
+#include <cstdio>
+
+#include "Unit1.h"
+#include "platform/platform.h"
+
+namespace {
+
+class PrintingPlatform : public qev::Platform {
+public:
+    int messages = 0;
+    qev::Answer MessageBox(QWidget*, const QString&, const QString&, qev::QuestionButtons) override {
+        return qev::Answer::Cancel;
+    }
+    void ShowMessage(QWidget*, const QString& text) override { Print(text); }
+    void ShowException(QWidget*, const QString& text) override { Print(text); }
+    std::optional<QString> OpenFileName(QWidget*, const QString&) override { return std::nullopt; }
+    QPoint CursorPos() override { return {}; }
+
+private:
+    void Print(const QString& text) {
+        ++messages;
+        std::printf("%s\n", text.toUtf8().constData());
+        std::fflush(stdout);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) return 2;
+    PrintingPlatform platform;
+    qev::TForm1 form(platform);
+    if (!form.OpenFile(QString::fromLocal8Bit(argv[1]))) return 3;
+    form.Table().SetCaption(0, "7");
+    form.BitBtn2Click();
+    return platform.messages == 0 ? 0 : 1;
+}

@@ -1,0 +1,233 @@
+// Saves that fail part-way, through qevban and through the window: a write,
+// flush, sync or rename that fails (the k-th call, swept over k), and a disk
+// that fills up (a file size limit). Every failure is reported with its
+// reason, the old file keeps its bytes and permissions, and no temporary file
+// is left behind.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+extern char** environ;
+
+namespace qev {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+struct Outcome {
+    int status = -1;
+    std::string output;  // standard output and error together
+};
+
+Outcome RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+                   std::optional<rlim_t> fileSizeLimit = std::nullopt) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        dup2(pipeFds[1], STDERR_FILENO);
+        close(pipeFds[0]);
+        if (fileSizeLimit) {
+            signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+            const rlimit limit{*fileSizeLimit, *fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        std::vector<char*> argv, envp;
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    Outcome outcome;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        outcome.output.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
+}
+
+std::vector<std::string> Preload(const std::string& failCall) {
+    std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+    if (const char* old = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + old;
+    return {std::string("LD_PRELOAD=") + QEV_FAULT_SHIM, "QEV_FAIL_CALL=" + failCall, asan};
+}
+
+// A ban log of a few hundred KiB, so that a save takes several writes.
+std::string BigLog() {
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes += "_!ya_!zaPlayer" + std::to_string(i) + "_!zb_!za" + std::to_string(1000 + i) +
+                 "_!zb_!za05 Mar 2021 14:30:00_!zb_!za60_!zb_!za10.0.0.1_!zb_!zaaimbot wallhack speedhack_!zb_!zaadmin"
+                 "_!zb_!yb\r\n";
+    return bytes;
+}
+
+// The folder holds the input and the target with its old bytes; a save to
+// the target is run by the command the test gives.
+class SaveFaultTest : public testing::Test {
+protected:
+    void SetUp() override {
+        WriteBytes(input_, BigLog());
+        WriteBytes(target_, "old bytes\r\n");
+        fs::permissions(target_, kMode);
+    }
+
+    // Checks the outcome of a save that must have failed for reason.
+    void ExpectFailedSave(const Outcome& outcome, int status, const std::string& reason, const std::string& what) {
+        EXPECT_EQ(outcome.status, status) << what << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(reason), std::string::npos) << what << "\n" << outcome.output;
+        EXPECT_EQ(ReadBytes(target_), "old bytes\r\n") << what;
+        EXPECT_EQ(fs::status(target_).permissions(), kMode) << what;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_.Path())) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"in.log", "qev_ban.log"})) << what;
+    }
+
+    // Fails the k-th call of function for k = 1, 2, ... until the save gets
+    // through; returns how many saves failed.
+    int Sweep(const std::vector<std::string>& command, const std::string& function, int failedStatus,
+              const std::string& reason) {
+        for (int k = 1; k < 200; ++k) {
+            const Outcome outcome = RunProcess(command, Preload(function + ":" + std::to_string(k)));
+            if (outcome.status == 0) {
+                EXPECT_EQ(ReadBytes(target_).substr(0, 14), "_!ya_!za7_!zb_");
+                WriteBytes(target_, "old bytes\r\n");
+                fs::permissions(target_, kMode);
+                return k - 1;
+            }
+            ExpectFailedSave(outcome, failedStatus, reason, function + ":" + std::to_string(k));
+        }
+        ADD_FAILURE() << function << " never let the save through";
+        return 0;
+    }
+
+    static constexpr fs::perms kMode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    TempDir dir_;
+    fs::path input_ = dir_ / "in.log";
+    fs::path target_ = dir_ / "qev_ban.log";
+};
+
+struct FaultCase {
+    const char* function;
+    const char* reason;
+    bool mustFail;  // whether the save calls this function at all
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.function;
+}
+
+class QevbanSaveFaultTest : public SaveFaultTest, public testing::WithParamInterface<FaultCase> {
+protected:
+    void SetUp() override {
+        SaveFaultTest::SetUp();
+        // qevban rewrites the input with its first caption changed by import:
+        // simplest is to prepare the input so that its first name is "7".
+        std::string bytes = ReadBytes(input_);
+        bytes.replace(bytes.find("Player0"), 7, "7");
+        WriteBytes(input_, bytes);
+    }
+};
+
+TEST_P(QevbanSaveFaultTest, ReportsTheFailureAndKeepsTheOldFile) {
+    const int failed =
+        Sweep({QEV_QEVBAN, "rewrite", input_.string(), target_.string()}, GetParam().function, 2, GetParam().reason);
+    if (GetParam().mustFail) {
+        EXPECT_GE(failed, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, QevbanSaveFaultTest,
+                         testing::Values(FaultCase{"fwrite", "No space left on device", true},
+                                         FaultCase{"fflush", "No space left on device", true},
+                                         FaultCase{"fsync", "Input/output error", true},
+                                         FaultCase{"rename", "Input/output error", true}),
+                         [](const auto& info) { return std::string(info.param.function); });
+
+TEST_F(SaveFaultTest, QevbanOnAFullDisk) {
+    ExpectFailedSave(RunProcess({QEV_QEVBAN, "rewrite", input_.string(), target_.string()}, {}, 64 * 1024), 2,
+                     "File too large", "file size limit");
+}
+
+#ifdef QEV_GUI_SAVE_DRIVER
+class WindowSaveFaultTest : public SaveFaultTest, public testing::WithParamInterface<FaultCase> {
+protected:
+    void SetUp() override {
+        SaveFaultTest::SetUp();
+        WriteBytes(target_, ReadBytes(input_));  // the window opens and saves the target itself
+        oldBytes_ = ReadBytes(target_);
+    }
+    std::string oldBytes_;
+};
+
+TEST_P(WindowSaveFaultTest, ReportsTheFailureAndKeepsTheOldFile) {
+    int failed = 0;
+    for (int k = 1; k < 200; ++k) {
+        const Outcome outcome = RunProcess({QEV_GUI_SAVE_DRIVER, target_.string()},
+                                           Preload(std::string(GetParam().function) + ":" + std::to_string(k)));
+        const std::string what = std::string(GetParam().function) + ":" + std::to_string(k);
+        if (outcome.status == 0) {
+            EXPECT_EQ(ReadBytes(target_).substr(0, 10), "_!ya_!za7_") << what;
+            break;
+        }
+        ++failed;
+        EXPECT_EQ(outcome.status, 1) << what << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find("Cant Save"), std::string::npos) << what << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(GetParam().reason), std::string::npos) << what << "\n" << outcome.output;
+        EXPECT_EQ(ReadBytes(target_), oldBytes_) << what;
+        EXPECT_EQ(fs::status(target_).permissions(), kMode) << what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 2) << what;
+    }
+    if (GetParam().mustFail) {
+        EXPECT_GE(failed, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, WindowSaveFaultTest,
+                         // Qt goes on with the save when a sync fails, so those need not fail it.
+                         testing::Values(FaultCase{"write", "No space left on device", true},
+                                         FaultCase{"fdatasync", "Input/output error", false},
+                                         FaultCase{"fsync", "Input/output error", false},
+                                         FaultCase{"rename", "Input/output error", true}),
+                         [](const auto& info) { return std::string(info.param.function); });
+
+TEST_F(SaveFaultTest, WindowOnAFullDisk) {
+    WriteBytes(target_, ReadBytes(input_));
+    const std::string old = ReadBytes(target_);
+    const Outcome outcome = RunProcess({QEV_GUI_SAVE_DRIVER, target_.string()}, {}, 64 * 1024);
+    EXPECT_EQ(outcome.status, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("Cant Save"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("File too large"), std::string::npos) << outcome.output;
+    EXPECT_EQ(ReadBytes(target_), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 2);
+}
+#endif
+
+}  // namespace
+}  // namespace qev
