@@ -109,6 +109,16 @@ void MakeBanLog(const fs::path& path) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The whole file in one read, as a plain loop would take it.
+std::string ReadAll(const fs::path& path) {
+    std::string bytes(static_cast<std::size_t>(fs::file_size(path)), '\0');
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    const std::size_t got = file ? std::fread(bytes.data(), 1, bytes.size(), file) : 0;
+    if (file) std::fclose(file);
+    bytes.resize(got);
+    return bytes;
+}
+
 BanTable& Load(const fs::path& path, BanTable& table) {
     if (auto error = LoadBanFile(path, 688, table)) std::fprintf(stderr, "%s\n", error->Message().c_str());
     return table;
@@ -163,8 +173,7 @@ int main(int argc, char** argv) {
 
     // Ban list.
     const Figure listBaseLoad = Measure([&](auto&) {
-        std::ifstream in(list, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = ReadAll(list);
         long n = 0;
         for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) {
             std::int32_t minutes;
@@ -214,8 +223,7 @@ int main(int argc, char** argv) {
 
     // Ban log.
     const Figure logBaseLoad = Measure([&](auto&) {
-        std::ifstream in(log, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = ReadAll(log);
         long fields = 0;
         std::string_view rest(bytes);
         while (!rest.empty()) {

@@ -54,6 +54,7 @@ std::vector<BanColumn> BanListColumns(int viewWidth) {
 }
 
 BanRows ParseBanList(std::string_view bytes) {
+    const LocalZoneScope zone;
     BanRows rows;
     rows.rows.reserve(bytes.size() / layout::kRecordSize);
     for (std::size_t at = 0; at + layout::kRecordSize <= bytes.size(); at += layout::kRecordSize)
@@ -62,6 +63,7 @@ BanRows ParseBanList(std::string_view bytes) {
 }
 
 std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int viewWidth, BanTable& table) {
+    const LocalZoneScope zone;
     BanRows rows;
     std::error_code sizeUnknown;
     const auto size = std::filesystem::file_size(path, sizeUnknown);
@@ -99,6 +101,7 @@ std::optional<BanFileError> CheckBanList(const BanTable& table) {
 
 std::optional<BanFileError> SaveBanList(const BanTable& table, ByteSink& out) {
     if (auto refused = CheckBanList(table)) return refused;
+    const LocalZoneScope zone;
     BufferedSink buffered(out);
     for (const BanRow& row : table.Items()) {
         std::size_t pos = 0;

@@ -23,7 +23,9 @@ std::uint32_t ReadU32(const char* p) {
     return v;
 }
 
-void WriteU32(char* p, std::uint32_t v) { std::memcpy(p, &v, sizeof v); }
+void WriteU32(char* p, std::uint32_t v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
 std::size_t PackedSize(const std::string_view* cells, std::size_t count) {
     std::size_t bytes = 0;
@@ -62,7 +64,9 @@ BanRow::BanRow(std::string_view caption, const std::vector<std::string>& subItem
     packed_ = owned_.get();
 }
 
-BanRow::BanRow(const BanRow& other) : packed_(kEmptyRow) { *this = other; }
+BanRow::BanRow(const BanRow& other) : packed_(kEmptyRow) {
+    *this = other;
+}
 
 BanRow& BanRow::operator=(const BanRow& other) {
     if (this == &other) return *this;
@@ -92,7 +96,9 @@ BanRow& BanRow::operator=(BanRow&& other) noexcept {
     return *this;
 }
 
-int BanRow::CellCount() const { return static_cast<int>(ReadU32(packed_)); }
+int BanRow::CellCount() const {
+    return static_cast<int>(ReadU32(packed_));
+}
 
 std::string_view BanRow::Cell(int k) const {
     const std::size_t count = ReadU32(packed_);
@@ -127,9 +133,13 @@ void BanRow::Repack(int replacedCell, std::string_view text, bool append) {
     packed_ = owned_.get();
 }
 
-void BanRow::SetCaption(std::string_view text) { Repack(0, text, false); }
+void BanRow::SetCaption(std::string_view text) {
+    Repack(0, text, false);
+}
 
-void BanRow::SubItemsAdd(std::string_view text) { Repack(0, text, true); }
+void BanRow::SubItemsAdd(std::string_view text) {
+    Repack(0, text, true);
+}
 
 void BanRow::SubItemsPut(int j, std::string_view text) {
     if (j < 0 || j >= SubItemsCount()) throw EStringListError(j);
@@ -290,7 +300,9 @@ void BanTable::SetItemIndex(int i) {
     Notify([this](BanTableObserver& o) { o.SelectionChanged(selected_); });
 }
 
-void BanTable::AddObserver(BanTableObserver* observer) { observers_.push_back(observer); }
+void BanTable::AddObserver(BanTableObserver* observer) {
+    observers_.push_back(observer);
+}
 
 void BanTable::RemoveObserver(BanTableObserver* observer) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());

@@ -64,7 +64,7 @@ private:
     BanRow(AdoptTag, const char* packed) : packed_(packed) {}
     void Repack(int replacedCell, std::string_view text, bool append);
 
-    const char* packed_;            // the packed cells, in owned_ or in an arena
+    const char* packed_;             // the packed cells, in owned_ or in an arena
     std::unique_ptr<char[]> owned_;  // set when the row owns its block
 };
 

@@ -11,8 +11,8 @@ namespace qev {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
-constexpr std::array<const char*, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     std::int64_t q = a / b;
@@ -138,6 +138,13 @@ public:
         return e.uniform;
     }
 
+    // Within a LocalZoneScope the zone was checked when the scope began.
+    void EnterScope() {
+        Revalidate();
+        ++scopes_;
+    }
+    void LeaveScope() { --scopes_; }
+
 private:
     struct Entry {
         std::int64_t day = 0;
@@ -149,6 +156,7 @@ private:
     static std::size_t Slot(std::int64_t day) { return static_cast<std::size_t>(day) & (kSlots - 1); }
 
     void Revalidate() {
+        if (scopes_ > 0) return;
         const char* tz = std::getenv("TZ");
         const bool hasTz = tz != nullptr;
         if (hasTz == hadTz_ && (!hasTz || tzValue_ == tz)) return;
@@ -158,6 +166,7 @@ private:
         localDays_.fill(Entry{});
     }
 
+    int scopes_ = 0;
     bool hadTz_ = false;
     std::string tzValue_;
     std::array<Entry, kSlots> utcDays_{};
@@ -185,6 +194,14 @@ char* PutTwoDigits(char* out, std::int64_t v) {
 }
 
 }  // namespace
+
+LocalZoneScope::LocalZoneScope() {
+    Cache().EnterScope();
+}
+
+LocalZoneScope::~LocalZoneScope() {
+    Cache().LeaveScope();
+}
 
 bool IsScanSpace(unsigned char c) {
     return c == ' ' || (c >= 0x09 && c <= 0x0D);
@@ -235,7 +252,7 @@ std::size_t FormatBanTime(BanTime seconds, char (&out)[32]) {
     const CivilDate date = CivilFromDays(day);
     char* p = PutTwoDigits(out, date.day);
     *p++ = ' ';
-    p = std::copy_n(kMonthNames[static_cast<std::size_t>(date.month - 1)], 3, p);
+    p = std::copy_n(kMonthNames[static_cast<std::size_t>(date.month - 1)].data(), 3, p);
     *p++ = ' ';
     if (date.year >= 1000 && date.year <= 9999)
         p = PutTwoDigits(PutTwoDigits(p, date.year / 100), date.year % 100);

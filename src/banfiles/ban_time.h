@@ -37,4 +37,14 @@ bool ScanUnsigned(std::string_view text, std::size_t& pos, std::uint32_t& out);
 
 bool IsScanSpace(unsigned char c);
 
+// While one lives on a thread, the local zone counts as fixed: the TZ variable
+// is read once instead of at every conversion. For loops over many rows.
+class LocalZoneScope {
+public:
+    LocalZoneScope();
+    ~LocalZoneScope();
+    LocalZoneScope(const LocalZoneScope&) = delete;
+    LocalZoneScope& operator=(const LocalZoneScope&) = delete;
+};
+
 }  // namespace qev

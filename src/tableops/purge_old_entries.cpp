@@ -1,9 +1,9 @@
 #include "purge_old_entries.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <cstdint>
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -46,7 +46,8 @@ template <typename KeyOfRow>
 std::vector<bool> SupersededRows(int count, const KeyOfRow& keyOf) {
     std::vector<std::uint64_t> hashedRows(static_cast<std::size_t>(count));
     for (int i = count - 1; i >= 0; --i)  // bottom-up, so a missing key is met where the pairwise scan meets it
-        hashedRows[static_cast<std::size_t>(i)] = std::uint64_t{HashKey(keyOf(i))} << 32 | static_cast<std::uint32_t>(i);
+        hashedRows[static_cast<std::size_t>(i)] =
+            std::uint64_t{HashKey(keyOf(i))} << 32 | static_cast<std::uint32_t>(i);
     RadixSort(hashedRows);
 
     std::vector<bool> superseded(static_cast<std::size_t>(count), false);
@@ -103,6 +104,7 @@ int PurgeOldEntries(BanTable& table, BanTime now) {
     // table as it was. Keys are read first (a missing key is the first error),
     // then the rows not superseded are judged from the bottom up, so an error
     // names the lowest row that has one.
+    const LocalZoneScope zone;
     auto keyOf = [&](int i) { return isList ? table.Item(i).Caption() : Cell(table.Item(i), i, 0); };
     std::vector<bool> remove = SupersededRows(count, keyOf);
     for (int i = count - 1; i >= 0; --i) {

@@ -8,7 +8,9 @@
 namespace qev {
 namespace {
 
-bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAsciiLetter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // A pattern prepared for folded comparison: a text byte t matches pattern
 // byte i when (t | mask[i]) == folded[i]. For a letter the mask is 0x20,

@@ -47,9 +47,10 @@ public:
             ADD_FAILURE() << "unexpected file dialog";
             return std::nullopt;
         }
-        auto file = files.front();
+        const bool chosen = files.front().has_value();
+        const QString file = chosen ? *files.front() : QString();
         files.pop_front();
-        return file;
+        return chosen ? std::optional<QString>(file) : std::nullopt;
     }
     QPoint CursorPos() override { return cursor; }
 
