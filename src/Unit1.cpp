@@ -220,18 +220,23 @@ bool TForm1::OpenFile(const QString& path) {
     return true;
 }
 
+bool TForm1::ChangesSavedOrDropped() {
+    if (!Modified) return true;
+    switch (platform_.MessageBox(this, kSaveChangesQuestion, kDelOldCaption, QuestionButtons::YesNoCancel)) {
+        // Unsaved changes that could not be saved stay on screen.
+        case Answer::Yes: return SaveToCurrentPath();
+        case Answer::No: return true;
+        default: return false;
+    }
+}
+
+void TForm1::OpenGivenFile(const QString& path) {
+    Guarded([this, &path] { OpenFile(path); });
+}
+
 void TForm1::BitBtn1Click() {
     Guarded([this] {
-        if (Modified) {
-            switch (platform_.MessageBox(this, kSaveChangesQuestion, kDelOldCaption, QuestionButtons::YesNoCancel)) {
-                case Answer::Yes:
-                    // Unsaved changes that could not be saved stay on screen.
-                    if (!SaveToCurrentPath()) return;
-                    break;
-                case Answer::No: break;
-                default: return;
-            }
-        }
+        if (!ChangesSavedOrDropped()) return;
         const auto path = platform_.OpenFileName(this, kOpenFilter);
         if (path) OpenFile(*path);
     });
@@ -254,19 +259,13 @@ bool TForm1::SaveToCurrentPath() {
     const QString where = QDir::toNativeSeparators(currentPath_) + QStringLiteral(": ");
     SaveFileSink file(currentPath_);
     if (const auto reason = file.Open()) return fail(where + *reason);
-    BufferedSink buffered(file);
-    if (auto error = SaveBanTable(table_, buffered)) {
+    if (auto error = SaveBanTable(table_, file)) {
         // A write the file refused says why through the file itself.
         const QString reason = file.ErrorString();
         file.Cancel();
         if (error->kind == BanFileError::Kind::CannotWrite && !reason.isEmpty()) return fail(where + reason);
         error->path = currentPath_.toStdString();
         return fail(QString::fromStdString(error->Message()));
-    }
-    if (!buffered.Flush()) {
-        const QString reason = file.ErrorString();
-        file.Cancel();
-        return fail(where + reason);
     }
     if (const auto reason = file.Commit()) return fail(where + *reason);
     Modified = false;
@@ -277,16 +276,7 @@ void TForm1::FormClose(CloseAction& action) {
     // Until the command has run through, the window stays open.
     action = CloseAction::None;
     Guarded([this, &action] {
-        if (Modified) {
-            switch (platform_.MessageBox(this, kSaveChangesQuestion, kDelOldCaption, QuestionButtons::YesNoCancel)) {
-                case Answer::Yes:
-                    if (!SaveToCurrentPath()) return;
-                    break;
-                case Answer::No: break;
-                default: return;
-            }
-        }
-        action = CloseAction::Free;
+        if (ChangesSavedOrDropped()) action = CloseAction::Free;
     });
 }
 
@@ -367,10 +357,15 @@ void TForm1::BitBtn3Click() {
         const QString text = Edit2->text();
         const auto pattern = CellBytes(text);
         if (!text.isEmpty() && !pattern) {
-            // No cell can hold a character outside the code page.
+            // No cell can hold a character outside the code page: this search
+            // finds nothing, and neither does a Next after it.
+            searchMatchesNothing_ = true;
+            search_.FoundRow = 0;
+            search_.FoundColumn = 0;
             platform_.ShowMessage(this, kNotFound);
             return;
         }
+        if (!text.isEmpty()) searchMatchesNothing_ = false;
         const auto result = search_.Find(table_, pattern ? *pattern : std::string());
         if (result.outcome == RowSearch::Outcome::Hit) ShowHit(result.hit.row);
         if (result.outcome == RowSearch::Outcome::NotFound) platform_.ShowMessage(this, kNotFound);
@@ -379,6 +374,10 @@ void TForm1::BitBtn3Click() {
 
 void TForm1::BitBtn4Click() {
     Guarded([this] {
+        if (searchMatchesNothing_ && !currentPath_.isEmpty()) {
+            platform_.ShowMessage(this, kNotFound);
+            return;
+        }
         const auto result = search_.Next(table_, currentPath_.toStdString());
         if (result.outcome == RowSearch::Outcome::Hit) ShowHit(result.hit.row);
         if (result.outcome == RowSearch::Outcome::NotFound) platform_.ShowMessage(this, kNotFound);
@@ -417,6 +416,8 @@ void TForm1::N3Click() {
         BanRow row;
         for (int i = 1; i < table_.ColumnsCount(); ++i) row.SubItemsAdd(std::string());
         table_.SetItemIndex(table_.ItemsAdd(std::move(row)));
+        // Should the editor fail to open, the new row counts as not confirmed.
+        form2_->EditPending = 1;
         ListView1DblClick();
         if (form2_->EditPending == 1) {
             // Not confirmed: the new row goes again.

@@ -69,6 +69,9 @@ public:
     // Reads the file into the table as Open does after its file dialog.
     // A file that cannot be read is reported and changes nothing.
     bool OpenFile(const QString& path);
+    // OpenFile for the file named on the command line, with errors shown in
+    // the exception box like any command's.
+    void OpenGivenFile(const QString& path);
 
     void BitBtn1Click();  // Open
     void BitBtn2Click();  // Save
@@ -90,6 +93,9 @@ private:
     template <typename F>
     bool Guarded(F&& command);
     bool SaveToCurrentPath();
+    // Asks about unsaved changes; false when the command must stop (Cancel,
+    // or a save after Yes that failed).
+    bool ChangesSavedOrDropped();
     void ShowHit(int row);
     void ApplyColumnWidths();
     void ApplySelectionToView();
@@ -101,6 +107,7 @@ private:
     BanTable table_;
     std::unique_ptr<BanTableModel> model_;  // after table_: it leaves the table's observers first
     RowSearch search_;
+    bool searchMatchesNothing_ = false;  // the last Find had a character no cell can hold
     QString currentPath_;
     QLabel* statusText_;
     TForm2* form2_;

@@ -1,5 +1,7 @@
 #include "Unit2.h"
 
+#include "platform/exception_text.h"
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -103,6 +105,15 @@ void TForm2::FormShow() {
 }
 
 void TForm2::BitBtn1Click() {
+    // Runs inside the dialog's own event loop: nothing may escape into it.
+    try {
+        WriteBack();
+    } catch (const std::exception& e) {
+        platform_.ShowException(this, ExceptionText(e));
+    }
+}
+
+void TForm2::WriteBack() {
     const int selected = table_.Selected();
     if (selected < 0) {
         close();

@@ -59,6 +59,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void WriteBack();  // the work of OK
     BanTable& table_;
     Platform& platform_;
     std::array<QLineEdit*, 7> edits_{};

@@ -9,14 +9,17 @@
 #include "Unit1.h"
 #include "platform/exception_text.h"
 #include "platform/platform.h"
+#ifdef QEV_SCREENSHOT_HOOK
 #include "screenshot.h"
+#endif
 
 int main(int argc, char* argv[]) {
+    // The application outlives the handlers below, which need it to show
+    // an exception.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qev-ban-editor"));
     qev::QtPlatform platform;
     try {
-        QApplication app(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("qev-ban-editor"));
-
         qev::TForm1 form(platform);
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QRect frame = form.frameGeometry();
@@ -28,9 +31,11 @@ int main(int argc, char* argv[]) {
         const QStringList args = QApplication::arguments();
         if (args.size() > 1) {
             const QString path = args.at(1);
-            QTimer::singleShot(0, &form, [&form, path] { form.OpenFile(path); });
+            QTimer::singleShot(0, &form, [&form, path] { form.OpenGivenFile(path); });
         }
+#ifdef QEV_SCREENSHOT_HOOK
         qev::ScheduleScreenshotIfAsked(form);
+#endif
         return app.exec();
     } catch (const std::exception& e) {
         platform.ShowException(nullptr, qev::ExceptionText(e));

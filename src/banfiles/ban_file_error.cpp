@@ -10,4 +10,20 @@ std::string BanFileError::Message() const {
     return text;
 }
 
+BanFileError BanFileError::RefusedRowError(int row, int column, std::string reason) {
+    BanFileError e;
+    e.kind = Kind::RefusedRow;
+    e.row = row;
+    e.column = column;
+    e.reason = std::move(reason);
+    return e;
+}
+
+BanFileError BanFileError::WriteFailed() {
+    BanFileError e;
+    e.kind = Kind::CannotWrite;
+    e.reason = "write failed";
+    return e;
+}
+
 }  // namespace qev

@@ -21,6 +21,9 @@ struct BanFileError {
 
     // One line: "<path>: row 3, column 2: <reason>" (parts left out when empty).
     std::string Message() const;
+
+    static BanFileError RefusedRowError(int row, int column, std::string reason);
+    static BanFileError WriteFailed();  // a sink that took no more bytes
 };
 
 }  // namespace qev

@@ -29,15 +29,6 @@ void AddRecordRow(BanRows& rows, const char* record) {
     rows.Add(cells, 2);
 }
 
-BanFileError Refused(int row, int column, std::string reason) {
-    BanFileError e;
-    e.kind = BanFileError::Kind::RefusedRow;
-    e.row = row;
-    e.column = column;
-    e.reason = std::move(reason);
-    return e;
-}
-
 }  // namespace
 
 std::string FormatBanListId(std::uint32_t id) {
@@ -93,8 +84,9 @@ std::optional<BanFileError> CheckBanList(const BanTable& table) {
         const BanRow& row = table.Item(i);
         std::size_t pos = 0;
         std::uint32_t id;
-        if (!ScanUnsigned(row.Caption(), pos, id)) return Refused(i + 1, 1, "the qev_id holds no number");
-        if (row.SubItemsCount() < 1) return Refused(i + 1, 2, "the row has no ban end");
+        if (!ScanUnsigned(row.Caption(), pos, id))
+            return BanFileError::RefusedRowError(i + 1, 1, "the qev_id holds no number");
+        if (row.SubItemsCount() < 1) return BanFileError::RefusedRowError(i + 1, 2, "the row has no ban end");
     }
     return std::nullopt;
 }
@@ -114,10 +106,7 @@ std::optional<BanFileError> SaveBanList(const BanTable& table, ByteSink& out) {
         if (!buffered.Write(std::string_view(record, sizeof record))) break;
     }
     if (!buffered.Flush()) {
-        BanFileError e;
-        e.kind = BanFileError::Kind::CannotWrite;
-        e.reason = "write failed";
-        return e;
+        return BanFileError::WriteFailed();
     }
     return std::nullopt;
 }

@@ -6,19 +6,6 @@
 #include "cp1251.h"
 
 namespace qev {
-namespace {
-
-BanFileError Refused(int row, int column, std::string reason) {
-    BanFileError e;
-    e.kind = BanFileError::Kind::RefusedRow;
-    e.row = row;
-    e.column = column;
-    e.reason = std::move(reason);
-    return e;
-}
-
-}  // namespace
-
 std::vector<BanColumn> BanLogColumns(int viewWidth) {
     const int width = viewWidth / 7 - 3;
     std::vector<BanColumn> columns;
@@ -97,9 +84,10 @@ std::optional<BanFileError> CheckBanLog(const BanTable& table) {
         const BanRow& row = table.Item(i);
         for (int k = 0; k < row.CellCount(); ++k) {
             const std::string_view cell = row.Cell(k);
-            if (cell.find('\n') != std::string_view::npos) return Refused(i + 1, k + 1, "the field holds a line feed");
+            if (cell.find('\n') != std::string_view::npos)
+                return BanFileError::RefusedRowError(i + 1, k + 1, "the field holds a line feed");
             if (cell.find(layout::kFieldEnd) != std::string_view::npos)
-                return Refused(i + 1, k + 1, "the field holds the field end marker \"_!zb\"");
+                return BanFileError::RefusedRowError(i + 1, k + 1, "the field holds the field end marker \"_!zb\"");
         }
     }
     return std::nullopt;
@@ -121,10 +109,7 @@ std::optional<BanFileError> SaveBanLog(const BanTable& table, ByteSink& out) {
         if (!ok) break;
     }
     if (!buffered.Flush() || !ok) {
-        BanFileError e;
-        e.kind = BanFileError::Kind::CannotWrite;
-        e.reason = "write failed";
-        return e;
+        return BanFileError::WriteFailed();
     }
     return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -125,6 +126,15 @@ std::optional<BanFileError> ReplaceFileAtomically(const std::filesystem::path& t
         return error;
     };
 
+#ifndef _WIN32
+    // Keep the owner too, so that a save by root (a cron job, say) leaves the
+    // file to whoever owned it. Only root may give a file away; for anyone
+    // else the new file stays their own, like any file they create.
+    struct stat old;
+    if (::stat(target.c_str(), &old) == 0) {
+        [[maybe_unused]] const int given = ::fchown(fileno(file), old.st_uid, old.st_gid);
+    }
+#endif
     FileSink sink(file);
     if (auto error = write(sink)) {
         if (error->kind == BanFileError::Kind::CannotWrite && sink.error != 0) error->reason = ErrnoText(sink.error);

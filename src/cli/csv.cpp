@@ -44,11 +44,15 @@ CsvTable ParseCsv(std::string_view text) {
         table.records.clear();
         return std::move(table);
     };
+    // A record ends at LF, CR LF, or a CR that ends the text.
     const auto atLineEnd = [&](std::size_t at) {
         return at < text.size() &&
-               (text[at] == '\n' || (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n'));
+               (text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] == '\n')));
     };
-    const auto skipLineEnd = [&] { pos += text[pos] == '\r' ? 2 : 1; };
+    const auto skipLineEnd = [&] {
+        if (text[pos] == '\r') ++pos;
+        if (pos < text.size() && text[pos] == '\n') ++pos;
+    };
 
     while (pos < text.size()) {
         if (record.empty() && atLineEnd(pos)) {  // a blank line

@@ -35,6 +35,8 @@ int Dispatch(const std::vector<std::string>& args, Console& console) {
     if (args.empty()) return ReportError(console, "no command given (try 'qevban --help')");
     const std::string& first = args[0];
     if (first == "--help" || first == "-h" || first == "help") {
+        if (args.size() > 1 && FindCommand(args[1]) == nullptr)
+            return ReportError(console, "unknown command '" + args[1] + "' (try 'qevban --help')");
         console.out << (args.size() > 1 ? CommandHelp(args[1]) : GeneralHelp());
         return kExitSuccess;
     }
@@ -59,7 +61,8 @@ int RunQevban(const std::vector<std::string>& args, std::ostream& out, std::ostr
     out.flush();
     // Output that did not arrive (a full disk, a closed pipe) must not pass
     // for success in a script.
-    if (!out) return ReportError(console, "standard output: write failed");
+    // A command that already failed has said so in its own line.
+    if (!out && status != kExitError) return ReportError(console, "standard output: write failed");
     return status;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -91,6 +92,20 @@ TEST(SaveBanFile, FailuresLeaveTheOldFileAndNoTemporaryFile) {
 }
 
 #ifndef _WIN32
+TEST(SaveBanFile, KeepsTheOwnerWhenRootSaves) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+    TempDir dir;
+    const fs::path path = dir / "qev_ban.log";
+    WriteBytes(path, "old");
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    BanTable table;
+    ASSERT_FALSE(SaveBanFile(LogTable(table, 1), path));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+}
+
 TEST(SaveBanFile, ReadOnlyFolderKeepsTheOldFile) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     TempDir dir;

@@ -59,7 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"a,\r\n,b\na,", {{"a", ""}, {"", "b"}, {"a", ""}}},  // empty fields
                     ReadCase{"\"a\r\nb\",\"c,d\",\"e\"\"f\"\r\n", {{"a\r\nb", "c,d", "e\"f"}}},
                     ReadCase{"\"\",\"\"\"\"\n", {{"", "\""}}},
-                    ReadCase{"ab\"c,d\re\n", {{"ab\"c", "d\re"}}}));  // a stray quote and a lone CR stand as they are
+                    ReadCase{"ab\"c,d\re\n", {{"ab\"c", "d\re"}}},  // a stray quote and a lone CR stand as they are
+                    ReadCase{"a,b\r\n1,\"x\"\r", {{"a", "b"}, {"1", "x"}}},  // a CR that ends the text ends the record
+                    ReadCase{"a,b\r\n1,x\r", {{"a", "b"}, {"1", "x"}}}));
 
 struct ErrorCase {
     std::string text;

@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UsageCase{{}, "no command given (try 'qevban --help')"},
         UsageCase{{"purgeall", "@qev_ban.log"}, "unknown command 'purgeall' (try 'qevban --help')"},
+        UsageCase{{"help", "purgeall"}, "unknown command 'purgeall' (try 'qevban --help')"},
         UsageCase{{"show"}, "show: expected 1 operand, got 0 (try 'qevban show --help')"},
         UsageCase{{"show", "@qev_ban.log", "@other.log"}, "show: expected 1 operand, got 2 (try 'qevban show --help')"},
         UsageCase{{"show", "--tsv", "@qev_ban.log"}, "show: unknown option '--tsv' (try 'qevban show --help')"},

@@ -109,6 +109,11 @@ TEST_F(SearchTest, CyrillicMatchesExactlyAndForeignTextIsNotFound) {
     form->Edit2->setText("Ω");
     Click("BitBtn3");
     EXPECT_EQ(platform.Texts(Shown::Kind::Message), std::vector<QString>({kNotFound}));
+    // Next goes on with that search, not with the one before it.
+    form->Edit2->setText("a");
+    Click("BitBtn4");
+    EXPECT_EQ(platform.Texts(Shown::Kind::Message), std::vector<QString>({kNotFound, kNotFound}));
+    EXPECT_EQ(form->Table().Selected(), 1);
 }
 
 const std::vector<std::string> Row(const std::string& id, const std::string& length) {
