@@ -140,8 +140,9 @@ int PairwisePurge(BanTable& table, BanTime now) {
         const BanRow& row = table.Item(k);
         bool drop = key(k) == marker;
         if (!drop) {
-            const BanTime end = list ? ParseBanTime(row.SubItemsGet(0))
-                                     : std::stoll(std::string(row.SubItemsGet(2))) * 60 + ParseBanTime(row.SubItemsGet(1));
+            const BanTime end =
+                list ? ParseBanTime(row.SubItemsGet(0))
+                     : std::stoll(std::string(row.SubItemsGet(2))) * 60 + ParseBanTime(row.SubItemsGet(1));
             drop = end < now;
         }
         if (drop) table.Delete(k), ++removed;
@@ -161,7 +162,8 @@ void PrintRow(const char* what, const Figure& f, const Figure* baseline = nullpt
 // With a folder argument the generated files are kept there.
 int main(int argc, char** argv) {
     const bool keep = argc > 1;
-    const fs::path dir = keep ? fs::path(argv[1]) : fs::temp_directory_path() / ("qev-bench-" + std::to_string(getpid()));
+    const fs::path dir =
+        keep ? fs::path(argv[1]) : fs::temp_directory_path() / ("qev-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path list = dir / "qev_ban.dat", log = dir / "qev_ban.log";
     MakeBanList(list);
@@ -199,7 +201,8 @@ int main(int argc, char** argv) {
             unsigned id = 0, day = 0, year = 0, hour = 0, minute = 0;
             char month[20] = {};
             std::sscanf(std::string(row.Caption()).c_str(), "%u", &id);
-            std::sscanf(std::string(row.SubItemsGet(0)).c_str(), "%u %19s %u %u:%u", &day, month, &year, &hour, &minute);
+            std::sscanf(std::string(row.SubItemsGet(0)).c_str(), "%u %19s %u %u:%u", &day, month, &year, &hour,
+                        &minute);
             std::tm tm{};
             tm.tm_mday = static_cast<int>(day), tm.tm_year = static_cast<int>(year) - 1900;
             tm.tm_hour = static_cast<int>(hour), tm.tm_min = static_cast<int>(minute), tm.tm_isdst = -1;
@@ -229,8 +232,7 @@ int main(int argc, char** argv) {
         while (!rest.empty()) {
             const std::size_t lf = std::min(rest.find('\n'), rest.size());
             std::string_view line = rest.substr(0, lf);
-            for (std::size_t p = line.find("_!za"); p != std::string_view::npos; p = line.find("_!za", p + 4))
-                ++fields;
+            for (std::size_t p = line.find("_!za"); p != std::string_view::npos; p = line.find("_!za", p + 4)) ++fields;
             rest.remove_prefix(std::min(lf + 1, rest.size()));
         }
         return fields;
@@ -282,7 +284,8 @@ int main(int argc, char** argv) {
     });
     std::printf("\n%-44s\n", "purge of the ban log");
     PrintRow("  PurgeOldEntries", purge);
-    std::printf("  removed %ld rows; purge takes %.2f x the load time\n", purge.result, purge.seconds / logLoad.seconds);
+    std::printf("  removed %ld rows; purge takes %.2f x the load time\n", purge.result,
+                purge.seconds / logLoad.seconds);
 
     constexpr int kPairRows = 20000;
     auto smallLog = [&](BanTable& table) {

@@ -46,7 +46,8 @@ protected:
 };
 
 TEST_F(BanListFileTest, ReadsRecordsIntoTwoColumns) {
-    Load(std::string("\x40\xE2\x01\x00\xC0\xFC\x9B\x01", 8) + Record(4294967295u, 0) + Record(7, -5) + "\x01\x02\x03\x04");
+    Load(std::string("\x40\xE2\x01\x00\xC0\xFC\x9B\x01", 8) + Record(4294967295u, 0) + Record(7, -5) +
+         "\x01\x02\x03\x04");
     ASSERT_EQ(table_.ColumnsCount(), 2);
     EXPECT_EQ(table_.Column(0).Caption, "qev_id");
     EXPECT_EQ(table_.Column(1).Caption, Cp1251("Бан до / Ban for"));
@@ -93,12 +94,13 @@ TEST_P(BanListWriterTest, ReadsEditedCells) {
     EXPECT_EQ(Saved(table), GetParam().record);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BanListWriterTest,
-    testing::Values(EditedCell{"42abc", "unbaned", Record(42, 0)}, EditedCell{"   42", "UNBANED", Record(42, 0)},
-                    EditedCell{"-1", "tomorrow", Record(4294967295u, 0)}, EditedCell{"+7", "", Record(7, 0)},
-                    EditedCell{"7         ", "05 Mar 2021 14:30:59", Record(7, 26915910)},
-                    EditedCell{"4294967296", "05 Mar 2021 14:30", Record(0, 26915910)}));
+INSTANTIATE_TEST_SUITE_P(Cases, BanListWriterTest,
+                         testing::Values(EditedCell{"42abc", "unbaned", Record(42, 0)},
+                                         EditedCell{"   42", "UNBANED", Record(42, 0)},
+                                         EditedCell{"-1", "tomorrow", Record(4294967295u, 0)},
+                                         EditedCell{"+7", "", Record(7, 0)},
+                                         EditedCell{"7         ", "05 Mar 2021 14:30:59", Record(7, 26915910)},
+                                         EditedCell{"4294967296", "05 Mar 2021 14:30", Record(0, 26915910)}));
 
 TEST(BanListWriter, RefusesARowWithoutANumberAndWritesNothing) {
     struct Case {
@@ -159,8 +161,7 @@ TEST_P(BanListRoundTripTest, UneditedFileSavesToTheSameBytes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Zones, BanListRoundTripTest,
-                         testing::Values("UTC0", "<+03>-3", "CET-1CEST,M3.5.0,M10.5.0/3"));
+INSTANTIATE_TEST_SUITE_P(Zones, BanListRoundTripTest, testing::Values("UTC0", "<+03>-3", "CET-1CEST,M3.5.0,M10.5.0/3"));
 
 }  // namespace
 }  // namespace qev

@@ -44,8 +44,8 @@ TEST(BanLogReader, SetsUpTheSevenColumns) {
     BanTable table;
     ASSERT_FALSE(LoadBanLog(dir / "qev_ban.log", 500, table));
     ASSERT_EQ(table.ColumnsCount(), 7);
-    const char* captions[] = {"Имя/Name", "qev_id", "Дата/Date", "Срок бана/Ban for", "IP", "ПричинаReason",
-                              "Админ/Admin"};
+    const char* captions[] = {"Имя/Name", "qev_id",        "Дата/Date",  "Срок бана/Ban for",
+                              "IP",       "ПричинаReason", "Админ/Admin"};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(table.Column(i).Caption, Cp1251(captions[i]));
         EXPECT_EQ(table.Column(i).Width, 68);
@@ -61,26 +61,36 @@ struct LineCase {
 
 class BanLogParseTest : public testing::TestWithParam<LineCase> {};
 
-TEST_P(BanLogParseTest, ReadsRows) { EXPECT_EQ(Parse(GetParam().bytes), GetParam().rows); }
+TEST_P(BanLogParseTest, ReadsRows) {
+    EXPECT_EQ(Parse(GetParam().bytes), GetParam().rows);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, BanLogParseTest,
-    testing::Values(
-        LineCase{"WriterForm", Line({"Имя", "id1", "05 Mar 2021 14:30:00", "60", "1.2.3.4", "aim", "admin"}),
-                 {BanRow("Имя", {"id1", "05 Mar 2021 14:30:00", "60", "1.2.3.4", "aim", "admin"})}},
-        LineCase{"EmptyFirstField", "_!za_!zb\n", {BanRow("")}},
-        LineCase{"UnfinishedSecondField", "_!zaname_!zb_!zaid\n", {BanRow("name")}},
-        LineCase{"NoCompleteField", "_!zaname\n\nplain text\n", {}},
-        LineCase{"BytesOutsideFieldsSkipped", "junk_!zaa_!zbmore_!za_!zab_!zb tail", {BanRow("a", {"_!zab"})}},
-        LineCase{"NineFields", Line({"1", "2", "3", "4", "5", "6", "7", "8", "9"}),
-                 {BanRow("1", {"2", "3", "4", "5", "6", "7", "8", "9"})}},
-        LineCase{"LoneCrNulAnd1AAreData", std::string("_!zaa\rb\0c\x1A" "d_!zb\r\n", 16),
-                 {BanRow(std::string("a\rb\0c\x1A" "d", 7))}},
-        LineCase{"OnlyCrBeforeLfDropped", "_!zaa_!zb\r\r\n_!zab_!zb\r", {BanRow("a"), BanRow("b")}},
-        LineCase{"LastLineWithoutLf", "_!zaa_!zb\n_!zab_!zb", {BanRow("a"), BanRow("b")}},
-        LineCase{"MarkersOfOneLineOnly", "_!zaa\n_!zb\n", {}},
-        LineCase{"LongLineIsOneRow", "_!za" + std::string(5000, 'x') + "_!zb_!za" + std::string(3000, 'y') + "_!zb\n",
-                 {BanRow(std::string(5000, 'x'), {std::string(3000, 'y')})}}),
+    testing::Values(LineCase{"WriterForm",
+                             Line({"Имя", "id1", "05 Mar 2021 14:30:00", "60", "1.2.3.4", "aim", "admin"}),
+                             {BanRow("Имя", {"id1", "05 Mar 2021 14:30:00", "60", "1.2.3.4", "aim", "admin"})}},
+                    LineCase{"EmptyFirstField", "_!za_!zb\n", {BanRow("")}},
+                    LineCase{"UnfinishedSecondField", "_!zaname_!zb_!zaid\n", {BanRow("name")}},
+                    LineCase{"NoCompleteField", "_!zaname\n\nplain text\n", {}},
+                    LineCase{
+                        "BytesOutsideFieldsSkipped", "junk_!zaa_!zbmore_!za_!zab_!zb tail", {BanRow("a", {"_!zab"})}},
+                    LineCase{"NineFields",
+                             Line({"1", "2", "3", "4", "5", "6", "7", "8", "9"}),
+                             {BanRow("1", {"2", "3", "4", "5", "6", "7", "8", "9"})}},
+                    LineCase{"LoneCrNulAnd1AAreData",
+                             std::string("_!zaa\rb\0c\x1A"
+                                         "d_!zb\r\n",
+                                         16),
+                             {BanRow(std::string("a\rb\0c\x1A"
+                                                 "d",
+                                                 7))}},
+                    LineCase{"OnlyCrBeforeLfDropped", "_!zaa_!zb\r\r\n_!zab_!zb\r", {BanRow("a"), BanRow("b")}},
+                    LineCase{"LastLineWithoutLf", "_!zaa_!zb\n_!zab_!zb", {BanRow("a"), BanRow("b")}},
+                    LineCase{"MarkersOfOneLineOnly", "_!zaa\n_!zb\n", {}},
+                    LineCase{"LongLineIsOneRow",
+                             "_!za" + std::string(5000, 'x') + "_!zb_!za" + std::string(3000, 'y') + "_!zb\n",
+                             {BanRow(std::string(5000, 'x'), {std::string(3000, 'y')})}}),
     [](const auto& info) { return info.param.name; });
 
 TEST(BanLogWriter, WritesEveryFieldWholeAndPadsToSeven) {

@@ -127,10 +127,9 @@ TEST(BanTable, ObserversHearOfEveryChange) {
     table.Assign({BanColumn{"c", 1}}, std::vector<BanRow>{});
     table.ColumnsAdd("d", 2);
     table.SetColumnWidth(1, 3);
-    EXPECT_EQ(observer.log,
-              (std::vector<std::string>{"insert? 0..0", "insert 0..0", "change 0 0..0", "change 0 1..1",
-                                        "change 0 2..2", "select 0", "remove? 0..0", "remove 0..0", "select -1",
-                                        "reset?", "reset", "reset?", "reset", "columns"}));
+    EXPECT_EQ(observer.log, (std::vector<std::string>{"insert? 0..0", "insert 0..0", "change 0 0..0", "change 0 1..1",
+                                                      "change 0 2..2", "select 0", "remove? 0..0", "remove 0..0",
+                                                      "select -1", "reset?", "reset", "reset?", "reset", "columns"}));
     table.RemoveObserver(&observer);
     table.ItemsClear();
     EXPECT_EQ(observer.log.size(), 14u);

@@ -34,18 +34,17 @@ TEST_P(BanTimeToTextTest, FormatsLocalTime) {
     EXPECT_EQ(BanTimeToText(c.seconds), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BanTimeToTextTest,
-    testing::Values(TextCase{kUtc, 0, "unbaned"}, TextCase{kUtc, -60, "unbaned"},
-                    TextCase{kUtc, k2021Mar05_1430, "05 Mar 2021 14:30:00"},
-                    TextCase{kUtc, k2021Mar05_1430 + 59, "05 Mar 2021 14:30:00"},
-                    TextCase{kEastThree, k2021Mar05_1430, "05 Mar 2021 17:30:00"},
-                    TextCase{kCentralEurope, k2021Mar05_1430, "05 Mar 2021 15:30:00"},
-                    TextCase{kCentralEurope, 1625495400, "05 Jul 2021 16:30:00"},  // summer time
-                    TextCase{kUsEastern, k2021Mar05_1430, "05 Mar 2021 09:30:00"},
-                    TextCase{kUtc, 2147483700, "19 Jan 2038 03:15:00"},
-                    TextCase{kUtc, kLastBanTime, "23 Jan 6053 02:07:00"},
-                    TextCase{kUtc, 60, "01 Jan 1970 00:01:00"}));
+INSTANTIATE_TEST_SUITE_P(Cases, BanTimeToTextTest,
+                         testing::Values(TextCase{kUtc, 0, "unbaned"}, TextCase{kUtc, -60, "unbaned"},
+                                         TextCase{kUtc, k2021Mar05_1430, "05 Mar 2021 14:30:00"},
+                                         TextCase{kUtc, k2021Mar05_1430 + 59, "05 Mar 2021 14:30:00"},
+                                         TextCase{kEastThree, k2021Mar05_1430, "05 Mar 2021 17:30:00"},
+                                         TextCase{kCentralEurope, k2021Mar05_1430, "05 Mar 2021 15:30:00"},
+                                         TextCase{kCentralEurope, 1625495400, "05 Jul 2021 16:30:00"},  // summer time
+                                         TextCase{kUsEastern, k2021Mar05_1430, "05 Mar 2021 09:30:00"},
+                                         TextCase{kUtc, 2147483700, "19 Jan 2038 03:15:00"},
+                                         TextCase{kUtc, kLastBanTime, "23 Jan 6053 02:07:00"},
+                                         TextCase{kUtc, 60, "01 Jan 1970 00:01:00"}));
 
 struct ParseCase {
     const char* text;
@@ -59,36 +58,37 @@ TEST_P(ParseBanTimeUtcTest, ReadsText) {
     EXPECT_EQ(ParseBanTime(GetParam().text), GetParam().expected) << '"' << GetParam().text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keyword, ParseBanTimeUtcTest,
-    testing::Values(ParseCase{"unbaned", 0}, ParseCase{"UNBANED", 0}, ParseCase{"Unbaned", 0},
-                    ParseCase{"unbaned ", -1}, ParseCase{" unbaned", -1}, ParseCase{"", -1},
-                    ParseCase{"tomorrow", -1}));
+INSTANTIATE_TEST_SUITE_P(Keyword, ParseBanTimeUtcTest,
+                         testing::Values(ParseCase{"unbaned", 0}, ParseCase{"UNBANED", 0}, ParseCase{"Unbaned", 0},
+                                         ParseCase{"unbaned ", -1}, ParseCase{" unbaned", -1}, ParseCase{"", -1},
+                                         ParseCase{"tomorrow", -1}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, ParseBanTimeUtcTest,
-    testing::Values(ParseCase{"05 Mar 2021 14:30:00", k2021Mar05_1430}, ParseCase{"05 MAR 2021 14:30:00", k2021Mar05_1430},
-                    ParseCase{"5 mar 2021 14:30", k2021Mar05_1430}, ParseCase{" 05\tMar\n2021  14:30", k2021Mar05_1430},
-                    ParseCase{"05 Mar 2021 14: 30", k2021Mar05_1430}, ParseCase{"+05 Mar +2021 14:30", k2021Mar05_1430},
-                    ParseCase{"05 Mar 2021 14:30:59", k2021Mar05_1430},
-                    ParseCase{"05 Mar 2021 14:30 and more", k2021Mar05_1430},
-                    ParseCase{"05 Mar 2021", 1614902400},           // fields not read stay at midnight
-                    ParseCase{"05 Mar 2021 14", 1614952800},        // minute 0
-                    ParseCase{"05 Mar 2021 14.30", 1614952800},     // ':' must follow the hour
-                    ParseCase{"05 Mar 2021 14 :30", 1614952800},    // no blank before ':'
-                    ParseCase{"05 March 2021 14:30", 1609857000},   // whole word only: January
-                    ParseCase{"05 Mar. 2021 14:30", 1609857000},
-                    ParseCase{"05 Decemberxxxxxxxxxxxxxxxxxxxxxx 2021 14:30", 1609857000},
-                    ParseCase{"Mar 2021 14:30", -1},                // no day: the scan stops before the year
-                    ParseCase{"05 Mar 2021 14:30\0 junk", k2021Mar05_1430}));
+INSTANTIATE_TEST_SUITE_P(Forms, ParseBanTimeUtcTest,
+                         testing::Values(ParseCase{"05 Mar 2021 14:30:00", k2021Mar05_1430},
+                                         ParseCase{"05 MAR 2021 14:30:00", k2021Mar05_1430},
+                                         ParseCase{"5 mar 2021 14:30", k2021Mar05_1430},
+                                         ParseCase{" 05\tMar\n2021  14:30", k2021Mar05_1430},
+                                         ParseCase{"05 Mar 2021 14: 30", k2021Mar05_1430},
+                                         ParseCase{"+05 Mar +2021 14:30", k2021Mar05_1430},
+                                         ParseCase{"05 Mar 2021 14:30:59", k2021Mar05_1430},
+                                         ParseCase{"05 Mar 2021 14:30 and more", k2021Mar05_1430},
+                                         ParseCase{"05 Mar 2021", 1614902400},     // fields not read stay at midnight
+                                         ParseCase{"05 Mar 2021 14", 1614952800},  // minute 0
+                                         ParseCase{"05 Mar 2021 14.30", 1614952800},    // ':' must follow the hour
+                                         ParseCase{"05 Mar 2021 14 :30", 1614952800},   // no blank before ':'
+                                         ParseCase{"05 March 2021 14:30", 1609857000},  // whole word only: January
+                                         ParseCase{"05 Mar. 2021 14:30", 1609857000},
+                                         ParseCase{"05 Decemberxxxxxxxxxxxxxxxxxxxxxx 2021 14:30", 1609857000},
+                                         ParseCase{"Mar 2021 14:30", -1},  // no day: the scan stops before the year
+                                         ParseCase{"05 Mar 2021 14:30\0 junk", k2021Mar05_1430}));
 
 INSTANTIATE_TEST_SUITE_P(
     CarryingAndRange, ParseBanTimeUtcTest,
-    testing::Values(ParseCase{"31 Feb 2021 10:00", 1614765600},         // 3 March
-                    ParseCase{"04 Mar 2021 24:00", 1614902400},         // hour 24 is the next day
-                    ParseCase{"0 Mar 2021", 1614470400},                // day 0: last day of February
-                    ParseCase{"-1 Mar 2021", 1614384000},               // -1 reads as 2^32 - 1, a signed -1
-                    ParseCase{"4294967297 Mar 2021 00:00", 1614556800},  // modulo 2^32: day 1
+    testing::Values(ParseCase{"31 Feb 2021 10:00", 1614765600},               // 3 March
+                    ParseCase{"04 Mar 2021 24:00", 1614902400},               // hour 24 is the next day
+                    ParseCase{"0 Mar 2021", 1614470400},                      // day 0: last day of February
+                    ParseCase{"-1 Mar 2021", 1614384000},                     // -1 reads as 2^32 - 1, a signed -1
+                    ParseCase{"4294967297 Mar 2021 00:00", 1614556800},       // modulo 2^32: day 1
                     ParseCase{"99999999999999999999 Mar 2021", 1614384000},   // beyond 64 bits: 2^32 - 1
                     ParseCase{"-99999999999999999999 Mar 2021", 1614470400},  // beyond 64 bits after '-': 0
                     ParseCase{"05 Mar 1969 10:00", -1}, ParseCase{"01 Jan 1970 00:00", -1},
@@ -192,12 +192,11 @@ TEST(ScanUnsigned, ReadsTheCScanNumberForm) {
         std::uint32_t value;
         std::size_t end;
     };
-    for (const Case& c : {Case{"42abc", true, 42, 2}, Case{"  \t42", true, 42, 5}, Case{"-1", true, 4294967295u, 2},
-                          Case{"+7", true, 7, 2}, Case{"- 7", false, 0, 0}, Case{"abc", false, 0, 0},
-                          Case{"", false, 0, 0}, Case{"4294967296", true, 0, 10},
-                          Case{"18446744073709551615", true, 4294967295u, 20},
-                          Case{"18446744073709551616", true, 4294967295u, 20},
-                          Case{"-18446744073709551616", true, 0, 21}}) {
+    for (const Case& c :
+         {Case{"42abc", true, 42, 2}, Case{"  \t42", true, 42, 5}, Case{"-1", true, 4294967295u, 2},
+          Case{"+7", true, 7, 2}, Case{"- 7", false, 0, 0}, Case{"abc", false, 0, 0}, Case{"", false, 0, 0},
+          Case{"4294967296", true, 0, 10}, Case{"18446744073709551615", true, 4294967295u, 20},
+          Case{"18446744073709551616", true, 4294967295u, 20}, Case{"-18446744073709551616", true, 0, 21}}) {
         std::size_t pos = 0;
         std::uint32_t value = 0;
         EXPECT_EQ(ScanUnsigned(c.text, pos, value), c.read) << c.text;

@@ -28,8 +28,8 @@ TEST(Cp1251, RefusesCharactersOutsideTheCodePage) {
         std::string utf8;
         std::size_t offset;
     };
-    for (const Case& c : {Case{"ab\xE4\xB8\xAD", 2}, Case{"Ж😀", 2}, Case{"é", 0}, Case{"a\xC3", 1},
-                          Case{"a\x80", 1}, Case{"\xC0\x80", 0}, Case{"\xED\xA0\x80", 0}}) {
+    for (const Case& c : {Case{"ab\xE4\xB8\xAD", 2}, Case{"Ж😀", 2}, Case{"é", 0}, Case{"a\xC3", 1}, Case{"a\x80", 1},
+                          Case{"\xC0\x80", 0}, Case{"\xED\xA0\x80", 0}}) {
         const auto result = Utf8ToCp1251(c.utf8);
         EXPECT_FALSE(result.bytes) << c.utf8;
         EXPECT_EQ(result.errorOffset, c.offset) << c.utf8;

@@ -31,7 +31,9 @@ struct PurgeCase {
     std::vector<std::string> kept;  // captions of the rows that stay
 };
 
-void PrintTo(const PurgeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PurgeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PurgeTest : public testing::TestWithParam<PurgeCase> {};
 
@@ -45,7 +47,9 @@ TEST_P(PurgeTest, KeepsTheRunningLatestBans) {
     EXPECT_EQ(removed, static_cast<int>(c.rows.size() - c.kept.size()));
 }
 
-BanRow List(const std::string& id, const std::string& end) { return BanRow(id, {end}); }
+BanRow List(const std::string& id, const std::string& end) {
+    return BanRow(id, {end});
+}
 BanRow Log(const std::string& name, const std::string& id, const std::string& date, const std::string& length) {
     return BanRow(name, {id, date, length, "1.2.3.4", "reason", "admin"});
 }
@@ -54,14 +58,15 @@ INSTANTIATE_TEST_SUITE_P(
     BanList, PurgeTest,
     testing::Values(
         PurgeCase{"LaterRowSupersedes", 2, {List("A", kFuture), List("B", kFuture), List("A", kFuture)}, {"B", "A"}},
-        PurgeCase{"PaddedKeyIsAnotherKey", 2, {List("123", kFuture), List("123       ", kFuture)},
-                  {"123", "123       "}},
-        PurgeCase{"UnbanedAndUnreadableTimesEnded", 2,
+        PurgeCase{
+            "PaddedKeyIsAnotherKey", 2, {List("123", kFuture), List("123       ", kFuture)}, {"123", "123       "}},
+        PurgeCase{"UnbanedAndUnreadableTimesEnded",
+                  2,
                   {List("1", "unbaned"), List("2", "tomorrow"), List("3", ""), List("4", kPast), List("5", kFuture)},
                   {"5"}},
         PurgeCase{"EndingExactlyNowStays", 2, {List("1", kNowText), List("2", "14 Nov 2023 22:13:00")}, {"1"}},
-        PurgeCase{"AfterYear2038Stays", 2, {List("1", "19 Jan 2038 03:15"), List("2", "01 Jan 2100 00:00")},
-                  {"1", "2"}},
+        PurgeCase{
+            "AfterYear2038Stays", 2, {List("1", "19 Jan 2038 03:15"), List("2", "01 Jan 2100 00:00")}, {"1", "2"}},
         PurgeCase{"MarkerLikeKeyIsOrdinary", 2, {List("deleted650", kFuture)}, {"deleted650"}},
         PurgeCase{"SupersededRowNeedsNoBanEnd", 2, {BanRow("A"), List("A", kFuture)}, {"A"}},
         PurgeCase{"EmptyTable", 2, {}, {}}),
@@ -70,20 +75,25 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     BanLog, PurgeTest,
     testing::Values(
-        PurgeCase{"RunningStaysEndedGoes", 7, {Log("run", "1", kPast, "99999999"), Log("ended", "2", kPast, "60")},
-                  {"run"}},
-        PurgeCase{"LengthZeroGoesEvenInTheFuture", 7, {Log("zero", "1", kFuture, "0"), Log("ok", "2", kFuture, "1")},
-                  {"ok"}},
-        PurgeCase{"UnreadableDateCountsFromMinusOne", 7,
+        PurgeCase{
+            "RunningStaysEndedGoes", 7, {Log("run", "1", kPast, "99999999"), Log("ended", "2", kPast, "60")}, {"run"}},
+        PurgeCase{
+            "LengthZeroGoesEvenInTheFuture", 7, {Log("zero", "1", kFuture, "0"), Log("ok", "2", kFuture, "1")}, {"ok"}},
+        PurgeCase{"UnreadableDateCountsFromMinusOne",
+                  7,
                   // -1 + 28333334 * 60 is a second before now; -1 + 28333335 * 60 is after.
                   {Log("short", "1", "garbage", "28333334"), Log("long", "2", "", "28333335")},
                   {"long"}},
-        PurgeCase{"UpperOfTwoGoesEvenIfRunning", 7,
+        PurgeCase{"UpperOfTwoGoesEvenIfRunning",
+                  7,
                   {Log("upper", "7", kFuture, "60"), Log("other", "8", kFuture, "1"), Log("lower", "7", kPast, "1")},
                   {"other"}},
-        PurgeCase{"SupersededRowIsNotRead", 7,
-                  {BanRow("bad", {"7", ""}), Log("bad2", "7", "", "abc"), Log("last", "7", kFuture, "5")}, {"last"}},
-        PurgeCase{"EndingExactlyNowStays", 7,
+        PurgeCase{"SupersededRowIsNotRead",
+                  7,
+                  {BanRow("bad", {"7", ""}), Log("bad2", "7", "", "abc"), Log("last", "7", kFuture, "5")},
+                  {"last"}},
+        PurgeCase{"EndingExactlyNowStays",
+                  7,
                   {Log("now", "1", "14 Nov 2023 21:14", "60"), Log("before", "2", "14 Nov 2023 21:13", "60")},
                   {"now"}},
         PurgeCase{"VeryLongBanDoesNotWrap", 7, {Log("long", "1", kPast, "2147483647")}, {"long"}},
@@ -103,7 +113,9 @@ struct ErrorCase {
     std::string message;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PurgeErrorTest : public testing::TestWithParam<ErrorCase> {};
 
@@ -126,19 +138,27 @@ TEST_P(PurgeErrorTest, NamesTheRowAndLeavesTheTableAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PurgeErrorTest,
     testing::Values(
-        ErrorCase{"LengthNotANumber", 7,
+        ErrorCase{"LengthNotANumber",
+                  7,
                   {Log("run", "1", kFuture, "60"), Log("bad", "2", kPast, "abc"), Log("ended", "3", kPast, "1")},
                   "Row 2: 'abc' is not a valid integer value"},
-        ErrorCase{"EmptyRowAddedLast", 7,
+        ErrorCase{"EmptyRowAddedLast",
+                  7,
                   {Log("dup", "1", kPast, "1"), Log("dup", "1", kPast, "1"), BanRow("", {"", "", "", "", "", ""})},
                   "Row 3: '' is not a valid integer value"},
-        ErrorCase{"TwoSubItems", 7, {BanRow("a", {"1", kFuture}), Log("b", "2", kFuture, "1")},
+        ErrorCase{"TwoSubItems",
+                  7,
+                  {BanRow("a", {"1", kFuture}), Log("b", "2", kFuture, "1")},
                   "Row 1: List index out of bounds (2)"},
         ErrorCase{"OneSubItem", 7, {BanRow("a", {"1"})}, "Row 1: List index out of bounds (1)"},
-        ErrorCase{"NoKey", 7, {Log("a", "1", kFuture, "1"), BanRow("b"), Log("c", "1", kFuture, "1")},
+        ErrorCase{"NoKey",
+                  7,
+                  {Log("a", "1", kFuture, "1"), BanRow("b"), Log("c", "1", kFuture, "1")},
                   "Row 2: List index out of bounds (0)"},
         ErrorCase{"ListRowWithoutEnd", 2, {List("1", kFuture), BanRow("2")}, "Row 2: List index out of bounds (0)"},
-        ErrorCase{"LengthOutOfRange", 7, {Log("big", "1", kFuture, "2147483648")},
+        ErrorCase{"LengthOutOfRange",
+                  7,
+                  {Log("big", "1", kFuture, "2147483648")},
                   "Row 1: '2147483648' is not a valid integer value"}),
     [](const auto& info) { return info.param.name; });
 

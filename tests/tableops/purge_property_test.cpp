@@ -72,7 +72,8 @@ const T& Pick(std::mt19937& random, const std::vector<T>& values) {
 
 std::vector<BanRow> RandomRows(std::mt19937& random, int columns) {
     const std::vector<std::string> keys = {"1", "2", "3", "1 ", " 1", "deleted650"};
-    const std::vector<std::string> dates = {"unbaned", "",
+    const std::vector<std::string> dates = {"unbaned",
+                                            "",
                                             "garbage",
                                             "01 Jan 2020 00:00:00",
                                             "01 Jan 2030 00:00:00",
@@ -85,11 +86,16 @@ std::vector<BanRow> RandomRows(std::mt19937& random, int columns) {
         row.SetCaption(columns == 2 ? Pick(random, keys) : "name");
         const int subItems = random() % 8 == 0 ? static_cast<int>(random() % 3) : columns - 1;
         for (int j = 0; j < subItems; ++j) {
-            if (columns == 2) row.SubItemsAdd(Pick(random, dates));
-            else if (j == 0) row.SubItemsAdd(Pick(random, keys));
-            else if (j == 1) row.SubItemsAdd(Pick(random, dates));
-            else if (j == 2) row.SubItemsAdd(Pick(random, lengths));
-            else row.SubItemsAdd("x");
+            if (columns == 2)
+                row.SubItemsAdd(Pick(random, dates));
+            else if (j == 0)
+                row.SubItemsAdd(Pick(random, keys));
+            else if (j == 1)
+                row.SubItemsAdd(Pick(random, dates));
+            else if (j == 2)
+                row.SubItemsAdd(Pick(random, lengths));
+            else
+                row.SubItemsAdd("x");
         }
     }
     return rows;

@@ -15,22 +15,21 @@ TEST(ContainsText, FoldsOnlyAsciiLetters) {
         std::string pattern;
         bool found;
     };
-    for (const Case& c : {Case{"BAN and Ban", "ban", true}, Case{"xyz", "", true}, Case{"", "", true},
-                          Case{"", "a", false}, Case{"ab", "abc", false}, Case{"abc", "ABC", true},
-                          Case{Cp1251("БАН"), Cp1251("бан"), false}, Case{Cp1251("бан"), Cp1251("бан"), true},
-                          Case{"a[b", "A{B", false},  // '[' and '{' are not letters
-                          Case{"12.3.4", "3.4", true}, Case{"aaab", "AAB", true}, Case{"  x", "  ", true}})
+    for (const Case& c :
+         {Case{"BAN and Ban", "ban", true}, Case{"xyz", "", true}, Case{"", "", true}, Case{"", "a", false},
+          Case{"ab", "abc", false}, Case{"abc", "ABC", true}, Case{Cp1251("БАН"), Cp1251("бан"), false},
+          Case{Cp1251("бан"), Cp1251("бан"), true}, Case{"a[b", "A{B", false},  // '[' and '{' are not letters
+          Case{"12.3.4", "3.4", true}, Case{"aaab", "AAB", true}, Case{"  x", "  ", true}})
         EXPECT_EQ(ContainsText(c.text, c.pattern), c.found) << c.text << " / " << c.pattern;
 }
 
 class RowSearchTest : public testing::Test {
 protected:
     void SetUp() override {
-        table_.Assign(std::vector<BanColumn>(7),
-                      {BanRow("alpha", {"1", "2"}),
-                       BanRow("Beta target", {"x", "y", "target"}),  // caption and sub-item 2
-                       BanRow("gamma", {"", "", "", "", "", "", "", "TARGET past the columns"}),
-                       BanRow("delta", {"z"})});
+        table_.Assign(
+            std::vector<BanColumn>(7),
+            {BanRow("alpha", {"1", "2"}), BanRow("Beta target", {"x", "y", "target"}),  // caption and sub-item 2
+             BanRow("gamma", {"", "", "", "", "", "", "", "TARGET past the columns"}), BanRow("delta", {"z"})});
     }
     BanTable table_;
     RowSearch search_;

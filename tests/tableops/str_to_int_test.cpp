@@ -12,8 +12,8 @@ TEST(StrToInt, ReadsDecimalNumbers) {
         const char* text;
         std::int32_t value;
     };
-    for (const Case& c : {Case{"0", 0}, Case{"60", 60}, Case{"  60", 60}, Case{"+5", 5}, Case{"-5", -5},
-                          Case{"007", 7}, Case{"2147483647", 2147483647}, Case{"-2147483648", INT32_MIN}})
+    for (const Case& c : {Case{"0", 0}, Case{"60", 60}, Case{"  60", 60}, Case{"+5", 5}, Case{"-5", -5}, Case{"007", 7},
+                          Case{"2147483647", 2147483647}, Case{"-2147483648", INT32_MIN}})
         EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
 }
 
