@@ -1,5 +1,6 @@
 // Opens FILE in the real main window on the offscreen platform, changes one
-// cell, presses Save and prints every message the window showed. Exit status:
+// cell (when it has a row), presses Save and prints every message the window
+// showed. Exit status:
 // 0 saved without a message, 1 a message was shown, 3 the file did not open.
 #include <QApplication>
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     PrintingPlatform platform;
     qev::TForm1 form(platform);
     if (!form.OpenFile(QString::fromLocal8Bit(argv[1]))) return 3;
-    form.Table().SetCaption(0, "7");
+    if (form.Table().ItemsCount() > 0) form.Table().SetCaption(0, "7");
     form.BitBtn2Click();
     return platform.messages == 0 ? 0 : 1;
 }

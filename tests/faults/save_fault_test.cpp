@@ -34,8 +34,12 @@ struct Outcome {
     std::string output;  // standard output and error together
 };
 
+constexpr uid_t kNobody = 65534;
+
+// Runs args with extraEnv added; optionally with a file size limit, or as the
+// unprivileged user nobody (when the test runs as root).
 Outcome RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-                   std::optional<rlim_t> fileSizeLimit = std::nullopt) {
+                   std::optional<rlim_t> fileSizeLimit = std::nullopt, bool asNobody = false) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return {};
     const pid_t pid = fork();
@@ -43,6 +47,7 @@ Outcome RunProcess(const std::vector<std::string>& args, const std::vector<std::
         dup2(pipeFds[1], STDOUT_FILENO);
         dup2(pipeFds[1], STDERR_FILENO);
         close(pipeFds[0]);
+        if (asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(126);
         if (fileSizeLimit) {
             signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
             const rlimit limit{*fileSizeLimit, *fileSizeLimit};
@@ -173,6 +178,34 @@ INSTANTIATE_TEST_SUITE_P(Calls, QevbanSaveFaultTest,
 TEST_F(SaveFaultTest, QevbanOnAFullDisk) {
     ExpectFailedSave(RunProcess({QEV_QEVBAN, "rewrite", input_.string(), target_.string()}, {}, 64 * 1024), 2,
                      "File too large", "file size limit");
+}
+
+// A folder the saver may not write into: root may write anywhere, so a test
+// run by root saves as nobody.
+TEST_F(SaveFaultTest, ReadOnlyFolder) {
+    const bool root = geteuid() == 0;
+    if (!root) fs::permissions(dir_.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(target_,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    struct Case {
+        const char* name;
+        std::vector<std::string> command;
+        int status;
+        const char* message;
+    };
+    std::vector<Case> cases = {
+        {"qevban", {QEV_QEVBAN, "rewrite", input_.string(), target_.string()}, 2, "Permission denied"}};
+#ifdef QEV_GUI_SAVE_DRIVER
+    cases.push_back({"window", {QEV_GUI_SAVE_DRIVER, target_.string()}, 1, "Cant Save"});
+#endif
+    for (const Case& c : cases) {
+        const Outcome outcome = RunProcess(c.command, {}, std::nullopt, root);
+        EXPECT_EQ(outcome.status, c.status) << c.name << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find(c.message), std::string::npos) << c.name << "\n" << outcome.output;
+        EXPECT_EQ(ReadBytes(target_), "old bytes\r\n") << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 2) << c.name;
+    }
+    fs::permissions(dir_.Path(), fs::perms::owner_all);
 }
 
 #ifdef QEV_GUI_SAVE_DRIVER
