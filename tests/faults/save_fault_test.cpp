@@ -88,11 +88,13 @@ std::vector<std::string> Preload(const std::string& failCall) {
     return {std::string("LD_PRELOAD=") + QEV_FAULT_SHIM, "QEV_FAIL_CALL=" + failCall, asan};
 }
 
-// A ban log of a few hundred KiB, so that a save takes several writes.
+// A ban log of a few hundred KiB, so that a save takes several writes. Its
+// first name is "7", as the window's save writes it.
 std::string BigLog() {
     std::string bytes;
     for (int i = 0; i < 3000; ++i)
-        bytes += "_!ya_!zaPlayer" + std::to_string(i) + "_!zb_!za" + std::to_string(1000 + i) +
+        bytes += "_!ya_!za" + (i == 0 ? std::string("7") : "Player" + std::to_string(i)) + "_!zb_!za" +
+                 std::to_string(1000 + i) +
                  "_!zb_!za05 Mar 2021 14:30:00_!zb_!za60_!zb_!za10.0.0.1_!zb_!zaaimbot wallhack speedhack_!zb_!zaadmin"
                  "_!zb_!yb\r\n";
     return bytes;
@@ -102,17 +104,23 @@ std::string BigLog() {
 // the target is run by the command the test gives.
 class SaveFaultTest : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { SetOldBytes("old bytes\r\n"); }
+
+    void SetOldBytes(const std::string& bytes) {
         WriteBytes(input_, BigLog());
-        WriteBytes(target_, "old bytes\r\n");
+        oldBytes_ = bytes;
+        WriteBytes(target_, oldBytes_);
         fs::permissions(target_, kMode);
     }
 
-    // Checks the outcome of a save that must have failed for reason.
-    void ExpectFailedSave(const Outcome& outcome, int status, const std::string& reason, const std::string& what) {
+    // Checks the outcome of a save that must have failed with status and
+    // shown every text of messages.
+    void ExpectFailedSave(const Outcome& outcome, int status, const std::vector<std::string>& messages,
+                          const std::string& what) {
         EXPECT_EQ(outcome.status, status) << what << "\n" << outcome.output;
-        EXPECT_NE(outcome.output.find(reason), std::string::npos) << what << "\n" << outcome.output;
-        EXPECT_EQ(ReadBytes(target_), "old bytes\r\n") << what;
+        for (const std::string& message : messages)
+            EXPECT_NE(outcome.output.find(message), std::string::npos) << what << "\n" << outcome.output;
+        EXPECT_EQ(ReadBytes(target_), oldBytes_) << what;
         EXPECT_EQ(fs::status(target_).permissions(), kMode) << what;
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir_.Path())) names.push_back(entry.path().filename().string());
@@ -121,18 +129,18 @@ protected:
     }
 
     // Fails the k-th call of function for k = 1, 2, ... until the save gets
-    // through; returns how many saves failed.
+    // through (its first name then reads "7"); returns how many saves failed.
     int Sweep(const std::vector<std::string>& command, const std::string& function, int failedStatus,
-              const std::string& reason) {
+              const std::vector<std::string>& messages) {
         for (int k = 1; k < 200; ++k) {
-            const Outcome outcome = RunProcess(command, Preload(function + ":" + std::to_string(k)));
+            const std::string what = function + ":" + std::to_string(k);
+            const Outcome outcome = RunProcess(command, Preload(what));
             if (outcome.status == 0) {
-                EXPECT_EQ(ReadBytes(target_).substr(0, 14), "_!ya_!za7_!zb_");
-                WriteBytes(target_, "old bytes\r\n");
-                fs::permissions(target_, kMode);
+                EXPECT_EQ(ReadBytes(target_).substr(0, 14), "_!ya_!za7_!zb_") << what;
+                SetOldBytes(oldBytes_);
                 return k - 1;
             }
-            ExpectFailedSave(outcome, failedStatus, reason, function + ":" + std::to_string(k));
+            ExpectFailedSave(outcome, failedStatus, messages, what);
         }
         ADD_FAILURE() << function << " never let the save through";
         return 0;
@@ -142,6 +150,7 @@ protected:
     TempDir dir_;
     fs::path input_ = dir_ / "in.log";
     fs::path target_ = dir_ / "qev_ban.log";
+    std::string oldBytes_;
 };
 
 struct FaultCase {
@@ -154,21 +163,11 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
     *os << c.function;
 }
 
-class QevbanSaveFaultTest : public SaveFaultTest, public testing::WithParamInterface<FaultCase> {
-protected:
-    void SetUp() override {
-        SaveFaultTest::SetUp();
-        // qevban rewrites the input with its first caption changed by import:
-        // simplest is to prepare the input so that its first name is "7".
-        std::string bytes = ReadBytes(input_);
-        bytes.replace(bytes.find("Player0"), 7, "7");
-        WriteBytes(input_, bytes);
-    }
-};
+class QevbanSaveFaultTest : public SaveFaultTest, public testing::WithParamInterface<FaultCase> {};
 
 TEST_P(QevbanSaveFaultTest, ReportsTheFailureAndKeepsTheOldFile) {
     const int failed =
-        Sweep({QEV_QEVBAN, "rewrite", input_.string(), target_.string()}, GetParam().function, 2, GetParam().reason);
+        Sweep({QEV_QEVBAN, "rewrite", input_.string(), target_.string()}, GetParam().function, 2, {GetParam().reason});
     if (GetParam().mustFail) {
         EXPECT_GE(failed, 1);
     }
@@ -183,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, QevbanSaveFaultTest,
 
 TEST_F(SaveFaultTest, QevbanOnAFullDisk) {
     ExpectFailedSave(RunProcess({QEV_QEVBAN, "rewrite", input_.string(), target_.string()}, {}, 64 * 1024), 2,
-                     "File too large", "file size limit");
+                     {"File too large"}, "file size limit");
 }
 
 // A folder the saver may not write into: root may write anywhere, so a test
@@ -208,7 +207,7 @@ TEST_F(SaveFaultTest, ReadOnlyFolder) {
         const Outcome outcome = RunProcess(c.command, {}, std::nullopt, root);
         EXPECT_EQ(outcome.status, c.status) << c.name << "\n" << outcome.output;
         EXPECT_NE(outcome.output.find(c.message), std::string::npos) << c.name << "\n" << outcome.output;
-        EXPECT_EQ(ReadBytes(target_), "old bytes\r\n") << c.name;
+        EXPECT_EQ(ReadBytes(target_), oldBytes_) << c.name;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 2) << c.name;
     }
     fs::permissions(dir_.Path(), fs::perms::owner_all);
@@ -217,32 +216,12 @@ TEST_F(SaveFaultTest, ReadOnlyFolder) {
 #ifdef QEV_GUI_SAVE_DRIVER
 class WindowSaveFaultTest : public SaveFaultTest, public testing::WithParamInterface<FaultCase> {
 protected:
-    void SetUp() override {
-        SaveFaultTest::SetUp();
-        WriteBytes(target_, ReadBytes(input_));  // the window opens and saves the target itself
-        oldBytes_ = ReadBytes(target_);
-    }
-    std::string oldBytes_;
+    void SetUp() override { SetOldBytes(BigLog()); }  // the window opens and saves the target itself
 };
 
 TEST_P(WindowSaveFaultTest, ReportsTheFailureAndKeepsTheOldFile) {
-    int failed = 0;
-    for (int k = 1; k < 200; ++k) {
-        const Outcome outcome = RunProcess({QEV_GUI_SAVE_DRIVER, target_.string()},
-                                           Preload(std::string(GetParam().function) + ":" + std::to_string(k)));
-        const std::string what = std::string(GetParam().function) + ":" + std::to_string(k);
-        if (outcome.status == 0) {
-            EXPECT_EQ(ReadBytes(target_).substr(0, 10), "_!ya_!za7_") << what;
-            break;
-        }
-        ++failed;
-        EXPECT_EQ(outcome.status, 1) << what << "\n" << outcome.output;
-        EXPECT_NE(outcome.output.find("Cant Save"), std::string::npos) << what << "\n" << outcome.output;
-        EXPECT_NE(outcome.output.find(GetParam().reason), std::string::npos) << what << "\n" << outcome.output;
-        EXPECT_EQ(ReadBytes(target_), oldBytes_) << what;
-        EXPECT_EQ(fs::status(target_).permissions(), kMode) << what;
-        EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 2) << what;
-    }
+    const int failed =
+        Sweep({QEV_GUI_SAVE_DRIVER, target_.string()}, GetParam().function, 1, {"Cant Save", GetParam().reason});
     if (GetParam().mustFail) {
         EXPECT_GE(failed, 1);
     }
@@ -257,14 +236,9 @@ INSTANTIATE_TEST_SUITE_P(Calls, WindowSaveFaultTest,
                          [](const auto& info) { return std::string(info.param.function); });
 
 TEST_F(SaveFaultTest, WindowOnAFullDisk) {
-    WriteBytes(target_, ReadBytes(input_));
-    const std::string old = ReadBytes(target_);
-    const Outcome outcome = RunProcess({QEV_GUI_SAVE_DRIVER, target_.string()}, {}, 64 * 1024);
-    EXPECT_EQ(outcome.status, 1) << outcome.output;
-    EXPECT_NE(outcome.output.find("Cant Save"), std::string::npos) << outcome.output;
-    EXPECT_NE(outcome.output.find("File too large"), std::string::npos) << outcome.output;
-    EXPECT_EQ(ReadBytes(target_), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 2);
+    SetOldBytes(BigLog());
+    ExpectFailedSave(RunProcess({QEV_GUI_SAVE_DRIVER, target_.string()}, {}, 64 * 1024), 1,
+                     {"Cant Save", "File too large"}, "file size limit");
 }
 #endif
 
