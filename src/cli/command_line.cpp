@@ -7,9 +7,9 @@
 namespace qev::cli {
 namespace {
 
-int UsageError(const CommandSpec& spec, const std::string& what, Console& console) {
-    return ReportError(console,
-                       std::string(spec.name) + ": " + what + " (try 'qevban " + std::string(spec.name) + " --help')");
+int UsageError(const CommandSyntax& syntax, const std::string& what, Console& console) {
+    return ReportError(
+        console, std::string(syntax.name) + ": " + what + " (try 'qevban " + std::string(syntax.name) + " --help')");
 }
 
 }  // namespace
@@ -20,13 +20,13 @@ std::optional<std::string> CommandArguments::Value(std::string_view option) cons
     return found->second;
 }
 
-std::optional<int> ParseCommandArguments(const CommandSpec& spec, std::span<const std::string> args,
+std::optional<int> ParseCommandArguments(const CommandSyntax& syntax, std::span<const std::string> args,
                                          CommandArguments& parsed, Console& console) {
     // --help wins over every other mistake on the line.
     for (const std::string& arg : args) {
         if (arg == "--") break;
         if (arg == "--help" || arg == "-h") {
-            console.out << CommandHelp(spec.name);
+            console.out << CommandHelp(syntax.name);
             return kExitSuccess;
         }
     }
@@ -43,23 +43,24 @@ std::optional<int> ParseCommandArguments(const CommandSpec& spec, std::span<cons
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const auto option =
-            std::find_if(spec.options.begin(), spec.options.end(), [&](const OptionSpec& o) { return o.name == name; });
-        if (option == spec.options.end()) return UsageError(spec, "unknown option '" + name + "'", console);
+        const auto option = std::find_if(syntax.options.begin(), syntax.options.end(),
+                                         [&](const OptionSyntax& o) { return o.name == name; });
+        if (option == syntax.options.end()) return UsageError(syntax, "unknown option '" + name + "'", console);
         if (!option->takesValue) {
-            if (equals != std::string::npos) return UsageError(spec, name + " takes no value", console);
+            if (equals != std::string::npos) return UsageError(syntax, name + " takes no value", console);
             parsed.flags.insert(name);
         } else if (equals != std::string::npos) {
             parsed.values[name] = arg.substr(equals + 1);
         } else if (i + 1 < args.size()) {
             parsed.values[name] = args[++i];
         } else {
-            return UsageError(spec, name + " needs a value", console);
+            return UsageError(syntax, name + " needs a value", console);
         }
     }
-    if (parsed.operands.size() != spec.operands) {
-        const std::string expected = std::to_string(spec.operands) + (spec.operands == 1 ? " operand" : " operands");
-        return UsageError(spec, "expected " + expected + ", got " + std::to_string(parsed.operands.size()), console);
+    if (parsed.operands.size() != syntax.operands) {
+        const std::string expected =
+            std::to_string(syntax.operands) + (syntax.operands == 1 ? " operand" : " operands");
+        return UsageError(syntax, "expected " + expected + ", got " + std::to_string(parsed.operands.size()), console);
     }
     return std::nullopt;
 }

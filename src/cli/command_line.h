@@ -15,14 +15,14 @@
 
 namespace qev::cli {
 
-struct OptionSpec {
+struct OptionSyntax {
     std::string_view name;  // with the dashes: "--output"
     bool takesValue = false;
 };
 
-struct CommandSpec {
+struct CommandSyntax {
     std::string_view name;  // "purge"
-    std::vector<OptionSpec> options;
+    std::vector<OptionSyntax> options;
     std::size_t operands = 0;  // exactly this many
 };
 
@@ -38,7 +38,7 @@ struct CommandArguments {
 // Fills parsed and returns nothing when the command should run. Otherwise
 // returns the exit status the command ends with: 0 after printing its help,
 // kExitError after reporting a usage error.
-std::optional<int> ParseCommandArguments(const CommandSpec& spec, std::span<const std::string> args,
+std::optional<int> ParseCommandArguments(const CommandSyntax& syntax, std::span<const std::string> args,
                                          CommandArguments& parsed, Console& console);
 
 }  // namespace qev::cli

@@ -51,9 +51,9 @@ std::optional<BanFileError> WriteCsv(const BanTable& table, ByteSink& sink) {
 }  // namespace
 
 int RunExport(std::span<const std::string> args, Console& console) {
-    static const CommandSpec kSpec{"export", {{"--output", true}}, 1};
+    static const CommandSyntax kSyntax{"export", {{"--output", true}}, 1};
     CommandArguments parsed;
-    if (auto status = ParseCommandArguments(kSpec, args, parsed, console)) return *status;
+    if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
 
     BanTable table;
     if (!LoadTableOrReport(parsed.operands[0], table, console)) return kExitError;

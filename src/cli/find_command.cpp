@@ -9,9 +9,9 @@
 namespace qev::cli {
 
 int RunFind(std::span<const std::string> args, Console& console) {
-    static const CommandSpec kSpec{"find", {}, 2};
+    static const CommandSyntax kSyntax{"find", {}, 2};
     CommandArguments parsed;
-    if (auto status = ParseCommandArguments(kSpec, args, parsed, console)) return *status;
+    if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
     const std::string& path = parsed.operands[0];
     const std::string& text = parsed.operands[1];
 

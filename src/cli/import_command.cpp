@@ -41,9 +41,9 @@ std::string WhyNoCp1251(std::string_view field, std::size_t offset) {
 }  // namespace
 
 int RunImport(std::span<const std::string> args, Console& console) {
-    static const CommandSpec kSpec{"import", {}, 2};
+    static const CommandSyntax kSyntax{"import", {}, 2};
     CommandArguments parsed;
-    if (auto status = ParseCommandArguments(kSpec, args, parsed, console)) return *status;
+    if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
     const std::string& csvPath = parsed.operands[0];
     const std::string& target = parsed.operands[1];
 

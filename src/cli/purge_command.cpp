@@ -23,9 +23,9 @@ std::optional<BanTime> ParseSeconds(std::string_view text) {
 }  // namespace
 
 int RunPurge(std::span<const std::string> args, Console& console) {
-    static const CommandSpec kSpec{"purge", {{"--now", true}, {"--dry-run", false}, {"--output", true}}, 1};
+    static const CommandSyntax kSyntax{"purge", {{"--now", true}, {"--dry-run", false}, {"--output", true}}, 1};
     CommandArguments parsed;
-    if (auto status = ParseCommandArguments(kSpec, args, parsed, console)) return *status;
+    if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
     const std::string& path = parsed.operands[0];
     const std::string target = parsed.Value("--output").value_or(path);
 

@@ -7,9 +7,9 @@
 namespace qev::cli {
 
 int RunRewrite(std::span<const std::string> args, Console& console) {
-    static const CommandSpec kSpec{"rewrite", {}, 2};
+    static const CommandSyntax kSyntax{"rewrite", {}, 2};
     CommandArguments parsed;
-    if (auto status = ParseCommandArguments(kSpec, args, parsed, console)) return *status;
+    if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
 
     BanTable table;
     if (!LoadTableOrReport(parsed.operands[0], table, console)) return kExitError;

@@ -53,9 +53,9 @@ void PrintJson(const BanTable& table, BanFileKind kind, OutputBuffer& output) {
 }  // namespace
 
 int RunShow(std::span<const std::string> args, Console& console) {
-    static const CommandSpec kSpec{"show", {{"--json", false}}, 1};
+    static const CommandSyntax kSyntax{"show", {{"--json", false}}, 1};
     CommandArguments parsed;
-    if (auto status = ParseCommandArguments(kSpec, args, parsed, console)) return *status;
+    if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
     const std::string& path = parsed.operands[0];
 
     BanTable table;

@@ -24,10 +24,10 @@ struct FailPlan {
 const FailPlan& Plan() {
     static const FailPlan plan = [] {
         FailPlan p;
-        const char* spec = std::getenv("QEV_FAIL_CALL");
-        const char* colon = spec ? std::strchr(spec, ':') : nullptr;
-        if (colon && static_cast<std::size_t>(colon - spec) < sizeof p.name) {
-            std::memcpy(p.name, spec, static_cast<std::size_t>(colon - spec));
+        const char* failSetting = std::getenv("QEV_FAIL_CALL");
+        const char* colon = failSetting ? std::strchr(failSetting, ':') : nullptr;
+        if (colon && static_cast<std::size_t>(colon - failSetting) < sizeof p.name) {
+            std::memcpy(p.name, failSetting, static_cast<std::size_t>(colon - failSetting));
             p.call = std::strtol(colon + 1, nullptr, 10);
         }
         return p;
