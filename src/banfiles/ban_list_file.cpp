@@ -54,28 +54,13 @@ BanRows ParseBanList(std::string_view bytes) {
 }
 
 std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int viewWidth, BanTable& table) {
-    const LocalZoneScope zone;
-    BanRows rows;
+    // A ban list is small next to its table (8 bytes a row): read it whole.
+    std::string bytes;
     std::error_code sizeUnknown;
     const auto size = std::filesystem::file_size(path, sizeUnknown);
-    if (!sizeUnknown) rows.rows.reserve(static_cast<std::size_t>(size / layout::kRecordSize));
-    std::string partial;  // a record cut by a block boundary
-    auto error = ReadFileBlocks(path, [&](std::string_view block) {
-        if (!partial.empty()) {
-            const std::size_t need = layout::kRecordSize - partial.size();
-            partial.append(block.substr(0, need));
-            block.remove_prefix(std::min(need, block.size()));
-            if (partial.size() < layout::kRecordSize) return;
-            AddRecordRow(rows, partial.data());
-            partial.clear();
-        }
-        std::size_t at = 0;
-        for (; at + layout::kRecordSize <= block.size(); at += layout::kRecordSize)
-            AddRecordRow(rows, block.data() + at);
-        partial.assign(block.substr(at));
-    });
-    if (error) return error;
-    table.Assign(BanListColumns(viewWidth), std::move(rows));
+    if (!sizeUnknown) bytes.reserve(static_cast<std::size_t>(size));
+    if (auto error = ReadFileBlocks(path, [&](std::string_view block) { bytes.append(block); })) return error;
+    table.Assign(BanListColumns(viewWidth), ParseBanList(bytes));
     return std::nullopt;
 }
 

@@ -146,6 +146,11 @@ void BanRow::SubItemsPut(int j, std::string_view text) {
     Repack(j + 1, text, false);
 }
 
+BanRow BanRow::Owning(BanRow row) {
+    if (row.owned_ || row.packed_ == kEmptyRow) return row;
+    return BanRow(static_cast<const BanRow&>(row));
+}
+
 bool operator==(const BanRow& a, const BanRow& b) {
     if (a.CellCount() != b.CellCount()) return false;
     for (int k = 0; k < a.CellCount(); ++k)
@@ -220,7 +225,7 @@ void BanTable::ItemsClear() {
 int BanTable::ItemsAdd(BanRow row) {
     const int at = ItemsCount();
     Notify([at](BanTableObserver& o) { o.RowsAboutToBeInserted(at, at); });
-    rows_.push_back(BanRow(row));  // a copy owns its cells, wherever row lived
+    rows_.push_back(BanRow::Owning(std::move(row)));
     Notify([at](BanTableObserver& o) { o.RowsInserted(at, at); });
     return at;
 }
@@ -275,14 +280,14 @@ void BanTable::SubItemsPut(int i, int j, std::string_view text) {
 void BanTable::ReplaceRow(int i, BanRow row) {
     BanRow& target = rows_[static_cast<std::size_t>(i)];
     const int cells = std::max(target.CellCount(), row.CellCount());
-    target = BanRow(row);
+    target = BanRow::Owning(std::move(row));
     Notify([i, cells](BanTableObserver& o) { o.RowChanged(i, 0, cells - 1); });
 }
 
 void BanTable::Assign(std::vector<BanColumn> columns, std::vector<BanRow> rows) {
     BanRows owned;
     owned.rows.reserve(rows.size());
-    for (const BanRow& row : rows) owned.rows.push_back(BanRow(row));  // copies own their cells
+    for (BanRow& row : rows) owned.rows.push_back(BanRow::Owning(std::move(row)));
     Assign(std::move(columns), std::move(owned));
 }
 

@@ -58,6 +58,10 @@ public:
 
     friend bool operator==(const BanRow& a, const BanRow& b);
 
+    // The row itself when it owns its cells, else a copy that does: a row
+    // kept in a table must not depend on another table's arena.
+    static BanRow Owning(BanRow row);
+
 private:
     friend class BanRowArena;
     struct AdoptTag {};

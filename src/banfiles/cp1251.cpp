@@ -90,12 +90,12 @@ Utf8DecodeResult Utf8ToCp1251(std::string_view utf8) {
     while (pos < utf8.size()) {
         const std::size_t start = pos;
         char32_t c;
-        if (!NextUtf8(utf8, pos, c)) return {std::nullopt, start};
+        if (!NextUtf8(utf8, pos, c)) return {std::nullopt, start, 0};
         const auto byte = UnicodeToCp1251(c);
-        if (!byte) return {std::nullopt, start};
+        if (!byte) return {std::nullopt, start, c};
         out.push_back(static_cast<char>(*byte));
     }
-    return {std::move(out), 0};
+    return {std::move(out), 0, 0};
 }
 
 std::string Cp1251(std::string_view utf8Literal) {

@@ -20,6 +20,7 @@ std::string Cp1251ToUtf8(std::string_view bytes);
 struct Utf8DecodeResult {
     std::optional<std::string> bytes;  // set on success
     std::size_t errorOffset = 0;       // byte offset in the UTF-8 input of the first bad character
+    char32_t unmapped = 0;             // that character, when it is well-formed UTF-8 the code page lacks
 };
 // Fails on malformed UTF-8 and on characters without a Windows-1251 byte.
 Utf8DecodeResult Utf8ToCp1251(std::string_view utf8);

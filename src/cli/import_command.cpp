@@ -16,26 +16,15 @@ std::string Where(const std::string& path, std::size_t record, std::size_t field
     return path + ": record " + std::to_string(record) + ", field " + std::to_string(field) + ": ";
 }
 
-// Why the field at offset has no Windows-1251 form: a character the code
-// page lacks (named by its code point) or bytes that are not UTF-8.
-std::string WhyNoCp1251(std::string_view field, std::size_t offset) {
-    const auto lead = static_cast<unsigned char>(field[offset]);
-    const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (length > 1 && offset + static_cast<std::size_t>(length) <= field.size()) {
-        char32_t c = lead & (0x7F >> length);
-        bool wellFormed = true;
-        for (int i = 1; i < length; ++i) {
-            const auto next = static_cast<unsigned char>(field[offset + static_cast<std::size_t>(i)]);
-            wellFormed = wellFormed && (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (wellFormed && Utf8ToCp1251(field.substr(offset, static_cast<std::size_t>(length))).bytes == std::nullopt) {
-            char code[16];
-            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-            return std::string("the character ") + code + " has no Windows-1251 byte";
-        }
+// Why a field has no Windows-1251 form: a character the code page lacks
+// (named by its code point) or bytes that are not UTF-8.
+std::string WhyNoCp1251(const Utf8DecodeResult& decoded) {
+    if (decoded.unmapped != 0) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(decoded.unmapped));
+        return std::string("the character ") + code + " has no Windows-1251 byte";
     }
-    return "the text is not UTF-8 (at byte " + std::to_string(offset + 1) + " of the field)";
+    return "the text is not UTF-8 (at byte " + std::to_string(decoded.errorOffset + 1) + " of the field)";
 }
 
 }  // namespace
@@ -66,17 +55,15 @@ int RunImport(std::span<const std::string> args, Console& console) {
     rows.reserve(csv.records.size() - 1);
     for (std::size_t r = 1; r < csv.records.size(); ++r) {
         CsvRecord& record = csv.records[r];
-        BanRow row;
+        std::vector<std::string> cells;
         for (std::size_t f = 0; f < record.size(); ++f) {
             Utf8DecodeResult bytes = Utf8ToCp1251(record[f]);
-            if (!bytes.bytes)
-                return ReportError(console, Where(csvPath, r + 1, f + 1) + WhyNoCp1251(record[f], bytes.errorOffset));
-            if (f == 0)
-                row.SetCaption(std::move(*bytes.bytes));
-            else
-                row.SubItemsAdd(std::move(*bytes.bytes));
+            if (!bytes.bytes) return ReportError(console, Where(csvPath, r + 1, f + 1) + WhyNoCp1251(bytes));
+            cells.push_back(std::move(*bytes.bytes));
         }
-        rows.push_back(std::move(row));
+        const std::string caption = cells.empty() ? std::string() : std::move(cells.front());
+        if (!cells.empty()) cells.erase(cells.begin());
+        rows.push_back(BanRow(caption, cells));
         record = CsvRecord();
     }
     BanTable table;

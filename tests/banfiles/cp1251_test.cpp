@@ -27,12 +27,15 @@ TEST(Cp1251, RefusesCharactersOutsideTheCodePage) {
     struct Case {
         std::string utf8;
         std::size_t offset;
+        char32_t unmapped;  // 0 for bytes that are not UTF-8
     };
-    for (const Case& c : {Case{"ab\xE4\xB8\xAD", 2}, Case{"Ж😀", 2}, Case{"é", 0}, Case{"a\xC3", 1}, Case{"a\x80", 1},
-                          Case{"\xC0\x80", 0}, Case{"\xED\xA0\x80", 0}}) {
+    for (const Case& c :
+         {Case{"ab\xE4\xB8\xAD", 2, U'\u4E2D'}, Case{"Ж😀", 2, U'😀'}, Case{"é", 0, U'é'}, Case{"a\xC3", 1, 0},
+          Case{"a\x80", 1, 0}, Case{"\xC0\x80", 0, 0}, Case{"\xED\xA0\x80", 0, 0}}) {
         const auto result = Utf8ToCp1251(c.utf8);
         EXPECT_FALSE(result.bytes) << c.utf8;
         EXPECT_EQ(result.errorOffset, c.offset) << c.utf8;
+        EXPECT_EQ(result.unmapped, c.unmapped) << c.utf8;
     }
 }
 
