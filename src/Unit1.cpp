@@ -26,7 +26,6 @@
 #include "platform/cell_text.h"
 #include "platform/exception_text.h"
 #include "platform/platform.h"
-#include "platform/save_file_sink.h"
 #include "purge_old_entries.h"
 #include "report_list_view.h"
 
@@ -49,7 +48,9 @@ const QString kCantSave = QStringLiteral("НЕ могу сохранить\r\nCa
 const QString kCantOpen = QStringLiteral("НЕ могу открыть\r\nCant Open");
 const QString kNotFound = QStringLiteral("Не найдено\r\nNot Found");
 const QString kAreYouSure = QStringLiteral("Вы уверен?\r\nAre you sure?");
-const QString kOpenFilter = QStringLiteral("qev_ban.dat; qev_ban.log (*ban.dat *ban.log)");
+const QString kOpenFilter = QStringLiteral("qev_ban.dat; qev_ban.log (*ban.dat *ban.log);;Все файлы/All files (*)");
+const QString kChangedOnDisk =
+    QStringLiteral("Файл изменён другой программой. Перезаписать?/The file was changed by another program. Overwrite?");
 
 std::filesystem::path FsPath(const QString& path) {
 #ifdef _WIN32
@@ -210,12 +211,17 @@ bool TForm1::Guarded(F&& command) {
 
 bool TForm1::OpenFile(const QString& path) {
     const QString fullPath = QFileInfo(path).absoluteFilePath();
-    if (const auto error = LoadBanFile(FsPath(fullPath), ListView1->width(), table_)) {
+    const std::filesystem::path fsPath = FsPath(fullPath);
+    LoadReport report;
+    if (const auto error = LoadBanFile(fsPath, BanFileKindOfPath(fsPath), ListView1->width(), table_, &report)) {
         platform_.ShowMessage(this, kCantOpen + QStringLiteral("\r\n") + QString::fromStdString(error->Message()));
         return false;
     }
     Modified = false;
     currentPath_ = fullPath;
+    // The file as it was when it was read: a Save notices another program's
+    // changes since then.
+    knownFile_ = report.read.identity;
     statusText_->setText(QDir::toNativeSeparators(fullPath));
     return true;
 }
@@ -256,18 +262,16 @@ bool TForm1::SaveToCurrentPath() {
         refused->path = currentPath_.toStdString();
         return fail(QString::fromStdString(refused->Message()));
     }
-    const QString where = QDir::toNativeSeparators(currentPath_) + QStringLiteral(": ");
-    SaveFileSink file(currentPath_);
-    if (const auto reason = file.Open()) return fail(where + *reason);
-    if (auto error = SaveBanTable(table_, file)) {
-        // A write the file refused says why through the file itself.
-        const QString reason = file.ErrorString();
-        file.Cancel();
-        if (error->kind == BanFileError::Kind::CannotWrite && !reason.isEmpty()) return fail(where + reason);
-        error->path = currentPath_.toStdString();
+    const std::filesystem::path path = FsPath(currentPath_);
+    // Lines a server appended since the Open would be lost: the user decides.
+    if (IdentifyFile(path) != knownFile_ &&
+        platform_.MessageBox(this, kChangedOnDisk, kApplicationTitle, QuestionButtons::YesNo) != Answer::Yes)
+        return false;
+    if (auto error = SaveBanFile(table_, path)) {
+        error->path = QDir::toNativeSeparators(currentPath_).toStdString();
         return fail(QString::fromStdString(error->Message()));
     }
-    if (const auto reason = file.Commit()) return fail(where + *reason);
+    knownFile_ = IdentifyFile(path);
     Modified = false;
     return true;
 }

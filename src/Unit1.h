@@ -9,8 +9,10 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "ban_table.h"
+#include "file_io.h"
 #include "row_search.h"
 
 class QAction;
@@ -109,6 +111,7 @@ private:
     RowSearch search_;
     bool searchMatchesNothing_ = false;  // the last Find had a character no cell can hold
     QString currentPath_;
+    std::optional<FileIdentity> knownFile_;  // the current file as last read or saved
     QLabel* statusText_;
     TForm2* form2_;
     bool syncingSelection_ = false;

@@ -12,9 +12,22 @@ BanFileKind BanFileKindOfPath(const std::filesystem::path& path) {
     return BanFileKind::Log;
 }
 
+std::optional<BanFileKind> BanFileKindOfTable(const BanTable& table) {
+    switch (table.ColumnsCount()) {
+        case layout::kBanListColumns: return BanFileKind::List;
+        case layout::kBanLogColumns: return BanFileKind::Log;
+        default: return std::nullopt;
+    }
+}
+
 std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, int viewWidth, BanTable& table) {
-    return BanFileKindOfPath(path) == BanFileKind::List ? LoadBanList(path, viewWidth, table)
-                                                        : LoadBanLog(path, viewWidth, table);
+    return LoadBanFile(path, BanFileKindOfPath(path), viewWidth, table, nullptr);
+}
+
+std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, BanFileKind kind, int viewWidth,
+                                        BanTable& table, LoadReport* report, bool wantHash) {
+    return kind == BanFileKind::List ? LoadBanList(path, viewWidth, table, report, wantHash)
+                                     : LoadBanLog(path, viewWidth, table, report, wantHash);
 }
 
 std::optional<BanFileError> CheckBanTable(const BanTable& table) {
@@ -33,12 +46,14 @@ std::optional<BanFileError> SaveBanTable(const BanTable& table, ByteSink& out) {
     }
 }
 
-std::optional<BanFileError> SaveBanFile(const BanTable& table, const std::filesystem::path& path) {
+std::optional<BanFileError> SaveBanFile(const BanTable& table, const std::filesystem::path& path,
+                                        const SaveHooks& hooks) {
     if (auto refused = CheckBanTable(table)) {
         refused->path = PathText(path);
         return refused;
     }
-    return ReplaceFileAtomically(path, [&](ByteSink& sink) { return SaveBanTable(table, sink); });
+    return SaveFile(
+        path, [&](ByteSink& sink) { return SaveBanTable(table, sink); }, hooks);
 }
 
 }  // namespace qev

@@ -9,6 +9,8 @@
 #include "ban_file_error.h"
 #include "ban_table.h"
 #include "file_io.h"
+#include "file_save.h"
+#include "load_report.h"
 
 namespace qev {
 
@@ -16,8 +18,16 @@ enum class BanFileKind { List, Log };
 
 BanFileKind BanFileKindOfPath(const std::filesystem::path& path);
 
+// The kind of file the table's layout is written as; nothing for a table with
+// neither layout.
+std::optional<BanFileKind> BanFileKindOfTable(const BanTable& table);
+
 // Loads with the reader the path chooses. On an error the table is unchanged.
 std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, int viewWidth, BanTable& table);
+// Loads with the reader of kind; report, when given, says what was read (the
+// hash of the bytes only when wantHash).
+std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, BanFileKind kind, int viewWidth,
+                                        BanTable& table, LoadReport* report, bool wantHash = false);
 
 // The first row the chosen writer refuses, if any.
 std::optional<BanFileError> CheckBanTable(const BanTable& table);
@@ -25,9 +35,10 @@ std::optional<BanFileError> CheckBanTable(const BanTable& table);
 // Writes with the writer the column count chooses (nothing for other counts).
 std::optional<BanFileError> SaveBanTable(const BanTable& table, ByteSink& out);
 
-// SaveBanTable into a temporary file that then replaces path. On any failure
-// the old file keeps its bytes; refused rows are found before anything is
+// Saves the table to path through SaveFile (file_save.h). On any failure the
+// old file keeps its bytes; refused rows are found before anything is
 // created. Errors carry the path.
-std::optional<BanFileError> SaveBanFile(const BanTable& table, const std::filesystem::path& path);
+std::optional<BanFileError> SaveBanFile(const BanTable& table, const std::filesystem::path& path,
+                                        const SaveHooks& hooks = {});
 
 }  // namespace qev

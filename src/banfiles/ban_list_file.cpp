@@ -53,14 +53,23 @@ BanRows ParseBanList(std::string_view bytes) {
     return rows;
 }
 
-std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int viewWidth, BanTable& table) {
+std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int viewWidth, BanTable& table,
+                                        LoadReport* report, bool wantHash) {
     // A ban list is small next to its table (8 bytes a row): read it whole.
     std::string bytes;
     std::error_code sizeUnknown;
     const auto size = std::filesystem::file_size(path, sizeUnknown);
     if (!sizeUnknown) bytes.reserve(static_cast<std::size_t>(size));
-    if (auto error = ReadFileBlocks(path, [&](std::string_view block) { bytes.append(block); })) return error;
+    ReadInfo read;
+    if (auto error = ReadFileBlocks(
+            path, [&](std::string_view block) { bytes.append(block); }, &read, wantHash))
+        return error;
     table.Assign(BanListColumns(viewWidth), ParseBanList(bytes));
+    if (report != nullptr) {
+        report->read = read;
+        report->trailingBytes = bytes.size() % layout::kRecordSize;
+        report->linesWithoutRow = 0;
+    }
     return std::nullopt;
 }
 

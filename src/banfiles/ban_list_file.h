@@ -10,12 +10,15 @@
 #include "ban_file_error.h"
 #include "ban_table.h"
 #include "file_io.h"
+#include "load_report.h"
 
 namespace qev {
 
 // Replaces the table's columns and rows with the file's records; each column
 // gets the width viewWidth / 2 - 10. On an error the table is unchanged.
-std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int viewWidth, BanTable& table);
+// With report, says what was read (the hash of the bytes only when wantHash).
+std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int viewWidth, BanTable& table,
+                                        LoadReport* report = nullptr, bool wantHash = false);
 
 // The rows of a ban list held in memory (for tests and fuzzing).
 BanRows ParseBanList(std::string_view bytes);

@@ -43,7 +43,10 @@ std::optional<BanRow> BanLogParser::ParseLine(std::string_view line) {
 
 void BanLogParser::AddLine(std::string_view line) {
     SplitFields(line, fields_);
-    if (!fields_.empty()) rows_.Add(fields_.data(), fields_.size());
+    if (!fields_.empty())
+        rows_.Add(fields_.data(), fields_.size());
+    else
+        ++linesWithoutRow_;
 }
 
 void BanLogParser::Feed(std::string_view block) {
@@ -72,10 +75,20 @@ BanRows BanLogParser::Finish() {
     return std::move(rows_);
 }
 
-std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, int viewWidth, BanTable& table) {
+std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, int viewWidth, BanTable& table,
+                                       LoadReport* report, bool wantHash) {
     BanLogParser parser;
-    if (auto error = ReadFileBlocks(path, [&](std::string_view block) { parser.Feed(block); })) return error;
-    table.Assign(BanLogColumns(viewWidth), parser.Finish());
+    ReadInfo read;
+    if (auto error = ReadFileBlocks(
+            path, [&](std::string_view block) { parser.Feed(block); }, &read, wantHash))
+        return error;
+    BanRows rows = parser.Finish();
+    if (report != nullptr) {
+        report->read = read;
+        report->trailingBytes = 0;
+        report->linesWithoutRow = parser.LinesWithoutRow();
+    }
+    table.Assign(BanLogColumns(viewWidth), std::move(rows));
     return std::nullopt;
 }
 

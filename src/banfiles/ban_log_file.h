@@ -13,12 +13,15 @@
 #include "ban_file_error.h"
 #include "ban_table.h"
 #include "file_io.h"
+#include "load_report.h"
 
 namespace qev {
 
 // Replaces the table's columns and rows with the file's lines; each column
 // gets the width viewWidth / 7 - 3. On an error the table is unchanged.
-std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, int viewWidth, BanTable& table);
+// With report, says what was read (the hash of the bytes only when wantHash).
+std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, int viewWidth, BanTable& table,
+                                       LoadReport* report = nullptr, bool wantHash = false);
 
 // The seven ban log columns.
 std::vector<BanColumn> BanLogColumns(int viewWidth);
@@ -28,6 +31,8 @@ class BanLogParser {
 public:
     void Feed(std::string_view block);
     BanRows Finish();
+    // Lines fed so far that held no complete first field.
+    std::uint64_t LinesWithoutRow() const { return linesWithoutRow_; }
 
     // The row of one line (without its LF), or none when the line has no
     // complete first field.
@@ -38,6 +43,7 @@ private:
     std::string pending_;  // the start of a line cut by a block boundary
     std::vector<std::string_view> fields_;
     BanRows rows_;
+    std::uint64_t linesWithoutRow_ = 0;
 };
 
 // The first cell the writer cannot store so that it reads back: one that

@@ -1,16 +1,13 @@
 #include "file_io.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <random>
 #include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#else
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace qev {
@@ -29,21 +26,6 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
 #endif
 }
 
-class FileSink : public ByteSink {
-public:
-    explicit FileSink(std::FILE* file) : file_(file) {}
-    bool Write(std::string_view bytes) override {
-        if (bytes.empty()) return true;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size()) return true;
-        error = errno;
-        return false;
-    }
-    int error = 0;
-
-private:
-    std::FILE* file_;
-};
-
 BanFileError Error(BanFileError::Kind kind, const std::filesystem::path& path, std::string reason) {
     BanFileError e;
     e.kind = kind;
@@ -51,6 +33,22 @@ BanFileError Error(BanFileError::Kind kind, const std::filesystem::path& path, s
     e.reason = std::move(reason);
     return e;
 }
+
+#ifndef _WIN32
+FileIdentity IdentityOf(const struct stat& st) {
+    FileIdentity id;
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.size = static_cast<std::uint64_t>(st.st_size);
+#ifdef __APPLE__
+    id.modifiedNs = std::int64_t{st.st_mtimespec.tv_sec} * 1000000000 + st.st_mtimespec.tv_nsec;
+#else
+    id.modifiedNs = std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+#endif
+    id.regular = S_ISREG(st.st_mode);
+    return id;
+}
+#endif
 
 }  // namespace
 
@@ -77,19 +75,107 @@ std::string PathText(const std::filesystem::path& path) {
     return std::string(u8.begin(), u8.end());
 }
 
+std::optional<FileIdentity> IdentifyFile(const std::filesystem::path& path) {
+#ifdef _WIN32
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return std::nullopt;
+    FileIdentity id;
+    id.regular = std::filesystem::is_regular_file(status);
+    if (id.regular) id.size = std::filesystem::file_size(path, ec);
+    id.modifiedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::filesystem::last_write_time(path, ec).time_since_epoch())
+                        .count();
+    return id;
+#else
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return IdentityOf(st);
+#endif
+}
+
+void ContentHash::Feed(std::string_view bytes) {
+    total_ += bytes.size();
+    for (unsigned char c : bytes) {
+        word_ |= std::uint64_t{c} << (8 * wordBytes_);
+        if (++wordBytes_ == 8) {
+            state_ = (state_ ^ word_) * 0x100000001B3ull;
+            state_ ^= state_ >> 29;
+            word_ = 0;
+            wordBytes_ = 0;
+        }
+    }
+}
+
+std::uint64_t ContentHash::Value() const {
+    std::uint64_t h = (state_ ^ word_ ^ (std::uint64_t{wordBytes_} << 56)) * 0x100000001B3ull;
+    h ^= total_ * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 31);
+}
+
+std::optional<std::uint64_t> HashFilePrefix(const std::filesystem::path& path, std::uint64_t bytes) {
+    std::FILE* file = OpenFile(path, "rb");
+    if (file == nullptr) return std::nullopt;
+    std::vector<char> block(1 << 20);
+    ContentHash hash;
+    std::uint64_t left = bytes;
+    while (left > 0) {
+        const std::size_t want = left < block.size() ? static_cast<std::size_t>(left) : block.size();
+        const std::size_t got = std::fread(block.data(), 1, want, file);
+        hash.Feed(std::string_view(block.data(), got));
+        left -= got;
+        if (got < want) break;
+    }
+    std::fclose(file);
+    if (left > 0) return std::nullopt;
+    return hash.Value();
+}
+
+FileChange ChangeSinceRead(const std::filesystem::path& path, const ReadInfo& read) {
+    const auto now = IdentifyFile(path);
+    if (!now || !now->SameFile(read.identity) || now->size < read.bytes) return FileChange::Other;
+    const bool untouched = now->size == read.bytes && now->modifiedNs == read.identity.modifiedNs;
+    if (untouched) return FileChange::None;
+    // Touched, or grown: the bytes that were read must still stand first.
+    const auto prefix = HashFilePrefix(path, read.bytes);
+    if (!prefix || *prefix != read.hash) return FileChange::Other;
+    return now->size == read.bytes ? FileChange::None : FileChange::Appended;
+}
+
 std::optional<BanFileError> ReadFileBlocks(const std::filesystem::path& path,
-                                           const std::function<void(std::string_view)>& onBlock) {
+                                           const std::function<void(std::string_view)>& onBlock, ReadInfo* info,
+                                           bool wantHash) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec))
         return Error(BanFileError::Kind::CannotOpen, path, "is a folder, not a file");
+#ifndef _WIN32
+    // A device may never end (a terminal, zeros): refuse it before opening,
+    // since opening some devices already has effects.
+    struct stat before;
+    if (::stat(path.c_str(), &before) == 0 && (S_ISCHR(before.st_mode) || S_ISBLK(before.st_mode)))
+        return Error(BanFileError::Kind::CannotOpen, path, "not a regular file (a device)");
+#endif
     errno = 0;
     std::FILE* file = OpenFile(path, "rb");
     if (file == nullptr) return Error(BanFileError::Kind::CannotOpen, path, ErrnoText(errno != 0 ? errno : ENOENT));
+    ReadInfo seen;
+#ifndef _WIN32
+    struct stat st;
+    if (::fstat(fileno(file), &st) == 0) seen.identity = IdentityOf(st);
+#else
+    if (auto identity = IdentifyFile(path)) seen.identity = *identity;
+#endif
+    ContentHash hash;
     std::vector<char> block(1 << 20);
     std::optional<BanFileError> failure;
     for (;;) {
         const std::size_t got = std::fread(block.data(), 1, block.size(), file);
-        if (got > 0) onBlock(std::string_view(block.data(), got));
+        if (got > 0) {
+            const std::string_view bytes(block.data(), got);
+            seen.bytes += got;
+            if (wantHash) hash.Feed(bytes);
+            onBlock(bytes);
+        }
         if (got < block.size()) {
             if (std::ferror(file))
                 failure = Error(BanFileError::Kind::CannotRead, path, ErrnoText(errno != 0 ? errno : EIO));
@@ -97,65 +183,9 @@ std::optional<BanFileError> ReadFileBlocks(const std::filesystem::path& path,
         }
     }
     std::fclose(file);
+    if (wantHash) seen.hash = hash.Value();
+    if (info != nullptr) *info = seen;
     return failure;
-}
-
-std::optional<BanFileError> ReplaceFileAtomically(const std::filesystem::path& target,
-                                                  const std::function<std::optional<BanFileError>(ByteSink&)>& write) {
-    std::error_code ec;
-    const auto targetStatus = std::filesystem::status(target, ec);
-    if (std::filesystem::is_directory(targetStatus))
-        return Error(BanFileError::Kind::CannotWrite, target, "is a folder, not a file");
-
-    std::random_device random;
-    std::filesystem::path temp;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < 16 && file == nullptr; ++attempt) {
-        temp = target;
-        temp += ".tmp-" + std::to_string(random() % 1000000000u);
-        errno = 0;
-        file = OpenFile(temp, "wbx");  // x: fails if the name is taken
-        if (file == nullptr && errno != EEXIST) break;
-    }
-    if (file == nullptr) return Error(BanFileError::Kind::CannotWrite, target, ErrnoText(errno != 0 ? errno : EIO));
-
-    auto fail = [&](std::optional<BanFileError> error) {
-        if (file != nullptr) std::fclose(file);
-        std::filesystem::remove(temp, ec);
-        if (error->path.empty()) error->path = PathText(target);
-        return error;
-    };
-
-#ifndef _WIN32
-    // Keep the owner too, so that a save by root (a cron job, say) leaves the
-    // file to whoever owned it. Only root may give a file away; for anyone
-    // else the new file stays their own, like any file they create.
-    struct stat old;
-    if (::stat(target.c_str(), &old) == 0) {
-        [[maybe_unused]] const int given = ::fchown(fileno(file), old.st_uid, old.st_gid);
-    }
-#endif
-    FileSink sink(file);
-    if (auto error = write(sink)) {
-        if (error->kind == BanFileError::Kind::CannotWrite && sink.error != 0) error->reason = ErrnoText(sink.error);
-        return fail(error);
-    }
-    errno = 0;
-    if (std::fflush(file) != 0) return fail(Error(BanFileError::Kind::CannotWrite, target, ErrnoText(errno)));
-#ifndef _WIN32
-    if (::fsync(fileno(file)) != 0) return fail(Error(BanFileError::Kind::CannotWrite, target, ErrnoText(errno)));
-#endif
-    const int closed = std::fclose(file);
-    file = nullptr;
-    if (closed != 0) return fail(Error(BanFileError::Kind::CannotWrite, target, ErrnoText(errno)));
-
-    if (std::filesystem::exists(targetStatus)) {
-        std::filesystem::permissions(temp, targetStatus.permissions(), ec);
-        if (ec) return fail(Error(BanFileError::Kind::CannotWrite, target, ec.message()));
-    }
-    std::filesystem::rename(temp, target, ec);
-    if (ec) return fail(Error(BanFileError::Kind::CannotWrite, target, ec.message()));
-    return std::nullopt;
 }
 
 }  // namespace qev

@@ -1,8 +1,9 @@
 // Plain file access for the readers and writers: chunked binary reading with
-// clear errors, byte sinks for the writers, and an atomic replace of a file
-// (write a temporary file beside it, then rename it over the target).
+// clear errors, what a read saw of the file, and byte sinks for the writers.
+// Saving a file is file_save.h.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -48,15 +49,64 @@ private:
 // The path as text for messages (UTF-8).
 std::string PathText(const std::filesystem::path& path);
 
-// Reads the whole file in blocks, in order; onBlock sees every byte once.
-// Errors name the path: a missing file, no permission, a folder, a read error.
-std::optional<BanFileError> ReadFileBlocks(const std::filesystem::path& path,
-                                           const std::function<void(std::string_view)>& onBlock);
+// Enough of a file to tell whether another program has changed or replaced
+// it since we looked: the same device and inode, size and modification time.
+// (Windows has no inode here; device and inode stay 0.)
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool regular = true;  // a plain file, not a FIFO or a device
 
-// Writes a new file beside target with write(), then renames it over target,
-// which keeps its permissions. On any failure the target keeps its old bytes
-// and the temporary file is removed.
-std::optional<BanFileError> ReplaceFileAtomically(const std::filesystem::path& target,
-                                                  const std::function<std::optional<BanFileError>(ByteSink&)>& write);
+    bool operator==(const FileIdentity&) const = default;
+    bool SameFile(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+};
+
+// The identity of the file that path names (links followed); nothing when
+// there is no such file.
+std::optional<FileIdentity> IdentifyFile(const std::filesystem::path& path);
+
+// What one read saw: the file as it was opened, and the bytes taken.
+struct ReadInfo {
+    FileIdentity identity;
+    std::uint64_t bytes = 0;
+    std::uint64_t hash = 0;  // of the bytes taken; only when asked for
+};
+
+// A hash of bytes fed in order, in pieces of any size; equal bytes give equal
+// hashes however they are cut.
+class ContentHash {
+public:
+    void Feed(std::string_view bytes);
+    std::uint64_t Value() const;
+
+private:
+    std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
+    std::uint64_t word_ = 0;
+    unsigned wordBytes_ = 0;
+    std::uint64_t total_ = 0;
+};
+
+// The hash of the first `bytes` bytes of path, as ReadFileBlocks computes
+// it; nothing when the file is shorter or cannot be read.
+std::optional<std::uint64_t> HashFilePrefix(const std::filesystem::path& path, std::uint64_t bytes);
+
+// How the file at path differs from what a read (with its hash) saw.
+enum class FileChange {
+    None,      // the same bytes
+    Appended,  // the same file, grown, and its first bytes are the ones read
+    Other,     // replaced, shrunk, rewritten or gone
+};
+FileChange ChangeSinceRead(const std::filesystem::path& path, const ReadInfo& read);
+
+// Reads the whole file in blocks, in order; onBlock sees every byte once. A
+// FIFO is read to its end; a character or block device is refused, since it
+// may never end. Errors name the path: a missing file, no permission, a
+// folder, a device, a read error. With info, says what the read saw (the
+// hash only when wantHash).
+std::optional<BanFileError> ReadFileBlocks(const std::filesystem::path& path,
+                                           const std::function<void(std::string_view)>& onBlock,
+                                           ReadInfo* info = nullptr, bool wantHash = false);
 
 }  // namespace qev

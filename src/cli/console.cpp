@@ -1,20 +1,22 @@
 #include "console.h"
 
+#include "escape.h"
+
 namespace qev::cli {
 
 int ReportError(Console& console, std::string_view message) {
     std::string line = "qevban: ";
-    for (char c : message) {
-        switch (c) {
-            case '\n': line += "\\n"; break;
-            case '\r': line += "\\r"; break;
-            case '\0': line += "\\0"; break;
-            default: line += c;
-        }
-    }
+    AppendControlEscaped(line, message);
     line += '\n';
     console.err << line << std::flush;
     return kExitError;
+}
+
+void ReportWarning(Console& console, std::string_view message) {
+    std::string line = "qevban: warning: ";
+    AppendControlEscaped(line, message);
+    line += '\n';
+    console.err << line << std::flush;
 }
 
 int ReportError(Console& console, const BanFileError& error) {

@@ -19,10 +19,12 @@ struct Console {
     std::ostream& err;
 };
 
-// Writes "qevban: <message>" as one line on standard error (line breaks and
-// NUL in the message are shown as \n, \r, \0) and returns kExitError.
+// Writes "qevban: <message>" as one line on standard error (control bytes in
+// the message escaped as AppendControlEscaped does) and returns kExitError.
 int ReportError(Console& console, std::string_view message);
 int ReportError(Console& console, const BanFileError& error);
+// "qevban: warning: <message>", escaped the same way; the command goes on.
+void ReportWarning(Console& console, std::string_view message);
 
 // Collects output text and hands it to the stream in large pieces.
 class OutputBuffer {

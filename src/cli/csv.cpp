@@ -7,7 +7,24 @@ bool NeedsQuotes(std::string_view field) {
     return field.find_first_of(",\"\r\n") != std::string_view::npos;
 }
 
+// Whether field is at least minApostrophes apostrophes, any number more, then
+// a character that starts a formula.
+bool StartsFormula(std::string_view field, std::size_t minApostrophes) {
+    const std::size_t start = field.find_first_not_of('\'');
+    if (start == std::string_view::npos || start < minApostrophes) return false;
+    const char c = field[start];
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
 }  // namespace
+
+void EscapeFormulaStart(std::string& field) {
+    if (StartsFormula(field, 0)) field.insert(field.begin(), '\'');
+}
+
+void UnescapeFormulaStart(std::string& field) {
+    if (StartsFormula(field, 1)) field.erase(field.begin());
+}
 
 void AppendCsvRecord(std::string& out, const CsvRecord& fields) {
     if (fields.size() == 1 && fields[0].empty()) {

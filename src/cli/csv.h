@@ -1,6 +1,7 @@
 // CSV as RFC 4180 has it: fields separated by commas, records ended by CR LF,
 // a field that holds a comma, a quote, CR or LF enclosed in quotes with its
-// quotes doubled.
+// quotes doubled. A field that a spreadsheet would run as a formula is
+// written with an apostrophe before it, which a spreadsheet shows as text.
 #pragma once
 
 #include <optional>
@@ -15,6 +16,14 @@ using CsvRecord = std::vector<std::string>;
 // Appends one record and its CR LF. A record of one empty field is written
 // as "" so that it does not read back as a blank line.
 void AppendCsvRecord(std::string& out, const CsvRecord& fields);
+
+// A field starting a formula: any number of apostrophes, then one of
+// = + - @ TAB CR. EscapeFormulaStart writes one more apostrophe before such a
+// field; UnescapeFormulaStart takes one away from a field that starts with
+// at least one. Other fields stay as they are, so the two undo each other:
+// "=x" <-> "'=x", "'=x" <-> "''=x", "'abc" stays "'abc" both ways.
+void EscapeFormulaStart(std::string& field);
+void UnescapeFormulaStart(std::string& field);
 
 struct CsvError {
     std::size_t record = 0;  // from 1

@@ -1,10 +1,10 @@
-// qevban export FILE [--output OUT]
+// qevban export FILE [--output OUT] [--kind list|log]
 #include "ban_file.h"
 #include "command_line.h"
 #include "commands.h"
 #include "cp1251.h"
 #include "csv.h"
-#include "file_io.h"
+#include "file_save.h"
 #include "table_loading.h"
 
 namespace qev::cli {
@@ -29,17 +29,25 @@ BanFileError WriteFailed() {
     return error;
 }
 
+// One cell as a CSV field: UTF-8, and shown as text where a spreadsheet
+// would run it as a formula.
+std::string CsvField(std::string_view cp1251) {
+    std::string field = Cp1251ToUtf8(cp1251);
+    EscapeFormulaStart(field);
+    return field;
+}
+
 // The header record of the captions, then one record per row.
 std::optional<BanFileError> WriteCsv(const BanTable& table, ByteSink& sink) {
     BufferedSink buffered(sink);
     std::string text;
     CsvRecord record;
-    for (const BanColumn& column : table.Columns()) record.push_back(Cp1251ToUtf8(column.Caption));
+    for (const BanColumn& column : table.Columns()) record.push_back(CsvField(column.Caption));
     AppendCsvRecord(text, record);
     for (const BanRow& row : table.Items()) {
         record.clear();
-        record.push_back(Cp1251ToUtf8(row.Caption()));
-        for (const std::string& subItem : row.SubItems()) record.push_back(Cp1251ToUtf8(subItem));
+        record.push_back(CsvField(row.Caption()));
+        for (const std::string& subItem : row.SubItems()) record.push_back(CsvField(subItem));
         AppendCsvRecord(text, record);
         if (!buffered.Write(text)) return WriteFailed();
         text.clear();
@@ -51,14 +59,16 @@ std::optional<BanFileError> WriteCsv(const BanTable& table, ByteSink& sink) {
 }  // namespace
 
 int RunExport(std::span<const std::string> args, Console& console) {
-    static const CommandSyntax kSyntax{"export", {{"--output", true}}, 1};
+    static const CommandSyntax kSyntax{"export", {{"--output", true}, kKindOption}, 1};
     CommandArguments parsed;
     if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
+    std::optional<BanFileKind> kind;
+    if (auto status = ParseKindOption(kSyntax, parsed, kind, console)) return *status;
 
     BanTable table;
-    if (!LoadTableOrReport(parsed.operands[0], table, console)) return kExitError;
+    if (!LoadTableOrReport(parsed.operands[0], table, console, {.kind = kind})) return kExitError;
     if (const auto target = parsed.Value("--output")) {
-        auto error = ReplaceFileAtomically(*target, [&](ByteSink& sink) { return WriteCsv(table, sink); });
+        auto error = SaveFile(*target, [&](ByteSink& sink) { return WriteCsv(table, sink); });
         if (error) return ReportError(console, *error);
         return kExitSuccess;
     }

@@ -1,4 +1,4 @@
-// qevban find FILE TEXT
+// qevban find [--kind list|log] FILE TEXT
 #include "command_line.h"
 #include "commands.h"
 #include "cp1251.h"
@@ -9,9 +9,11 @@
 namespace qev::cli {
 
 int RunFind(std::span<const std::string> args, Console& console) {
-    static const CommandSyntax kSyntax{"find", {}, 2};
+    static const CommandSyntax kSyntax{"find", {kKindOption}, 2};
     CommandArguments parsed;
     if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
+    std::optional<BanFileKind> kind;
+    if (auto status = ParseKindOption(kSyntax, parsed, kind, console)) return *status;
     const std::string& path = parsed.operands[0];
     const std::string& text = parsed.operands[1];
 
@@ -24,7 +26,7 @@ int RunFind(std::span<const std::string> args, Console& console) {
                                         std::to_string(pattern.errorOffset + 1) + ")");
 
     BanTable table;
-    if (!LoadTableOrReport(path, table, console)) return kExitError;
+    if (!LoadTableOrReport(path, table, console, {.kind = kind})) return kExitError;
 
     OutputBuffer output(console.out);
     RowSearch search;

@@ -7,7 +7,8 @@ constexpr std::string_view kGeneral =
     R"(Usage: qevban COMMAND [OPTIONS] ARGUMENTS
 Inspect, purge and convert QEV ban files: a ban list (binary, qev_ban.dat) or
 a ban log (text, qev_ban.log). A path whose last character is "t" or "T" is
-read as a ban list, any other as a ban log. Cells are shown as UTF-8.
+a ban list, any other a ban log; --kind list|log overrides that for every ban
+file of the command, read or written. Cells are shown as UTF-8.
 
 Commands:
   show [--json] FILE             print the table as TSV (or JSON)
@@ -21,38 +22,59 @@ Commands:
 Run 'qevban COMMAND --help' for the details of a command. Options may stand
 before or after the operands; "--" ends them (for an operand such as "-x").
 
-  --help      show this help
-  --version   show the version
+  --kind list|log   read and write every ban file as this kind
+  --help            show this help
+  --version         show the version
+
+Guards against the wrong kind: a file that gives no row although it is not
+empty is an error ("is it a ban list? pass --kind list"), and so is a write
+to a name that implies the other kind than the table (pass --kind to write it
+anyway). A ban list whose size is not a multiple of 8, or a ban log with lines
+that give no row, gives one warning line; the command still succeeds.
+
+Saving: links are followed, so a link stays a link and the real file is
+replaced; the file keeps its mode, owner and group (when the saver cannot
+give them to a new file, or the file has other hard links, it is written in
+place, its old bytes kept until the new ones are safe). A device, FIFO or
+socket is written to as a stream. A device cannot be read; a FIFO is read to
+its end.
 
 Exit status: 0 success, 1 find found nothing, 2 any error. Errors are one
 line on standard error naming the file and, where it applies, row and column.
 )";
 
 constexpr std::string_view kShow =
-    R"(Usage: qevban show [--json] FILE
+    R"(Usage: qevban show [--json] [--kind list|log] FILE
 Prints the table of FILE. As TSV: the column captions, then one line per row:
 the row's caption and all of its sub-items, tab-separated; backslash, tab,
-LF, CR and NUL are written as \\ \t \n \r \0.
+LF, CR and NUL are written as \\ \t \n \r \0, every other control byte
+(0x01-0x1F, DEL) as \xHH.
   --json   print {"kind": "list"|"log", "columns": [...], "rows": [[...], ...]}
            with one row per line
 )";
 
 constexpr std::string_view kFind =
-    R"(Usage: qevban find FILE TEXT
+    R"(Usage: qevban find [--kind list|log] FILE TEXT
 Prints every cell that contains TEXT, in the editor's Find and Next order, one
 line each: ROW<TAB>COLUMN<TAB>CELL. ROW counts from 1; COLUMN counts from 1,
 which is the row's caption (2 is its first sub-item). CELL is escaped as by
-'show'. ASCII letters match without regard to case. Exit status 1 when
-nothing is found.
+'show' (\\ \t \n \r \0, other control bytes as \xHH). ASCII letters match
+without regard to case. Exit status 1 when nothing is found.
 )";
 
 constexpr std::string_view kPurge =
-    R"(Usage: qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT]
+    R"(Usage: qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
 Runs the editor's Delete old: removes every row that a later row with the same
 id supersedes and every row whose ban has ended (in a ban log also every row
 with a ban length of 0), then saves the table to FILE, replacing it at once,
 and prints "removed R of N rows". On a row it cannot judge it stops with an
-error naming the row and writes nothing.
+error naming the row and writes nothing: a missing cell, a ban length that is
+no number, or in a ban log a date that names no time in a row it must judge
+(the last of its id, with a ban length other than 0).
+Purging in place, it checks just before the purged file replaces FILE that
+FILE is still what it read. When another program only appended to it, it
+reads and purges again (at most 5 more times, then it gives up with an
+error); any other change is an error. Either way FILE is left as it is.
   --now SECONDS   judge the bans at SECONDS since 1970-01-01 00:00 UTC
                   instead of the current time
   --dry-run       only print how many rows would go; write nothing
@@ -60,7 +82,7 @@ error naming the row and writes nothing.
 )";
 
 constexpr std::string_view kRewrite =
-    R"(Usage: qevban rewrite IN OUT
+    R"(Usage: qevban rewrite [--kind list|log] IN OUT
 Loads IN and writes its table to OUT with the writer the editor's Save would
 choose: a ban list for a two-column table, a ban log for a seven-column one.
 A row the writer refuses is an error naming the row and column; OUT is then
@@ -68,21 +90,26 @@ neither created nor changed.
 )";
 
 constexpr std::string_view kExport =
-    R"(Usage: qevban export FILE [--output OUT]
+    R"(Usage: qevban export [--kind list|log] FILE [--output OUT]
 Writes the table of FILE as CSV (RFC 4180, UTF-8, CR LF line ends): a header
 record of the column captions, then one record per row: the row's caption
-and all of its sub-items.
+and all of its sub-items. A cell that starts with = + - @ TAB or CR, after
+any apostrophes, gets one more apostrophe before it, so that a spreadsheet
+shows it as text instead of running it as a formula.
   --output OUT   write to OUT instead of standard output
 )";
 
 constexpr std::string_view kImport =
-    R"(Usage: qevban import CSV OUT
+    R"(Usage: qevban import [--kind list|log] CSV OUT
 Reads a CSV table as 'export' writes it (UTF-8, quoted fields with commas,
 quotes and line breaks; a byte order mark and blank lines are skipped) and
 writes OUT: a ban list when the header record has 2 fields, a ban log when it
-has 7. Any other header, text with no Windows-1251 character, or a row the
-writer refuses is an error naming the record and field, and nothing is
-written.
+has 7. Any other header, text with no Windows-1251 character, a ban list's
+ban end that names no time (write it as 05 Mar 2021 14:30, or unbaned), or a
+row the writer refuses is an error naming the record and field, and nothing
+is written. A field of apostrophes followed by = + - @ TAB or CR loses its
+first apostrophe, undoing what 'export' added. With --kind, OUT is written
+only when the table is of that kind.
 )";
 
 }  // namespace

@@ -1,13 +1,15 @@
-// qevban import CSV OUT
+// qevban import CSV OUT [--kind list|log]
 #include <cstdio>
 
 #include "ban_file.h"
 #include "ban_list_layout.h"
+#include "ban_time.h"
 #include "command_line.h"
 #include "commands.h"
 #include "cp1251.h"
 #include "csv.h"
 #include "file_io.h"
+#include "table_loading.h"
 
 namespace qev::cli {
 namespace {
@@ -30,9 +32,11 @@ std::string WhyNoCp1251(const Utf8DecodeResult& decoded) {
 }  // namespace
 
 int RunImport(std::span<const std::string> args, Console& console) {
-    static const CommandSyntax kSyntax{"import", {}, 2};
+    static const CommandSyntax kSyntax{"import", {kKindOption}, 2};
     CommandArguments parsed;
     if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
+    std::optional<BanFileKind> kind;
+    if (auto status = ParseKindOption(kSyntax, parsed, kind, console)) return *status;
     const std::string& csvPath = parsed.operands[0];
     const std::string& target = parsed.operands[1];
 
@@ -48,9 +52,14 @@ int RunImport(std::span<const std::string> args, Console& console) {
     if (header.size() != layout::kBanListColumns && header.size() != layout::kBanLogColumns)
         return ReportError(console, csvPath + ": record 1: the header has " + std::to_string(header.size()) +
                                         " fields; 2 (a ban list) or 7 (a ban log) are expected");
+    const bool isList = header.size() == layout::kBanListColumns;
     std::vector<BanColumn> columns;
-    for (const std::string& caption : header) columns.push_back(BanColumn{caption});
+    for (std::string caption : header) {
+        UnescapeFormulaStart(caption);
+        columns.push_back(BanColumn{caption});
+    }
 
+    const LocalZoneScope zone;
     std::vector<BanRow> rows;
     rows.reserve(csv.records.size() - 1);
     for (std::size_t r = 1; r < csv.records.size(); ++r) {
@@ -59,8 +68,14 @@ int RunImport(std::span<const std::string> args, Console& console) {
         for (std::size_t f = 0; f < record.size(); ++f) {
             Utf8DecodeResult bytes = Utf8ToCp1251(record[f]);
             if (!bytes.bytes) return ReportError(console, Where(csvPath, r + 1, f + 1) + WhyNoCp1251(bytes));
+            UnescapeFormulaStart(*bytes.bytes);  // the apostrophe is the same byte in both encodings
             cells.push_back(std::move(*bytes.bytes));
         }
+        // The writer stores a ban end that names no time as "unbaned": a
+        // spreadsheet that rewrote the dates in its own form would lift bans.
+        if (isList && cells.size() > 1 && ParseBanTime(cells[1]) == -1)
+            return ReportError(console, Where(csvPath, r + 1, 2) + "the ban end '" + record[1] +
+                                            "' names no time (write it as 05 Mar 2021 14:30, or unbaned)");
         const std::string caption = cells.empty() ? std::string() : std::move(cells.front());
         if (!cells.empty()) cells.erase(cells.begin());
         rows.push_back(BanRow(caption, cells));
@@ -74,6 +89,7 @@ int RunImport(std::span<const std::string> args, Console& console) {
         return ReportError(console, Where(csvPath, static_cast<std::size_t>(refused->row) + 1,
                                           static_cast<std::size_t>(refused->column)) +
                                         refused->reason);
+    if (auto wrong = WrongKindToWrite(target, table, kind)) return ReportError(console, *wrong);
     if (auto error = SaveBanFile(table, target)) return ReportError(console, *error);
     return kExitSuccess;
 }

@@ -1,4 +1,4 @@
-// qevban rewrite IN OUT
+// qevban rewrite IN OUT [--kind list|log]
 #include "ban_file.h"
 #include "command_line.h"
 #include "commands.h"
@@ -7,14 +7,18 @@
 namespace qev::cli {
 
 int RunRewrite(std::span<const std::string> args, Console& console) {
-    static const CommandSyntax kSyntax{"rewrite", {}, 2};
+    static const CommandSyntax kSyntax{"rewrite", {kKindOption}, 2};
     CommandArguments parsed;
     if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
+    std::optional<BanFileKind> kind;
+    if (auto status = ParseKindOption(kSyntax, parsed, kind, console)) return *status;
+    const std::string& target = parsed.operands[1];
 
     BanTable table;
-    if (!LoadTableOrReport(parsed.operands[0], table, console)) return kExitError;
+    if (!LoadTableOrReport(parsed.operands[0], table, console, {.kind = kind})) return kExitError;
+    if (auto wrong = WrongKindToWrite(target, table, kind)) return ReportError(console, *wrong);
     // SaveBanFile checks every row before it creates anything.
-    if (auto error = SaveBanFile(table, parsed.operands[1])) return ReportError(console, *error);
+    if (auto error = SaveBanFile(table, target)) return ReportError(console, *error);
     return kExitSuccess;
 }
 

@@ -1,4 +1,4 @@
-// qevban show [--json] FILE
+// qevban show [--json] [--kind list|log] FILE
 #include "ban_file.h"
 #include "command_line.h"
 #include "commands.h"
@@ -53,16 +53,18 @@ void PrintJson(const BanTable& table, BanFileKind kind, OutputBuffer& output) {
 }  // namespace
 
 int RunShow(std::span<const std::string> args, Console& console) {
-    static const CommandSyntax kSyntax{"show", {{"--json", false}}, 1};
+    static const CommandSyntax kSyntax{"show", {{"--json", false}, kKindOption}, 1};
     CommandArguments parsed;
     if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
+    std::optional<BanFileKind> kind;
+    if (auto status = ParseKindOption(kSyntax, parsed, kind, console)) return *status;
     const std::string& path = parsed.operands[0];
 
     BanTable table;
-    if (!LoadTableOrReport(path, table, console)) return kExitError;
+    if (!LoadTableOrReport(path, table, console, {.kind = kind})) return kExitError;
     OutputBuffer output(console.out);
     if (parsed.Has("--json"))
-        PrintJson(table, BanFileKindOfPath(path), output);
+        PrintJson(table, KindOfFile(path, kind), output);
     else
         PrintTsv(table, output);
     return kExitSuccess;

@@ -23,14 +23,23 @@ void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text) {
 Answer QtPlatform::MessageBox(QWidget* owner, const QString& text, const QString& caption, QuestionButtons buttons) {
     QMessageBox box(QMessageBox::NoIcon, caption, ForDisplay(text), QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
-    if (buttons == QuestionButtons::YesNoCancel) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Yes);
-    } else {
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        box.setDefaultButton(QMessageBox::Ok);
+    switch (buttons) {
+        case QuestionButtons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Yes);
+            box.setEscapeButton(QMessageBox::Cancel);
+            break;
+        case QuestionButtons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            box.setEscapeButton(QMessageBox::No);
+            break;
+        case QuestionButtons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Ok);
+            box.setEscapeButton(QMessageBox::Cancel);
+            break;
     }
-    box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
         case QMessageBox::Yes: return Answer::Yes;
         case QMessageBox::No: return Answer::No;
@@ -48,7 +57,7 @@ void QtPlatform::ShowException(QWidget* owner, const QString& message) {
 }
 
 std::optional<QString> QtPlatform::OpenFileName(QWidget* owner, const QString& filter) {
-    // The filter shows its description only: "qev_ban.dat; qev_ban.log".
+    // Each filter shows its description only: "qev_ban.dat; qev_ban.log".
     const QString path =
         QFileDialog::getOpenFileName(owner, QString(), QString(), filter, nullptr, QFileDialog::HideNameFilterDetails);
     if (path.isEmpty()) return std::nullopt;

@@ -15,8 +15,8 @@ namespace qev {
 // The caption of every box and the main window's title.
 inline const QString kApplicationTitle = QStringLiteral("QEV Ban List Editor");
 
-enum class QuestionButtons { YesNoCancel, OkCancel };
-// Esc and the box's close button answer Cancel.
+enum class QuestionButtons { YesNoCancel, YesNo, OkCancel };
+// Esc and the box's close button answer Cancel (No when there is no Cancel).
 enum class Answer { Yes, No, Ok, Cancel };
 
 class Platform {

@@ -10,6 +10,7 @@
 #include "ban_list_layout.h"
 #include "str_to_int.h"
 #include "string_list_error.h"
+#include "unreadable_date_error.h"
 
 namespace qev {
 namespace {
@@ -94,7 +95,7 @@ std::int64_t BanLength(std::string_view text, int i) {
 
 }  // namespace
 
-int PurgeOldEntries(BanTable& table, BanTime now) {
+int PurgeOldEntries(BanTable& table, BanTime now, UnreadableDates unreadableDates) {
     const int columns = table.ColumnsCount();
     if (columns != layout::kBanListColumns && columns != layout::kBanLogColumns) return 0;
     const bool isList = columns == layout::kBanListColumns;
@@ -116,7 +117,10 @@ int PurgeOldEntries(BanTable& table, BanTime now) {
         } else {
             const std::string_view date = Cell(row, i, 1);
             const std::int64_t length = BanLength(Cell(row, i, 2), i);
-            remove[at] = length * 60 + ParseBanTime(date) < now || length == 0;
+            const BanTime start = ParseBanTime(date);
+            if (start == -1 && length != 0 && unreadableDates == UnreadableDates::Refuse)
+                throw UnreadableDateError(i + 1, std::string(date));
+            remove[at] = length * 60 + start < now || length == 0;
         }
     }
     return table.DeleteRows(remove);

@@ -17,10 +17,19 @@
 
 namespace qev {
 
+// What a ban log date that ParseBanTime cannot read (-1) means to the purge.
+enum class UnreadableDates {
+    AsTimes,  // the time -1, like any other (the editor's Delete old)
+    Refuse,   // an error when the row must be judged (qevban purge)
+};
+
 // All or nothing: every row is decided before any is deleted. A missing cell
-// throws EStringListError, a ban length StrToInt cannot read EConvertError;
-// their messages name the row (from 1) and the table is left unchanged.
+// throws EStringListError, a ban length StrToInt cannot read EConvertError,
+// and with UnreadableDates::Refuse an unreadable date of a ban log row that
+// is not superseded and whose length is not 0 UnreadableDateError; their
+// messages name the row (from 1) and the table is left unchanged. Rows are
+// judged from the bottom up, so the error is that of the last row with one.
 // Returns the number of rows removed.
-int PurgeOldEntries(BanTable& table, BanTime now);
+int PurgeOldEntries(BanTable& table, BanTime now, UnreadableDates unreadableDates = UnreadableDates::AsTimes);
 
 }  // namespace qev

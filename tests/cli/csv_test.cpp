@@ -87,5 +87,39 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"h\n\"a\"b,c\n", 2, 1, "text follows the closing quote of the field"},
                     ErrorCase{"x,y,\"z\" \n", 1, 3, "text follows the closing quote of the field"}));
 
+struct FormulaCase {
+    std::string field;
+    std::string escaped;    // EscapeFormulaStart(field)
+    std::string unescaped;  // UnescapeFormulaStart(field)
+};
+
+class CsvFormulaTest : public testing::TestWithParam<FormulaCase> {};
+
+TEST_P(CsvFormulaTest, EscapesAndUnescapesTheFormulaStart) {
+    std::string escaped = GetParam().field;
+    EscapeFormulaStart(escaped);
+    EXPECT_EQ(escaped, GetParam().escaped);
+    std::string unescaped = GetParam().field;
+    UnescapeFormulaStart(unescaped);
+    EXPECT_EQ(unescaped, GetParam().unescaped);
+    UnescapeFormulaStart(escaped);
+    EXPECT_EQ(escaped, GetParam().field);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CsvFormulaTest,
+                         testing::Values(
+                             // Every character that starts a formula, alone or after apostrophes.
+                             FormulaCase{"=1+1", "'=1+1", "=1+1"}, FormulaCase{"+1", "'+1", "+1"},
+                             FormulaCase{"-5", "'-5", "-5"}, FormulaCase{"@SUM(A1)", "'@SUM(A1)", "@SUM(A1)"},
+                             FormulaCase{"\tx", "'\tx", "\tx"}, FormulaCase{"\rx", "'\rx", "\rx"},
+                             FormulaCase{"=", "'=", "="}, FormulaCase{"'=x", "''=x", "=x"},
+                             FormulaCase{"''-1", "'''-1", "'-1"}, FormulaCase{"'\t", "''\t", "\t"},
+                             // No formula start after the apostrophes: left alone both ways.
+                             FormulaCase{"", "", ""}, FormulaCase{"abc", "abc", "abc"},
+                             FormulaCase{"'abc", "'abc", "'abc"}, FormulaCase{"'", "'", "'"},
+                             FormulaCase{"''", "''", "''"}, FormulaCase{"a=b", "a=b", "a=b"},
+                             FormulaCase{" =x", " =x", " =x"}, FormulaCase{"\n=x", "\n=x", "\n=x"},
+                             FormulaCase{"'x=", "'x=", "'x="}, FormulaCase{"\0=x"s, "\0=x"s, "\0=x"s}));
+
 }  // namespace
 }  // namespace qev::cli

@@ -12,6 +12,7 @@ using namespace std::string_literals;
 struct EscapeCase {
     std::string input;
     std::string tsv;
+    std::string control;  // AppendControlEscaped: as tsv, but backslash stays
     std::string json;
 };
 
@@ -23,6 +24,12 @@ TEST_P(EscapeTest, Tsv) {
     EXPECT_EQ(out, "x" + GetParam().tsv);
 }
 
+TEST_P(EscapeTest, Control) {
+    std::string out = "x";
+    AppendControlEscaped(out, GetParam().input);
+    EXPECT_EQ(out, "x" + GetParam().control);
+}
+
 TEST_P(EscapeTest, Json) {
     std::string out;
     AppendJsonString(out, GetParam().input);
@@ -31,12 +38,18 @@ TEST_P(EscapeTest, Json) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EscapeTest,
-    testing::Values(EscapeCase{"", "", R"("")"}, EscapeCase{"plain text", "plain text", R"("plain text")"},
-                    EscapeCase{"a\\b\tc\nd\re"s + '\0' + "f", R"(a\\b\tc\nd\re\0f)", R"("a\\b\tc\nd\re\u0000f")"},
-                    EscapeCase{"\"q\"", "\"q\"", R"("\"q\"")"},
-                    EscapeCase{"\x01\x1a\x1f\b\f\x7f", "\x01\x1a\x1f\b\f\x7f", "\"\\u0001\\u001a\\u001f\\b\\f\x7f\""},
+    testing::Values(EscapeCase{"", "", "", R"("")"},
+                    EscapeCase{"plain text", "plain text", "plain text", R"("plain text")"},
+                    EscapeCase{"a\\b\tc\nd\re"s + '\0' + "f", R"(a\\b\tc\nd\re\0f)", R"(a\b\tc\nd\re\0f)",
+                               R"("a\\b\tc\nd\re\u0000f")"},
+                    EscapeCase{"C:\\bans\\qev_ban.log", R"(C:\\bans\\qev_ban.log)", R"(C:\bans\qev_ban.log)",
+                               R"("C:\\bans\\qev_ban.log")"},
+                    EscapeCase{"\"q\"", "\"q\"", "\"q\"", R"("\"q\"")"},
+                    // Every other C0 byte and DEL, the terminal's escape among them.
+                    EscapeCase{"\x01\x1a\x1b[31m\x1f\b\f\x7f", R"(\x01\x1a\x1b[31m\x1f\x08\x0c\x7f)",
+                               R"(\x01\x1a\x1b[31m\x1f\x08\x0c\x7f)", R"("\u0001\u001a\u001b[31m\u001f\b\f\u007f")"},
                     // UTF-8 beyond ASCII, U+0098 included, passes through unchanged.
-                    EscapeCase{"Петя \xC2\x98", "Петя \xC2\x98", "\"Петя \xC2\x98\""}));
+                    EscapeCase{"Петя \xC2\x98 ~", "Петя \xC2\x98 ~", "Петя \xC2\x98 ~", "\"Петя \xC2\x98 ~\""}));
 
 TEST(TsvCellTest, DecodesWindows1251ThenEscapes) {
     std::string out;

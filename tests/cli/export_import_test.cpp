@@ -19,6 +19,13 @@ const std::string kLogCsv = kLogCsvHeader +
                             ",43,\"a\rb\",,,,,extra\r\n"
                             "\"\"\r\n";
 
+// Cells a spreadsheet would run as formulas, and two it would not.
+const std::string kFormulaLog = LogLine({"=1+1", "@42", "'=x", "-5", "+1.2.3.4", "'abc", "\tadm"}) +
+                                LogLine({"\rname", "''-1", "", "0", "", "", ""});
+const std::string kFormulaLogCsv = kLogCsvHeader +
+                                   "'=1+1,'@42,''=x,'-5,'+1.2.3.4,'abc,'\tadm\r\n"
+                                   "\"'\rname\",'''-1,,0,,,\r\n";
+
 const std::string kList = ListRecord(42, k2021Mar05Minutes) + ListRecord(7, 0);
 const std::string kListCsv = "qev_id,Бан до / Ban for\r\n42        ,05 Mar 2021 14:30:00\r\n7         ,unbaned\r\n";
 
@@ -60,7 +67,8 @@ TEST_P(ExportTest, WritesCsvToOutput) {
 INSTANTIATE_TEST_SUITE_P(Cases, ExportTest,
                          testing::Values(ExportCase{"Log", "qev_ban.log", kLog, kLogCsv},
                                          ExportCase{"List", "qev_ban.dat", kList, kListCsv},
-                                         ExportCase{"EmptyLog", "qev_ban.log", "", kLogCsvHeader}),
+                                         ExportCase{"EmptyLog", "qev_ban.log", "", kLogCsvHeader},
+                                         ExportCase{"FormulaLog", "qev_ban.log", kFormulaLog, kFormulaLogCsv}),
                          [](const testing::TestParamInfo<ExportCase>& info) { return info.param.name; });
 
 struct RoundTripCase {
@@ -89,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RoundTripTest,
                                                                 "60", "a,b", "\"", ""}) +
                                                            LogLine({"", "", "", "", "", "", "", "x\ry"})},
                                          RoundTripCase{"List", "qev_ban.dat",
-                                                       kList + ListRecord(4294967295u, 2147483647)}),
+                                                       kList + ListRecord(4294967295u, 2147483647)},
+                                         RoundTripCase{"FormulaLog", "qev_ban.log", kFormulaLog}),
                          [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
 
 struct ImportCase {
@@ -101,12 +110,15 @@ struct ImportCase {
 
 class ImportTest : public CliTest, public testing::WithParamInterface<ImportCase> {};
 
-// The header's field count, not the name of OUT, chooses the layout.
+// The header's field count chooses the layout (seven fields "1,2,3,..."
+// make a ban log); OUT is named to match.
 TEST_P(ImportTest, WritesTheBanFile) {
-    const RunResult result = RunCli({"import", Write("table.csv", GetParam().csv), PathOf("out.log")});
+    const std::string csv = Write("table.csv", GetParam().csv);
+    const std::string out = GetParam().csv.find(",3,") != std::string::npos ? "out.log" : "out.dat";
+    const RunResult result = RunCli({"import", csv, PathOf(out)});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out + result.err, "");
-    EXPECT_EQ(Read("out.log"), GetParam().expected);
+    EXPECT_EQ(Read(out), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,7 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
             "1,2,3,4,5,6,7\r\nПетя,42,\"05 Mar 2021 14:30:00\",60,ip,\"say \"\"hi\"\", then go\",adm\r\nshort\r\n",
             LogLine({"\xCF\xE5\xF2\xFF", "42", "05 Mar 2021 14:30:00", "60", "ip", "say \"hi\", then go", "adm"}) +
                 LogLine({"short", "", "", "", "", "", ""})},
-        ImportCase{"HeaderOnly", "a,b\r\n", ""}),
+        ImportCase{"HeaderOnly", "a,b\r\n", ""},
+        // A ban end as the editor shows it, less its seconds, and "unbaned" in any case.
+        ImportCase{"ListBanEnds", "id,ends\r\n1,05 Mar 2030 14:30\r\n2,UNBANED\r\n",
+                   ListRecord(1, 31649190) + ListRecord(2, 0)}),
     [](const testing::TestParamInfo<ImportCase>& info) { return info.param.name; });
 
 struct ImportErrorCase {
@@ -164,6 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ImportErrorCase{"ListIdWithoutNumber", "a,b\r\n1,unbaned\r\nabc,unbaned\r\n",
                                     "record 3, field 1: the qev_id holds no number"},
                     ImportErrorCase{"ListWithoutBanEnd", "a,b\r\n1\r\n", "record 2, field 2: the row has no ban end"},
+                    // Dates a spreadsheet wrote in its own form would otherwise lift the bans.
+                    ImportErrorCase{"ListIsoBanEnd", "a,b\r\n1,unbaned\r\n2,2030-01-01 00:00\r\n",
+                                    "record 3, field 2: the ban end '2030-01-01 00:00' names no time (write it as "
+                                    "05 Mar 2021 14:30, or unbaned)"},
+                    ImportErrorCase{"ListSlashBanEnd", "a,b\r\n1,01/01/2030 00:00\r\n",
+                                    "record 2, field 2: the ban end '01/01/2030 00:00' names no time (write it as "
+                                    "05 Mar 2021 14:30, or unbaned)"},
                     ImportErrorCase{"LogLineFeed", kLogHeaderCsv + "a,1,d,5,ip,\"two\nlines\",adm\r\n",
                                     "record 2, field 6: the field holds a line feed"},
                     ImportErrorCase{"LogFieldEndMarker", kLogHeaderCsv + "a,1,x_!zby,5,ip,r,adm\r\n",

@@ -46,6 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"LogCyrillicLowerCase", "qev_ban.log", kLog, "петя", 0, "2\t6\tпетя\n"},
         FindCase{"ListPaddedId", "qev_ban.dat", kList, "42", 0, "1\t1\t42        \n2\t1\t420       \n"},
         FindCase{"ListBanText", "qev_ban.dat", kList, "UNBANED", 0, "2\t2\tunbaned\n3\t2\tunbaned\n"},
+        FindCase{"ControlBytesEscaped", "qev_ban.log", LogLine({"\x1b[31mred\x7f", "1", "d", "60", "", "", ""}), "RED",
+                 0, "1\t1\t\\x1b[31mred\\x7f\n"},
         FindCase{"NoHit", "qev_ban.log", kLog, "nobody", 1, ""},
         FindCase{"EmptyFileNoHit", "qev_ban.dat", "", "42", 1, ""}),
     [](const testing::TestParamInfo<FindCase>& info) { return info.param.name; });

@@ -124,14 +124,18 @@ TEST_P(PurgeErrorTest, WritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PurgeErrorTest,
-    testing::Values(PurgeErrorCase{"LengthNotANumber",
-                                   kLogRunning + LogLine({"x", "9", "d", "abc", "", "", ""}) + kLogExpired,
-                                   "Row 2: 'abc' is not a valid integer value"},
-                    // The length text is shown as UTF-8.
-                    PurgeErrorCase{"CyrillicLength", LogLine({"x", "9", "d", "\xEF\xE5\xF2\xFF", "", "", ""}),
-                                   "Row 1: 'петя' is not a valid integer value"},
-                    PurgeErrorCase{"MissingLength", kLogRunning + "_!za\xCF\xE5\xF2\xFF_!zb_!za9_!zb_!zadate_!zb\n",
-                                   "Row 2: List index out of bounds (2)"}),
+    testing::Values(
+        PurgeErrorCase{"LengthNotANumber", kLogRunning + LogLine({"x", "9", "d", "abc", "", "", ""}) + kLogExpired,
+                       "Row 2: 'abc' is not a valid integer value"},
+        // The length text is shown as UTF-8.
+        PurgeErrorCase{"CyrillicLength", LogLine({"x", "9", "d", "\xEF\xE5\xF2\xFF", "", "", ""}),
+                       "Row 1: 'петя' is not a valid integer value"},
+        // The editor's Delete old would take it as the time -1 and drop the ban.
+        PurgeErrorCase{"UnreadableDate",
+                       kLogRunning + LogLine({"x", "9", "2030-01-01 00:00", "60", "", "", ""}) + kLogExpired,
+                       "Row 2: the date '2030-01-01 00:00' names no time"},
+        PurgeErrorCase{"MissingLength", kLogRunning + "_!za\xCF\xE5\xF2\xFF_!zb_!za9_!zb_!zadate_!zb\n",
+                       "Row 2: List index out of bounds (2)"}),
     [](const testing::TestParamInfo<PurgeErrorCase>& info) { return info.param.name; });
 
 TEST_F(PurgeTest, SaveFailureNamesTheTargetAndPrintsNoCount) {

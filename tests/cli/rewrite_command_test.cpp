@@ -16,6 +16,7 @@ struct RewriteCase {
     std::string bytes;
     std::string out;
     std::string expected;
+    std::string warning = {};  // what standard error must hold after the path; empty: nothing
 };
 
 class RewriteTest : public CliTest, public testing::WithParamInterface<RewriteCase> {};
@@ -25,7 +26,10 @@ TEST_P(RewriteTest, WritesTheTable) {
     const RunResult result = RunCli({"rewrite", Write(c.in, c.bytes), PathOf(c.out)});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
+    if (c.warning.empty())
+        EXPECT_EQ(result.err, "");
+    else
+        EXPECT_EQ(result.err, "qevban: warning: " + PathOf(c.in) + ": " + c.warning + "\n");
     EXPECT_EQ(Read(c.in), c.bytes);
     EXPECT_EQ(Read(c.out), c.expected);
 }
@@ -36,15 +40,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Short lines get their missing fields, LF becomes CR LF, a lone CR
         // and bytes outside the fields as the reader left them.
         RewriteCase{"LogCompletesShortLines", "in.log", "junk_!zaa\rb_!zb_!za1_!zb\n_!ya_!zaonly_!zb_!yb\r\n\n",
-                    "out.log", LogLine({"a\rb", "1", "", "", "", "", ""}) + LogLine({"only", "", "", "", "", "", ""})},
+                    "out.log", LogLine({"a\rb", "1", "", "", "", "", ""}) + LogLine({"only", "", "", "", "", "", ""}),
+                    "1 line holds no complete field and gave no row"},
         RewriteCase{"LogKeepsExtraFields", "in.log", LogLine({"1", "2", "3", "4", "5", "6", "7", "8"}), "out.log",
                     LogLine({"1", "2", "3", "4", "5", "6", "7", "8"})},
         RewriteCase{"ListDropsTrailingPiece", "in.dat", ListRecord(9, 77) + ListRecord(4294967295u, -1) + "abc",
-                    "out.dat", ListRecord(9, 77) + ListRecord(4294967295u, 0)},
-        // The column count, not the name of OUT, picks the writer.
-        RewriteCase{"LogTableToDatName", "in.log", LogLine({"a", "1", "d", "5", "", "", ""}), "out.dat",
-                    LogLine({"a", "1", "d", "5", "", "", ""})},
-        RewriteCase{"EmptyList", "in.dat", "", "out.log", ""}),
+                    "out.dat", ListRecord(9, 77) + ListRecord(4294967295u, 0),
+                    "3 bytes after the last whole 8-byte record were ignored"},
+        RewriteCase{"EmptyList", "in.dat", "", "out.dat", ""}),
     [](const testing::TestParamInfo<RewriteCase>& info) { return info.param.name; });
 
 TEST_F(RewriteTest, ReplacesAnExistingOutput) {

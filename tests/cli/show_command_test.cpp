@@ -21,6 +21,9 @@ const std::string kLog =
 
 // 42 banned until 2021-03-05 14:30, the largest id unbanned, a negative
 // time, and a trailing piece of 3 bytes that is no record.
+// A cell that would colour the terminal, and DEL.
+const std::string kControlLog = LogLine({"\x1b[31mred", "1", "d", "60", "\x7f", "\x01", "a\\b"});
+
 const std::string kList = ListRecord(42, k2021Mar05Minutes) + ListRecord(4294967295u, 0) + ListRecord(7, -5) + "xyz";
 
 struct ShowCase {
@@ -30,6 +33,7 @@ struct ShowCase {
     std::string bytes;
     bool json;
     std::string expected;
+    std::string warning = {};  // what standard error must hold; empty: nothing
 };
 
 class ShowTest : public CliTest, public testing::WithParamInterface<ShowCase> {};
@@ -40,7 +44,10 @@ TEST_P(ShowTest, PrintsTheTable) {
     const RunResult result = c.json ? RunCli({"show", "--json", path}) : RunCli({"show", path});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, c.expected);
-    EXPECT_EQ(result.err, "");
+    if (c.warning.empty())
+        EXPECT_EQ(result.err, "");
+    else
+        EXPECT_EQ(result.err, "qevban: warning: " + path + ": " + c.warning + "\n");
     EXPECT_EQ(Read(c.file), c.bytes);
 }
 
@@ -56,18 +63,24 @@ INSTANTIATE_TEST_SUITE_P(
                                  R"(", "\"q\"", "b", "extra1", "extra2"],)" + "\n" + R"([""])" + "\n]}\n"},
                     ShowCase{"ListTsv", "qev_ban.dat", kList, false,
                              "qev_id\tБан до / Ban for\n42        \t05 Mar 2021 14:30:00\n4294967295\tunbaned\n"
-                             "7         \tunbaned\n"},
+                             "7         \tunbaned\n",
+                             "3 bytes after the last whole 8-byte record were ignored"},
                     ShowCase{"ListJson", "qev_ban.dat", kList, true,
                              R"({"kind": "list", "columns": ["qev_id", "Бан до / Ban for"], "rows": [
 ["42        ", "05 Mar 2021 14:30:00"],
 ["4294967295", "unbaned"],
 ["7         ", "unbaned"]
 ]})"
-                             "\n"},
+                             "\n",
+                             "3 bytes after the last whole 8-byte record were ignored"},
+                    ShowCase{"ControlBytesTsv", "qev_ban.log", kControlLog, false,
+                             kLogHeader + "\\x1b[31mred\t1\td\t60\t\\x7f\t\\x01\ta\\\\b\n"},
+                    ShowCase{"ControlBytesJson", "qev_ban.log", kControlLog, true,
+                             R"({"kind": "log", "columns": )" + kLogColumns + R"(, "rows": [)" + "\n" +
+                                 R"(["\u001b[31mred", "1", "d", "60", "\u007f", "\u0001", "a\\b"])" + "\n]}\n"},
                     // The last character of the path picks the reader, whatever the content.
                     ShowCase{"UpperCaseTIsAList", "bans.DAT", ListRecord(5, 0), false,
                              "qev_id\tБан до / Ban for\n5         \tunbaned\n"},
-                    ShowCase{"BackupOfAListIsReadAsALog", "qev_ban.dat.bak", ListRecord(5, 0), false, kLogHeader},
                     ShowCase{"EmptyLogTsv", "empty.log", "", false, kLogHeader},
                     ShowCase{"EmptyListJson", "empty.dat", "", true,
                              R"({"kind": "list", "columns": ["qev_id", "Бан до / Ban for"], "rows": []})"

@@ -35,14 +35,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, HelpTest,
     testing::Values(HelpCase{{"--help"}, "Usage: qevban COMMAND [OPTIONS] ARGUMENTS"},
                     HelpCase{{"help"}, "Usage: qevban COMMAND [OPTIONS] ARGUMENTS"},
-                    HelpCase{{"help", "find"}, "Usage: qevban find FILE TEXT"},
-                    HelpCase{{"show", "--help"}, "Usage: qevban show [--json] FILE"},
+                    HelpCase{{"help", "find"}, "Usage: qevban find [--kind list|log] FILE TEXT"},
+                    HelpCase{{"show", "--help"}, "Usage: qevban show [--json] [--kind list|log] FILE"},
                     // --help wins over missing operands and unknown options.
                     HelpCase{{"purge", "--bogus", "-h"},
-                             "Usage: qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT]"},
-                    HelpCase{{"rewrite", "--help"}, "Usage: qevban rewrite IN OUT"},
-                    HelpCase{{"export", "x.log", "--help"}, "Usage: qevban export FILE [--output OUT]"},
-                    HelpCase{{"import", "--help"}, "Usage: qevban import CSV OUT"}));
+                             "Usage: qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]"},
+                    HelpCase{{"rewrite", "--help"}, "Usage: qevban rewrite [--kind list|log] IN OUT"},
+                    HelpCase{{"export", "x.log", "--help"},
+                             "Usage: qevban export [--kind list|log] FILE [--output OUT]"},
+                    HelpCase{{"import", "--help"}, "Usage: qevban import [--kind list|log] CSV OUT"}));
 
 TEST(HelpTest, MentionsEveryCommand) {
     const std::string help = RunCli({"--help"}).out;
@@ -81,6 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{{"show", "@qev_ban.log", "@other.log"}, "show: expected 1 operand, got 2 (try 'qevban show --help')"},
         UsageCase{{"show", "--tsv", "@qev_ban.log"}, "show: unknown option '--tsv' (try 'qevban show --help')"},
         UsageCase{{"show", "--json=yes", "@qev_ban.log"}, "show: --json takes no value (try 'qevban show --help')"},
+        // A control byte in the message is escaped; a backslash stays for Windows paths.
+        UsageCase{{"show", "--a\x1b\\b", "@qev_ban.log"},
+                  "show: unknown option '--a\\x1b\\b' (try 'qevban show --help')"},
         UsageCase{{"purge", "@qev_ban.log", "--now"}, "purge: --now needs a value (try 'qevban purge --help')"},
         UsageCase{{"purge", "@qev_ban.log", "--now", "12h"}, "purge: --now needs whole seconds since 1970, not '12h'"},
         UsageCase{{"purge", "@qev_ban.log", "--now="}, "purge: --now needs whole seconds since 1970, not ''"},

@@ -1,10 +1,20 @@
 // Loaded with LD_PRELOAD into a process under test, it makes the N-th call of
 // one file function fail, as a full disk or a failing device would:
 //   QEV_FAIL_CALL=write:3    the third write() to a file fails with ENOSPC
-// Functions: write, fwrite, fflush, fsync, fdatasync, rename. Only writes
-// and flushes of regular files count, so the process can still report what
-// happened and its toolkit can still wake itself up.
+// Functions: write, fwrite, fflush, fsync, fdatasync, rename (and renameat).
+// Only writes and flushes of regular files count, so the process can still
+// report what happened and its toolkit can still wake itself up.
+//
+// It can also act, as another program would, at the N-th call (and the ones
+// after it, QEV_ACT_TIMES in all, default 1) of write, fsync or rename:
+//   QEV_ACT_CALL=fsync:1 QEV_ACT=swap QEV_ACT_ARG=VICTIM
+//       puts a link to VICTIM in place of the file being synced
+//   QEV_ACT=append QEV_ACT_ARG=FILE QEV_ACT_TEXT=TEXT   appends TEXT to FILE
+//   QEV_ACT=signal          sends the process SIGTERM
+//   QEV_ACT=mode            prints "mode NNN" of the file to standard error
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +61,76 @@ F Real(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+struct ActPlan {
+    char call[32] = {};
+    long first = 0;  // 0: no action
+    long times = 1;
+};
+
+const ActPlan& Acts() {
+    static const ActPlan plan = [] {
+        ActPlan p;
+        const char* setting = std::getenv("QEV_ACT_CALL");
+        const char* colon = setting ? std::strchr(setting, ':') : nullptr;
+        if (colon && static_cast<std::size_t>(colon - setting) < sizeof p.call) {
+            std::memcpy(p.call, setting, static_cast<std::size_t>(colon - setting));
+            p.first = std::strtol(colon + 1, nullptr, 10);
+        }
+        if (const char* times = std::getenv("QEV_ACT_TIMES")) p.times = std::strtol(times, nullptr, 10);
+        return p;
+    }();
+    return plan;
+}
+
+std::atomic<long> actCalls{0};
+
+void WriteAll(int fd, const char* text, std::size_t size) {
+    static const auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
+    while (size > 0) {
+        const ssize_t n = real(fd, text, size);
+        if (n <= 0) return;
+        text += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+// Acts on the file behind fd (or -1) when this call of name is one to act on.
+void MaybeAct(const char* name, int fd) {
+    const ActPlan& plan = Acts();
+    if (plan.first <= 0 || std::strcmp(plan.call, name) != 0) return;
+    const long call = actCalls.fetch_add(1) + 1;
+    if (call < plan.first || call >= plan.first + plan.times) return;
+    const char* act = std::getenv("QEV_ACT");
+    const char* arg = std::getenv("QEV_ACT_ARG");
+    if (act == nullptr) return;
+    const int saved = errno;
+    if (std::strcmp(act, "swap") == 0 && arg != nullptr && fd >= 0) {
+        char link[64], path[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = readlink(link, path, sizeof path - 1);
+        if (n > 0) {
+            path[n] = '\0';
+            unlink(path);
+            symlink(arg, path);
+        }
+    } else if (std::strcmp(act, "append") == 0 && arg != nullptr) {
+        const char* text = std::getenv("QEV_ACT_TEXT");
+        const int out = open(arg, O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (out >= 0 && text != nullptr) WriteAll(out, text, std::strlen(text));
+        if (out >= 0) close(out);
+    } else if (std::strcmp(act, "signal") == 0) {
+        kill(getpid(), SIGTERM);
+    } else if (std::strcmp(act, "mode") == 0 && fd >= 0) {
+        struct stat st;
+        char line[64];
+        if (fstat(fd, &st) == 0) {
+            const int length = std::snprintf(line, sizeof line, "mode %o\n", static_cast<unsigned>(st.st_mode & 07777));
+            WriteAll(STDERR_FILENO, line, static_cast<std::size_t>(length));
+        }
+    }
+    errno = saved;
+}
+
 // Only calls on regular files count: the terminal, pipes and the event
 // descriptors of a GUI toolkit are written to all the time.
 bool IsRegularFile(int fd) {
@@ -68,7 +148,10 @@ extern "C" {
 
 ssize_t write(int fd, const void* data, size_t size) {
     static const auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
-    if (IsRegularFile(fd) && FailNow("write", ENOSPC)) return -1;
+    if (IsRegularFile(fd)) {
+        MaybeAct("write", fd);
+        if (FailNow("write", ENOSPC)) return -1;
+    }
     return real(fd, data, size);
 }
 
@@ -86,6 +169,7 @@ int fflush(FILE* stream) {
 
 int fsync(int fd) {
     static const auto real = Real<int (*)(int)>("fsync");
+    MaybeAct("fsync", fd);
     if (FailNow("fsync", EIO)) return -1;
     return real(fd);
 }
@@ -98,8 +182,16 @@ int fdatasync(int fd) {
 
 int rename(const char* from, const char* to) {
     static const auto real = Real<int (*)(const char*, const char*)>("rename");
+    MaybeAct("rename", -1);
     if (FailNow("rename", EIO)) return -1;
     return real(from, to);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+    static const auto real = Real<int (*)(int, const char*, int, const char*)>("renameat");
+    MaybeAct("rename", -1);
+    if (FailNow("rename", EIO)) return -1;
+    return real(fromFolder, from, toFolder, to);
 }
 
 }  // extern "C"

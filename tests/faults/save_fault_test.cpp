@@ -3,12 +3,6 @@
 // that fills up (a file size limit). Every failure is reported with its
 // reason, the old file keeps its bytes and permissions, and no temporary file
 // is left behind.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,76 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "process_runner.h"
 #include "test_support.h"
-
-extern char** environ;
 
 namespace qev {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Outcome;
+using test::Preload;
 using test::ReadBytes;
+using test::RunProcess;
 using test::TempDir;
 using test::WriteBytes;
-
-struct Outcome {
-    int status = -1;
-    std::string output;  // standard output and error together
-};
-
-constexpr uid_t kNobody = 65534;
-
-// Runs args with extraEnv added; optionally with a file size limit, or as the
-// unprivileged user nobody (when the test runs as root).
-Outcome RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-                   std::optional<rlim_t> fileSizeLimit = std::nullopt, bool asNobody = false) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        dup2(pipeFds[1], STDERR_FILENO);
-        close(pipeFds[0]);
-        if (asNobody && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(126);
-        if (fileSizeLimit) {
-            signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-            const rlimit limit{*fileSizeLimit, *fileSizeLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        // extraEnv replaces inherited variables of the same name.
-        std::vector<std::string> env(extraEnv);
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry(*e);
-            const std::string name = entry.substr(0, entry.find('=') + 1);
-            bool replaced = false;
-            for (const std::string& extra : extraEnv) replaced = replaced || extra.rfind(name, 0) == 0;
-            if (!replaced) env.push_back(entry);
-        }
-        std::vector<char*> argv, envp;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        argv.push_back(nullptr);
-        envp.push_back(nullptr);
-        execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    Outcome outcome;
-    char buffer[4096];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        outcome.output.append(buffer, static_cast<std::size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
-}
-
-std::vector<std::string> Preload(const std::string& failCall) {
-    std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
-    if (const char* old = std::getenv("ASAN_OPTIONS")) asan += std::string(":") + old;
-    return {std::string("LD_PRELOAD=") + QEV_FAULT_SHIM, "QEV_FAIL_CALL=" + failCall, asan};
-}
 
 // A ban log of a few hundred KiB, so that a save takes several writes. Its
 // first name is "7", as the window's save writes it.
@@ -134,7 +71,7 @@ protected:
               const std::vector<std::string>& messages) {
         for (int k = 1; k < 200; ++k) {
             const std::string what = function + ":" + std::to_string(k);
-            const Outcome outcome = RunProcess(command, Preload(what));
+            const Outcome outcome = RunProcess(command, Preload({"QEV_FAIL_CALL=" + what}));
             if (outcome.status == 0) {
                 EXPECT_EQ(ReadBytes(target_).substr(0, 14), "_!ya_!za7_!zb_") << what;
                 SetOldBytes(oldBytes_);
@@ -174,15 +111,15 @@ TEST_P(QevbanSaveFaultTest, ReportsTheFailureAndKeepsTheOldFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, QevbanSaveFaultTest,
-                         testing::Values(FaultCase{"fwrite", "No space left on device", true},
-                                         FaultCase{"fflush", "No space left on device", true},
+                         testing::Values(FaultCase{"write", "No space left on device", true},
                                          FaultCase{"fsync", "Input/output error", true},
                                          FaultCase{"rename", "Input/output error", true}),
                          [](const auto& info) { return std::string(info.param.function); });
 
 TEST_F(SaveFaultTest, QevbanOnAFullDisk) {
-    ExpectFailedSave(RunProcess({QEV_QEVBAN, "rewrite", input_.string(), target_.string()}, {}, 64 * 1024), 2,
-                     {"File too large"}, "file size limit");
+    ExpectFailedSave(
+        RunProcess({QEV_QEVBAN, "rewrite", input_.string(), target_.string()}, {}, {.fileSizeLimit = 64 * 1024}), 2,
+        {"File too large"}, "file size limit");
 }
 
 // A folder the saver may not write into: root may write anywhere, so a test
@@ -204,7 +141,7 @@ TEST_F(SaveFaultTest, ReadOnlyFolder) {
     cases.push_back({"window", {QEV_GUI_SAVE_DRIVER, target_.string()}, 1, "Cant Save"});
 #endif
     for (const Case& c : cases) {
-        const Outcome outcome = RunProcess(c.command, {}, std::nullopt, root);
+        const Outcome outcome = RunProcess(c.command, {}, {.asNobody = root});
         EXPECT_EQ(outcome.status, c.status) << c.name << "\n" << outcome.output;
         EXPECT_NE(outcome.output.find(c.message), std::string::npos) << c.name << "\n" << outcome.output;
         EXPECT_EQ(ReadBytes(target_), oldBytes_) << c.name;
@@ -228,16 +165,14 @@ TEST_P(WindowSaveFaultTest, ReportsTheFailureAndKeepsTheOldFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, WindowSaveFaultTest,
-                         // Qt goes on with the save when a sync fails, so those need not fail it.
                          testing::Values(FaultCase{"write", "No space left on device", true},
-                                         FaultCase{"fdatasync", "Input/output error", false},
-                                         FaultCase{"fsync", "Input/output error", false},
+                                         FaultCase{"fsync", "Input/output error", true},
                                          FaultCase{"rename", "Input/output error", true}),
                          [](const auto& info) { return std::string(info.param.function); });
 
 TEST_F(SaveFaultTest, WindowOnAFullDisk) {
     SetOldBytes(BigLog());
-    ExpectFailedSave(RunProcess({QEV_GUI_SAVE_DRIVER, target_.string()}, {}, 64 * 1024), 1,
+    ExpectFailedSave(RunProcess({QEV_GUI_SAVE_DRIVER, target_.string()}, {}, {.fileSizeLimit = 64 * 1024}), 1,
                      {"Cant Save", "File too large"}, "file size limit");
 }
 #endif

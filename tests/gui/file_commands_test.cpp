@@ -178,13 +178,14 @@ TEST_F(FileCommandsTest, FailedSaveLeavesTheOldFileIntact) {
         std::function<void(EditorWindowTest&)> breakIt;
         const char* reason;
         bool needsNonRoot;
+        bool fileGone = false;  // Save first asks whether to overwrite another program's change
     };
     const Case cases[] = {
         {"refused caption", [](EditorWindowTest& t) { t.form->Table().SetCaption(0, "a_!zbc"); }, "row 1, column 1",
          false},
         {"refused field", [](EditorWindowTest& t) { t.form->Table().SubItemsPut(0, 0, "a\nb"); }, "row 1, column 2",
          false},
-        {"folder removed", [](EditorWindowTest& t) { QDir(t.Path("sub")).removeRecursively(); }, "sub", false},
+        {"folder removed", [](EditorWindowTest& t) { QDir(t.Path("sub")).removeRecursively(); }, "sub", false, true},
         {"read-only folder",
          [](EditorWindowTest& t) { QFile::setPermissions(t.Path("sub"), QFile::ReadOwner | QFile::ExeOwner); }, "sub",
          true},
@@ -205,6 +206,7 @@ TEST_F(FileCommandsTest, FailedSaveLeavesTheOldFileIntact) {
         OpenViaButton(path);
         form->Modified = true;
         c.breakIt(*this);
+        if (c.fileGone) platform.answers.push_back(Answer::Yes);
         Click("BitBtn2");
         ASSERT_EQ(platform.Texts(Shown::Kind::Message).size(), 1u);
         const QString message = platform.Texts(Shown::Kind::Message)[0];
@@ -231,6 +233,50 @@ TEST_F(FileCommandsTest, DeleteRaisesAndSaveLowersTheFlag) {
     Click("BitBtn2");
     EXPECT_FALSE(form->Modified);
     EXPECT_EQ(ReadFile(form->CurrentPath()).size(), 8u);
+}
+
+// A server appends while the file is open: Save asks before it overwrites
+// another program's change, No saves nothing, and a save of our own is no
+// change of another program.
+TEST_F(FileCommandsTest, SaveAsksBeforeOverwritingAnotherProgramsChange) {
+    const QString changed = QStringLiteral(
+        "Файл изменён другой программой. Перезаписать?/The file was changed by another program. Overwrite?");
+    const std::string line = LogLine({"a", "1", "05 Mar 2021 14:30:00", "60", "ip", "r", "adm"});
+    const std::string appended = LogLine({"b", "2", "05 Mar 2021 14:30:00", "60", "ip", "r", "adm"});
+    const QString path = WriteFile("qev_ban.log", line);
+    OpenViaButton(path);
+    form->Modified = true;
+
+    Click("BitBtn2");  // unchanged on disk: no question
+    EXPECT_TRUE(platform.shown.empty());
+    EXPECT_FALSE(form->Modified);
+    Click("BitBtn2");  // our own save is no change of another program
+    EXPECT_TRUE(platform.shown.empty());
+
+    WriteFile("qev_ban.log", line + appended);
+    form->Modified = true;
+    platform.answers.push_back(Answer::No);
+    Click("BitBtn2");
+    ASSERT_EQ(platform.shown.size(), 1u);
+    EXPECT_EQ(platform.shown[0].kind, Shown::Kind::Question);
+    EXPECT_EQ(platform.shown[0].text, changed);
+    EXPECT_EQ(platform.shown[0].caption, QStringLiteral("QEV Ban List Editor"));
+    EXPECT_EQ(platform.shown[0].buttons, QuestionButtons::YesNo);
+    EXPECT_EQ(ReadFile(path), line + appended);
+    EXPECT_TRUE(form->Modified);
+
+    platform.answers.push_back(Answer::Yes);
+    Click("BitBtn2");
+    EXPECT_EQ(platform.shown.size(), 2u);
+    EXPECT_EQ(ReadFile(path), line);
+    EXPECT_FALSE(form->Modified);
+}
+
+TEST_F(FileCommandsTest, OpenDialogOffersEveryFileToo) {
+    platform.files.push_back(std::nullopt);
+    Click("BitBtn1");
+    EXPECT_EQ(platform.lastFilter,
+              QStringLiteral("qev_ban.dat; qev_ban.log (*ban.dat *ban.log);;Все файлы/All files (*)"));
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "platform/cell_text.h"
 #include "platform/exception_text.h"
-#include "platform/save_file_sink.h"
 #include "string_list_error.h"
 
 namespace qev::test {
@@ -43,32 +42,6 @@ TEST(CellTextTest, EveryByteRoundTripsAndForeignCharactersFail) {
     EXPECT_EQ(CellText("\xC0\xB8"), "Аё");
     EXPECT_FALSE(CellBytes(QStringLiteral("aΩ")).has_value());
     EXPECT_FALSE(CellBytes(QStringLiteral("😀")).has_value());
-}
-
-TEST(SaveFileSinkTest, ReplacesOnlyOnCommit) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("f.dat");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("old");
-    }
-    {
-        SaveFileSink sink(path);
-        ASSERT_FALSE(sink.Open());
-        EXPECT_TRUE(sink.Write("new bytes"));
-        sink.Cancel();
-    }
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "old");
-    f.close();
-    SaveFileSink sink(path);
-    ASSERT_FALSE(sink.Open());
-    EXPECT_TRUE(sink.Write("new"));
-    EXPECT_FALSE(sink.Commit());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "new");
 }
 
 }  // namespace

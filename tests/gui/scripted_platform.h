@@ -26,6 +26,7 @@ public:
     QPoint cursor{100, 100};
     std::vector<Shown> shown;
     int fileDialogs = 0;
+    QString lastFilter;  // the file dialog's filter, as last asked
 
     Answer MessageBox(QWidget*, const QString& text, const QString& caption, QuestionButtons buttons) override {
         shown.push_back({Shown::Kind::Question, text, caption, buttons});
@@ -41,8 +42,9 @@ public:
     void ShowException(QWidget*, const QString& message) override {
         shown.push_back({Shown::Kind::Exception, message, {}});
     }
-    std::optional<QString> OpenFileName(QWidget*, const QString&) override {
+    std::optional<QString> OpenFileName(QWidget*, const QString& filter) override {
         ++fileDialogs;
+        lastFilter = filter;
         if (files.empty()) {
             ADD_FAILURE() << "unexpected file dialog";
             return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include "string_list_error.h"
 #include "test_support.h"
+#include "unreadable_date_error.h"
 
 namespace qev {
 namespace {
@@ -29,6 +30,7 @@ struct PurgeCase {
     int columns;
     std::vector<BanRow> rows;
     std::vector<std::string> kept;  // captions of the rows that stay
+    UnreadableDates dates = UnreadableDates::AsTimes;
 };
 
 void PrintTo(const PurgeCase& c, std::ostream* os) {
@@ -42,7 +44,7 @@ TEST_P(PurgeTest, KeepsTheRunningLatestBans) {
     const PurgeCase& c = GetParam();
     BanTable table;
     table.Assign(std::vector<BanColumn>(static_cast<std::size_t>(c.columns)), c.rows);
-    const int removed = PurgeOldEntries(table, kNow);
+    const int removed = PurgeOldEntries(table, kNow, c.dates);
     EXPECT_EQ(Captions(table), c.kept);
     EXPECT_EQ(removed, static_cast<int>(c.rows.size() - c.kept.size()));
 }
@@ -101,6 +103,29 @@ INSTANTIATE_TEST_SUITE_P(
         PurgeCase{"PaddedLength", 7, {Log("pad", "1", kFuture, "  +5")}, {"pad"}}),
     [](const auto& info) { return info.param.name; });
 
+// Refusing unreadable dates refuses only those of rows the purge must judge.
+INSTANTIATE_TEST_SUITE_P(
+    RefusingUnreadableDates, PurgeTest,
+    testing::Values(
+        PurgeCase{"SupersededRowIsNotJudged",
+                  7,
+                  {Log("old", "1", "2030-01-01 00:00", "60"), Log("new", "1", kFuture, "60")},
+                  {"new"},
+                  UnreadableDates::Refuse},
+        PurgeCase{"LengthZeroGoesWhateverTheDate",
+                  7,
+                  {Log("zero", "1", "garbage", "0"), Log("ok", "2", kFuture, "1")},
+                  {"ok"},
+                  UnreadableDates::Refuse},
+        PurgeCase{"UnbanedIsATime",
+                  7,
+                  {Log("unbaned", "1", "UNBANED", "60"), Log("ok", "2", kFuture, "1")},
+                  {"ok"},
+                  UnreadableDates::Refuse},
+        PurgeCase{
+            "BanListEndsStillEnd", 2, {List("1", "garbage"), List("2", kFuture)}, {"2"}, UnreadableDates::Refuse}),
+    [](const auto& info) { return info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(OtherLayouts, PurgeTest,
                          testing::Values(PurgeCase{"NoColumns", 0, {BanRow("a"), BanRow("a")}, {"a", "a"}},
                                          PurgeCase{"ThreeColumns", 3, {List("a", kPast)}, {"a"}}),
@@ -111,6 +136,7 @@ struct ErrorCase {
     int columns;
     std::vector<BanRow> rows;
     std::string message;
+    UnreadableDates dates = UnreadableDates::AsTimes;
 };
 
 void PrintTo(const ErrorCase& c, std::ostream* os) {
@@ -126,7 +152,7 @@ TEST_P(PurgeErrorTest, NamesTheRowAndLeavesTheTableAsItWas) {
     table.Assign(std::vector<BanColumn>(static_cast<std::size_t>(c.columns)), c.rows);
     table.SetItemIndex(0);
     try {
-        PurgeOldEntries(table, kNow);
+        PurgeOldEntries(table, kNow, c.dates);
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), c.message);
@@ -159,7 +185,29 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"LengthOutOfRange",
                   7,
                   {Log("big", "1", kFuture, "2147483648")},
-                  "Row 1: '2147483648' is not a valid integer value"}),
+                  "Row 1: '2147483648' is not a valid integer value"},
+        ErrorCase{
+            "UnreadableDate",
+            7,
+            {Log("run", "1", kFuture, "60"), Log("bad", "2", "2030-01-01 00:00", "60"), Log("ended", "3", kPast, "1")},
+            "Row 2: the date '2030-01-01 00:00' names no time",
+            UnreadableDates::Refuse},
+        // Rows are judged from the bottom up, whatever the error.
+        ErrorCase{"LowerUnreadableDateFirst",
+                  7,
+                  {Log("a", "1", "x", "5"), Log("b", "2", kFuture, "abc"), Log("c", "3", "", "5")},
+                  "Row 3: the date '' names no time",
+                  UnreadableDates::Refuse},
+        ErrorCase{"LowerLengthErrorFirst",
+                  7,
+                  {Log("a", "1", "x", "5"), Log("b", "2", kFuture, "abc")},
+                  "Row 2: 'abc' is not a valid integer value",
+                  UnreadableDates::Refuse},
+        ErrorCase{"LengthReadBeforeDate",
+                  7,
+                  {Log("a", "1", "x", "abc")},
+                  "Row 1: 'abc' is not a valid integer value",
+                  UnreadableDates::Refuse}),
     [](const auto& info) { return info.param.name; });
 
 TEST(PurgeOldEntries, ErrorsAreThePlatformErrorTypes) {
@@ -168,6 +216,8 @@ TEST(PurgeOldEntries, ErrorsAreThePlatformErrorTypes) {
     EXPECT_THROW(PurgeOldEntries(table, kNow), EConvertError);
     table.Assign(std::vector<BanColumn>(7), {BanRow("a")});
     EXPECT_THROW(PurgeOldEntries(table, kNow), EStringListError);
+    table.Assign(std::vector<BanColumn>(7), {Log("a", "1", "x", "1")});
+    EXPECT_THROW(PurgeOldEntries(table, kNow, UnreadableDates::Refuse), UnreadableDateError);
 }
 
 }  // namespace

@@ -1,0 +1,273 @@
+// Saving beside a running server: links stay links, hard links and owners
+// survive, devices and FIFOs are written as streams, failures leave the old
+// bytes, and a read can tell whether the file changed since.
+#include "file_save.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <thread>
+#endif
+
+#include <algorithm>
+#include <filesystem>
+
+#include "file_io.h"
+#include "test_support.h"
+
+namespace qev {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+namespace fs = std::filesystem;
+
+ByteWriter Bytes(std::string text) {
+    return [text](ByteSink& sink) -> std::optional<BanFileError> {
+        if (!sink.Write(text)) return BanFileError::WriteFailed();
+        return std::nullopt;
+    };
+}
+
+std::vector<std::string> Names(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+#ifndef _WIN32
+
+struct stat StatOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+TEST(SaveFile, FollowsEveryLinkAndKeepsTheLinks) {
+    TempDir dir;
+    fs::create_directories(dir / "real");
+    fs::create_directory_symlink("real", dir / "folderlink");
+    WriteBytes(dir / "real" / "qev_ban.log", "old");
+    fs::create_symlink("folderlink/qev_ban.log", dir / "first");
+    fs::create_symlink(dir / "first", dir / "second");  // a chain, relative and absolute
+    fs::create_symlink("real/new.log", dir / "dangling");
+
+    ASSERT_FALSE(SaveFile(dir / "second", Bytes("new")));
+    EXPECT_EQ(ReadBytes(dir / "real" / "qev_ban.log"), "new");
+    EXPECT_TRUE(fs::is_symlink(dir / "first"));
+    EXPECT_TRUE(fs::is_symlink(dir / "second"));
+    EXPECT_TRUE(fs::is_symlink(dir / "folderlink"));
+
+    // A link to a file not yet there makes the file, and stays a link.
+    ASSERT_FALSE(SaveFile(dir / "dangling", Bytes("made")));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+    EXPECT_EQ(ReadBytes(dir / "real" / "new.log"), "made");
+    EXPECT_EQ(Names(dir / "real"), (std::vector<std::string>{"new.log", "qev_ban.log"}));
+}
+
+TEST(SaveFile, ALinkLoopIsAnError) {
+    TempDir dir;
+    fs::create_symlink("b", dir / "a");
+    fs::create_symlink("a", dir / "b");
+    const auto error = SaveFile(dir / "a", Bytes("x"));
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->reason.find("symbolic links"), std::string::npos) << error->Message();
+}
+
+TEST(SaveFile, KeepsModeOwnerAndHardLinks) {
+    TempDir dir;
+    const fs::path path = dir / "qev_ban.log";
+    WriteBytes(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_FALSE(SaveFile(path, Bytes("new")));
+    struct stat st = StatOf(path);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+
+    // A second name for the file: both see the new bytes, one inode.
+    fs::create_hard_link(path, dir / "other-name");
+    const ino_t inode = StatOf(path).st_ino;
+    ASSERT_FALSE(SaveFile(path, Bytes("newer")));
+    EXPECT_EQ(ReadBytes(dir / "other-name"), "newer");
+    EXPECT_EQ(StatOf(path).st_ino, inode);
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0640u);
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"other-name", "qev_ban.log"}));
+}
+
+TEST(SaveFile, ANewFileGetsTheUsualModeAndTheTemporaryFileIsPrivate) {
+    TempDir dir;
+    const fs::path path = dir / "qev_ban.log";
+    const mode_t mask = ::umask(022);
+    std::vector<mode_t> seen;
+    const auto status = SaveFile(path, [&](ByteSink& sink) -> std::optional<BanFileError> {
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            seen.push_back(StatOf(entry.path()).st_mode & 07777);
+        sink.Write("x");
+        return std::nullopt;
+    });
+    ::umask(mask);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(seen, std::vector<mode_t>{0600});
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0644u);
+}
+
+// Written in place (a second hard link forces it), a failure part-way puts
+// the old bytes back.
+TEST(SaveFile, AFailureInPlaceWritesTheOldBytesBack) {
+    TempDir dir;
+    const fs::path path = dir / "qev_ban.log";
+    WriteBytes(path, "old bytes");
+    fs::create_hard_link(path, dir / "link");
+    const auto error = SaveFile(path, [](ByteSink& sink) -> std::optional<BanFileError> {
+        sink.Write("half of the new");
+        return BanFileError::WriteFailed();
+    });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(ReadBytes(path), "old bytes");
+    EXPECT_EQ(ReadBytes(dir / "link"), "old bytes");
+}
+
+TEST(SaveFile, AHookErrorCancelsTheSaveEitherWay) {
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "by rename");
+        TempDir dir;
+        const fs::path path = dir / "qev_ban.log";
+        WriteBytes(path, "old");
+        if (inPlace) fs::create_hard_link(path, dir / "link");
+        SaveHooks hooks;
+        hooks.beforeReplace = [] {
+            BanFileError e = BanFileError::WriteFailed();
+            e.reason = "changed";
+            return std::optional<BanFileError>(e);
+        };
+        const auto error = SaveFile(path, Bytes("new"), hooks);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->reason, "changed");
+        EXPECT_EQ(ReadBytes(path), "old");
+        EXPECT_EQ(Names(dir.Path()).size(), inPlace ? 2u : 1u);
+    }
+}
+
+TEST(SaveFile, WritesAFifoAsAStreamAndLeavesTheNode) {
+    TempDir dir;
+    const fs::path fifo = dir / "pipe.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The reader is there first, so the save's open does not wait; a save
+    // that replaced the node would leave it nothing to read.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const auto error = SaveFile(fifo, Bytes("streamed"));
+    char received[64] = {};
+    const ssize_t got = ::read(reader, received, sizeof received);
+    ::close(reader);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(std::string(received, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), "streamed");
+    EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode));
+}
+
+// A device node of our own (the null device's numbers), never the system's.
+TEST(SaveFile, WritesADeviceInPlaceOfReplacingIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
+    TempDir dir;
+    const fs::path node = dir / "null";
+    ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    fs::create_symlink(node, dir / "out.log");
+    EXPECT_FALSE(SaveFile(dir / "out.log", Bytes("gone")));
+    EXPECT_TRUE(S_ISCHR(StatOf(node).st_mode));
+    EXPECT_TRUE(fs::is_symlink(dir / "out.log"));
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"null", "out.log"}));
+}
+
+TEST(ReadFileBlocks, RefusesADeviceAndReadsAFifoToItsEnd) {
+    TempDir dir;
+    if (geteuid() == 0) {
+        const fs::path node = dir / "zero";
+        ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
+        const auto error = ReadFileBlocks(node, [](std::string_view) { FAIL() << "a device was read"; });
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->reason.find("not a regular file"), std::string::npos) << error->Message();
+    }
+    const fs::path fifo = dir / "pipe.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { WriteBytes(fifo, std::string(300000, 'x')); });
+    std::size_t bytes = 0;
+    EXPECT_FALSE(ReadFileBlocks(fifo, [&](std::string_view block) { bytes += block.size(); }));
+    writer.join();
+    EXPECT_EQ(bytes, 300000u);
+}
+
+#endif  // _WIN32
+
+TEST(ChangeSinceRead, TellsAnAppendFromAnyOtherChange) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        FileChange expected;
+    };
+    const Case cases[] = {
+        {"untouched", [](const fs::path&) {}, FileChange::None},
+        {"rewritten with the same bytes", [](const fs::path& p) { WriteBytes(p, "line 1\nline 2\n"); },
+         FileChange::None},
+        {"appended", [](const fs::path& p) { WriteBytes(p, "line 1\nline 2\nline 3\n"); }, FileChange::Appended},
+        {"rewritten longer", [](const fs::path& p) { WriteBytes(p, "line X\nline 2\nline 3\n"); }, FileChange::Other},
+        {"shrunk", [](const fs::path& p) { WriteBytes(p, "line 1\n"); }, FileChange::Other},
+        {"removed", [](const fs::path& p) { fs::remove(p); }, FileChange::Other},
+        {"replaced by a copy",
+         [](const fs::path& p) {
+             WriteBytes(p.string() + ".new", "line 1\nline 2\n");
+             fs::rename(p.string() + ".new", p);
+         },
+         FileChange::Other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path path = dir / "qev_ban.log";
+        WriteBytes(path, "line 1\nline 2\n");
+        ReadInfo read;
+        ASSERT_FALSE(ReadFileBlocks(
+            path, [](std::string_view) {}, &read, true));
+        EXPECT_EQ(read.bytes, 14u);
+        c.change(path);
+        EXPECT_EQ(ChangeSinceRead(path, read), c.expected);
+    }
+}
+
+TEST(ContentHash, DependsOnTheBytesNotOnHowTheyAreCut) {
+    const std::string text = "_!ya_!zaName_!zb_!za1001_!zb_!yb\r\n and more than eight bytes";
+    ContentHash whole;
+    whole.Feed(text);
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        ContentHash parts;
+        parts.Feed(std::string_view(text).substr(0, cut));
+        parts.Feed(std::string_view(text).substr(cut));
+        EXPECT_EQ(parts.Value(), whole.Value()) << cut;
+    }
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        std::string changed = text;
+        changed[at] ^= 1;
+        ContentHash other;
+        other.Feed(changed);
+        EXPECT_NE(other.Value(), whole.Value()) << at;
+    }
+    ContentHash shorter;
+    shorter.Feed(std::string_view(text).substr(0, text.size() - 1));
+    EXPECT_NE(shorter.Value(), whole.Value());
+}
+
+}  // namespace
+}  // namespace qev
