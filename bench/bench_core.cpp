@@ -85,6 +85,27 @@ void MakeBanList(const fs::path& path) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// Ends spread evenly over 25 years from 2010, so that the zone's offsets of
+// every one of those years are in use.
+void MakeSpreadBanList(const fs::path& path) {
+    std::mt19937 random(3);
+    constexpr std::int32_t k2010 = 21038400, kYears25 = 25 * 525960;
+    std::string bytes;
+    bytes.reserve(kRows * 8);
+    for (int i = 0; i < kRows; ++i)
+        bytes += Record(static_cast<std::uint32_t>(random() % 700000),
+                        k2010 + static_cast<std::int32_t>(random() % kYears25));
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void SetZone(const char* tz) {
+    if (tz != nullptr)
+        setenv("TZ", tz, 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
 // A realistic ban log: 30% of the ids repeat an earlier one, 30% of the bans
 // have ended by kNow.
 void MakeBanLog(const fs::path& path) {
@@ -223,6 +244,33 @@ int main(int argc, char** argv) {
     PrintRow("  LoadBanList", listLoad, &listBaseLoad);
     PrintRow("  baseline: sscanf + mktime + write", listBaseSave);
     PrintRow("  SaveBanList (atomic file)", listSave, &listBaseSave);
+
+    // A ban list whose ends span 25 years: load, Delete old and save, with TZ
+    // unset (the system's zone) and set, beside a copy of the same file.
+    const fs::path spread = dir / "spread.dat";
+    MakeSpreadBanList(spread);
+    const char* const oldTz = std::getenv("TZ");
+    const std::string savedTz = oldTz ? oldTz : "";
+    const Figure copy = Measure([&](auto&) {
+        const std::string bytes = ReadAll(spread);
+        std::ofstream(dir / "copy.dat", std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return static_cast<long>(bytes.size());
+    });
+    std::printf("\n%-44s\n", "ban list, ends over 25 years: load + Delete old + save");
+    PrintRow("  baseline: read + write the file (cp)", copy);
+    for (const char* tz : {static_cast<const char*>(nullptr), "Europe/Berlin"}) {
+        SetZone(tz);
+        const Figure spreadPurge = Measure([&](auto&) {
+            BanTable table;
+            Load(spread, table);
+            const int removed = PurgeOldEntries(table, kNow);
+            return SaveBanFile(table, dir / "spread-saved.dat") ? -1L : static_cast<long>(removed);
+        });
+        const std::string label = std::string("  TZ ") + (tz ? tz : "unset");
+        PrintRow(label.c_str(), spreadPurge, &copy);
+    }
+    SetZone(oldTz ? savedTz.c_str() : nullptr);
 
     // Ban log.
     const Figure logBaseLoad = Measure([&](auto&) {

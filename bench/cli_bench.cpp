@@ -1,7 +1,8 @@
 // qevban purge on a generated ban log against the core's load + purge + save
 // of the same file, which is all the command should cost (target: at most
-// 10% more). Both are timed as fresh processes (as cron runs qevban) and
-// inside this process; prints the median of each and the ratios.
+// 10% more); then qevban purge of a ban list whose ends span 25 years beside
+// cp of the same file, with TZ unset and set, and its stat calls (strace). Both are timed as fresh processes (as cron
+// runs qevban) and inside this process; prints the median of each and the ratios.
 //
 //   bench_cli [LINES] [RUNS]     defaults: 1000000 lines, 5 runs
 #include <algorithm>
@@ -88,6 +89,59 @@ void RunCommand(const std::string& command) {
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
 }
 
+// A ban list of `records` records whose ends spread over 25 years from 2010.
+void WriteSpreadBanList(const fs::path& path, long records) {
+    std::mt19937 random(3);
+    std::string bytes;
+    for (long i = 0; i < records; ++i) {
+        const std::uint32_t id = random() % 700000;
+        const std::uint32_t minutes = 21038400 + random() % (25 * 525960);
+        for (int b = 0; b < 4; ++b) bytes += static_cast<char>(id >> (8 * b));
+        for (int b = 0; b < 4; ++b) bytes += static_cast<char>(minutes >> (8 * b));
+    }
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The stat calls of one run of command, counted by strace when it is there.
+std::string StatCalls(const std::string& command, const fs::path& dir) {
+    if (std::system("command -v strace >/dev/null 2>&1") != 0) return "(no strace)";
+    const fs::path report = dir / "strace.txt";
+    RunCommand("strace -f -c -e trace=stat,lstat,fstat,newfstatat,statx -o " + Quote(report.string()) + " " + command);
+    long calls = 0;
+    std::istringstream lines(ReadAll(report));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        double percent, seconds;
+        long usecs, count;
+        if (words >> percent >> seconds >> usecs >> count) calls += count;
+    }
+    return std::to_string(calls);
+}
+
+// qevban purge of a ban list with ends over 25 years, as a fresh process,
+// beside cp of the same file; TZ unset and set.
+void SpreadListFigures(const fs::path& dir, long records, int runs) {
+    const fs::path list = dir / "spread.dat";
+    WriteSpreadBanList(list, records);
+    const std::string cp = "cp " + Quote(list.string()) + " " + Quote((dir / "copy.dat").string());
+    const std::string purge = Quote(QEVBAN_EXECUTABLE) + " purge " + Quote(list.string()) + " --now 1765800000" +
+                              " --output " + Quote((dir / "purged.dat").string()) + " >/dev/null";
+    std::vector<double> cpTimes;
+    for (int run = 0; run < runs; ++run) cpTimes.push_back(Seconds([&] { RunCommand(cp); }));
+    const double cpTime = Median(cpTimes);
+    std::printf("\nban list, %ld records, ends over 25 years   time       x cp    stat calls\n", records);
+    std::printf("  cp                                  %8.3f s\n", cpTime);
+    for (const char* tz : {"", "Europe/Berlin"}) {
+        const std::string env = *tz ? std::string("env TZ=") + tz + " " : std::string("env -u TZ ");
+        std::vector<double> times;
+        for (int run = 0; run < runs; ++run) times.push_back(Seconds([&] { RunCommand(env + purge); }));
+        const double time = Median(times);
+        const std::string label = std::string("qevban purge, TZ ") + (*tz ? tz : "unset");
+        std::printf("  %-35s %8.3f s %8.1f   %s\n", label.c_str(), time, time / cpTime,
+                    StatCalls(env + purge, dir).c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +197,8 @@ int main(int argc, char** argv) {
     const double coreTime = Median(coreTimes);
     const double qevbanTime = Median(qevbanTimes);
     std::printf("  both in this process      %8.3f s %8.3f s   %.3f\n", coreTime, qevbanTime, qevbanTime / coreTime);
+
+    SpreadListFigures(dir, lines, runs);
 
     std::error_code ec;
     fs::remove_all(dir, ec);

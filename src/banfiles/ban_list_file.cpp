@@ -26,10 +26,20 @@ void AddRecordRow(BanRows& rows, const char* record) {
     char banEnd[32];
     const std::size_t banEndLength = FormatBanTime(std::int64_t{minutes} * 60, banEnd);
     const std::string_view cells[] = {caption, std::string_view(banEnd, banEndLength)};
-    rows.Add(cells, 2);
+    rows.Add(cells, 2, minutes);
 }
 
 }  // namespace
+
+BanTime BanListRowEnd(const BanRow& row) {
+    const std::string_view cell = row.SubItemsGet(0);
+    if (const auto minutes = row.KeptValue()) {
+        char text[32];
+        const BanTime end = BanTime{*minutes} * 60;
+        if (std::string_view(text, FormatBanTime(end, text)) == cell) return end;
+    }
+    return ParseBanTime(cell);
+}
 
 std::string FormatBanListId(std::uint32_t id) {
     char digits[16];
@@ -93,7 +103,7 @@ std::optional<BanFileError> SaveBanList(const BanTable& table, ByteSink& out) {
         std::size_t pos = 0;
         std::uint32_t id = 0;
         ScanUnsigned(row.Caption(), pos, id);
-        const auto minutes = static_cast<std::int32_t>(ParseBanTime(row.SubItemsGet(0)) / 60);
+        const auto minutes = static_cast<std::int32_t>(BanListRowEnd(row) / 60);
         char record[layout::kRecordSize];
         PutLittle32(record + layout::kIdOffset, id);
         PutLittle32(record + layout::kMinutesOffset, static_cast<std::uint32_t>(minutes));

@@ -9,6 +9,7 @@
 
 #include "ban_file_error.h"
 #include "ban_table.h"
+#include "ban_time.h"
 #include "file_io.h"
 #include "load_report.h"
 
@@ -31,9 +32,15 @@ std::vector<BanColumn> BanListColumns(int viewWidth);
 std::optional<BanFileError> CheckBanList(const BanTable& table);
 
 // Checks every row, then writes one record per row (Id from the caption read
-// as "%u", Minutes = ParseBanTime(sub-item 0) / 60). Writes nothing when a
-// row is refused.
+// as "%u", Minutes = BanListRowEnd / 60). Writes nothing when a row is
+// refused.
 std::optional<BanFileError> SaveBanList(const BanTable& table, ByteSink& out);
+
+// The ban end a row stands for: the Minutes it was loaded with (kept exactly,
+// negative ones and the repeated hour included) while its ban end cell still
+// holds the text the reader made of them; otherwise ParseBanTime of the
+// cell. Throws EStringListError when the row has no sub-item 0.
+BanTime BanListRowEnd(const BanRow& row);
 
 // "%-10u": the id's digits, padded on the right with blanks to 10 characters.
 std::string FormatBanListId(std::uint32_t id);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #ifdef __linux__
@@ -16,6 +17,8 @@ namespace {
 
 // The packed form of a row with an empty caption and no sub-items.
 alignas(4) constexpr char kEmptyRow[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+// Set in the cell count when a kept value (4 bytes) follows it.
+constexpr std::uint32_t kKeptFlag = 0x80000000u;
 
 std::uint32_t ReadU32(const char* p) {
     std::uint32_t v;
@@ -27,22 +30,35 @@ void WriteU32(char* p, std::uint32_t v) {
     std::memcpy(p, &v, sizeof v);
 }
 
-std::size_t PackedSize(const std::string_view* cells, std::size_t count) {
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < count; ++i) bytes += cells[i].size();
-    if (bytes > UINT32_MAX || count > (UINT32_MAX - 4) / 4) throw std::length_error("a row holds more than 4 GiB");
-    return 4 + 4 * count + bytes;
+std::size_t HeaderSize(bool kept) {
+    return kept ? 8 : 4;
 }
 
-void Pack(char* out, const std::string_view* cells, std::size_t count) {
-    WriteU32(out, static_cast<std::uint32_t>(count));
-    char* data = out + 4 + 4 * count;
+std::size_t PackedSize(const std::string_view* cells, std::size_t count, std::optional<std::int32_t> kept) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) bytes += cells[i].size();
+    if (bytes > UINT32_MAX || count > (kKeptFlag - 8) / 4) throw std::length_error("a row holds more than 4 GiB");
+    return HeaderSize(kept.has_value()) + 4 * count + bytes;
+}
+
+void Pack(char* out, const std::string_view* cells, std::size_t count, std::optional<std::int32_t> kept) {
+    WriteU32(out, static_cast<std::uint32_t>(count) | (kept ? kKeptFlag : 0));
+    if (kept) WriteU32(out + 4, static_cast<std::uint32_t>(*kept));
+    out += HeaderSize(kept.has_value());
+    char* data = out + 4 * count;
     std::uint32_t end = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (!cells[i].empty()) std::memcpy(data + end, cells[i].data(), cells[i].size());
         end += static_cast<std::uint32_t>(cells[i].size());
-        WriteU32(out + 4 + 4 * i, end);
+        WriteU32(out + 4 * i, end);
     }
+}
+
+// A block of its own holding the packed cells.
+std::unique_ptr<char[]> PackedBlock(const std::vector<std::string_view>& cells, std::optional<std::int32_t> kept) {
+    auto block = std::make_unique<char[]>(PackedSize(cells.data(), cells.size(), kept));
+    Pack(block.get(), cells.data(), cells.size(), kept);
+    return block;
 }
 
 std::vector<std::string_view> Cells(const BanRow& row) {
@@ -59,8 +75,7 @@ BanRow::BanRow() : packed_(kEmptyRow) {}
 BanRow::BanRow(std::string_view caption, const std::vector<std::string>& subItems) : packed_(kEmptyRow) {
     std::vector<std::string_view> cells{caption};
     cells.insert(cells.end(), subItems.begin(), subItems.end());
-    owned_ = std::make_unique<char[]>(PackedSize(cells.data(), cells.size()));
-    Pack(owned_.get(), cells.data(), cells.size());
+    owned_ = PackedBlock(cells, std::nullopt);
     packed_ = owned_.get();
 }
 
@@ -75,10 +90,7 @@ BanRow& BanRow::operator=(const BanRow& other) {
         packed_ = kEmptyRow;
         return *this;
     }
-    const auto cells = Cells(other);
-    auto block = std::make_unique<char[]>(PackedSize(cells.data(), cells.size()));
-    Pack(block.get(), cells.data(), cells.size());
-    owned_ = std::move(block);
+    owned_ = PackedBlock(Cells(other), other.KeptValue());
     packed_ = owned_.get();
     return *this;
 }
@@ -97,15 +109,21 @@ BanRow& BanRow::operator=(BanRow&& other) noexcept {
 }
 
 int BanRow::CellCount() const {
-    return static_cast<int>(ReadU32(packed_));
+    return static_cast<int>(ReadU32(packed_) & ~kKeptFlag);
+}
+
+std::optional<std::int32_t> BanRow::KeptValue() const {
+    if ((ReadU32(packed_) & kKeptFlag) == 0) return std::nullopt;
+    return static_cast<std::int32_t>(ReadU32(packed_ + 4));
 }
 
 std::string_view BanRow::Cell(int k) const {
-    const std::size_t count = ReadU32(packed_);
-    const char* ends = packed_ + 4;
+    const std::uint32_t header = ReadU32(packed_);
+    const std::size_t count = header & ~kKeptFlag;
+    const char* ends = packed_ + HeaderSize((header & kKeptFlag) != 0);
     const std::uint32_t begin = k == 0 ? 0 : ReadU32(ends + 4 * static_cast<std::size_t>(k - 1));
     const std::uint32_t end = ReadU32(ends + 4 * static_cast<std::size_t>(k));
-    return std::string_view(packed_ + 4 + 4 * count + begin, end - begin);
+    return std::string_view(ends + 4 * count + begin, end - begin);
 }
 
 std::string_view BanRow::SubItemsGet(int j) const {
@@ -127,9 +145,7 @@ void BanRow::Repack(int replacedCell, std::string_view text, bool append) {
     else
         cells[static_cast<std::size_t>(replacedCell)] = text;
     // text may point into this row's own block: pack before letting it go.
-    auto block = std::make_unique<char[]>(PackedSize(cells.data(), cells.size()));
-    Pack(block.get(), cells.data(), cells.size());
-    owned_ = std::move(block);
+    owned_ = PackedBlock(cells, KeptValue());
     packed_ = owned_.get();
 }
 
@@ -189,9 +205,9 @@ char* BanRowArena::Allocate(std::size_t bytes) {
     return at;
 }
 
-BanRow BanRowArena::Add(const std::string_view* cells, std::size_t count) {
-    char* at = Allocate(PackedSize(cells, count));
-    Pack(at, cells, count);
+BanRow BanRowArena::Add(const std::string_view* cells, std::size_t count, std::optional<std::int32_t> kept) {
+    char* at = Allocate(PackedSize(cells, count, kept));
+    Pack(at, cells, count, kept);
     return BanRow(BanRow::AdoptTag{}, at);
 }
 

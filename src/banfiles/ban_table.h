@@ -5,7 +5,8 @@
 //
 // A million rows must be cheap to hold and to walk, so a row is a small
 // handle to its cells packed in one block of bytes:
-//   u32 cell count (>= 1: the caption is cell 0), u32 end offset of each
+//   u32 cell count (>= 1: the caption is cell 0; the top bit set when a
+//   kept value follows), the i32 kept value if any, u32 end offset of each
 //   cell, then the cells' bytes back to back.
 // Rows that a reader loads live in the table's arena; rows made one by one
 // (edits, new rows) own their block. Every change goes through BanTable so
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +50,10 @@ public:
     int CellCount() const;
     // Copies of the sub-items, for callers that want owned strings.
     std::vector<std::string> SubItems() const;
+    // A number a reader kept beside the cells (a ban list row: its Minutes as
+    // stored). It stays with the row through edits and copies; what it means
+    // and whether it still holds is the reader's business. Not compared.
+    std::optional<std::int32_t> KeptValue() const;
 
     // Changes for a row outside a table; rows inside a table change through
     // BanTable so that observers hear of it.
@@ -80,7 +86,7 @@ public:
     BanRowArena& operator=(const BanRowArena&) = delete;
 
     // A row of the given cells (cells[0] is the caption), living in this arena.
-    BanRow Add(const std::string_view* cells, std::size_t count);
+    BanRow Add(const std::string_view* cells, std::size_t count, std::optional<std::int32_t> kept = std::nullopt);
 
 private:
     char* Allocate(std::size_t bytes);
@@ -98,7 +104,9 @@ struct BanRows {
     std::unique_ptr<BanRowArena> arena = std::make_unique<BanRowArena>();
     std::vector<BanRow> rows;
 
-    void Add(const std::string_view* cells, std::size_t count) { rows.push_back(arena->Add(cells, count)); }
+    void Add(const std::string_view* cells, std::size_t count, std::optional<std::int32_t> kept = std::nullopt) {
+        rows.push_back(arena->Add(cells, count, kept));
+    }
 };
 
 // Told of every change to a BanTable, after the change, except the

@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace qev {
+
+class ZoneModel;
 
 using BanTime = std::int64_t;
 
@@ -37,14 +40,23 @@ bool ScanUnsigned(std::string_view text, std::size_t& pos, std::uint32_t& out);
 
 bool IsScanSpace(unsigned char c);
 
-// While one lives on a thread, the local zone counts as fixed: the TZ variable
-// is read once instead of at every conversion. For loops over many rows.
+// The conversions use the local zone as a ZoneModel (zone_model.h): skipped
+// clock times land after the gap, repeated ones give the earlier moment.
+//
+// While one lives on a thread, the conversions there use its model, made
+// from the zone as it was when the scope began: one per load, save, purge or
+// search. Outside any scope they use a model kept for the current TZ setting.
 class LocalZoneScope {
 public:
     LocalZoneScope();
     ~LocalZoneScope();
     LocalZoneScope(const LocalZoneScope&) = delete;
     LocalZoneScope& operator=(const LocalZoneScope&) = delete;
+    const ZoneModel& Zone() const;
+
+private:
+    std::unique_ptr<ZoneModel> model_;
+    const ZoneModel* outer_;
 };
 
 }  // namespace qev

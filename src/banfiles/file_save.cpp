@@ -369,6 +369,11 @@ std::optional<BanFileError> ResolveSavePath(const fs::path& target, fs::path& re
 }
 
 std::optional<BanFileError> SaveFile(const fs::path& target, const ByteWriter& write, const SaveHooks& hooks) {
+    // A stream is opened by the name given: /dev/stdout's link leads to a
+    // pipe that has no path of its own.
+    struct stat named;
+    if (::stat(target.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode))
+        return WriteStream(target, target, write);
     fs::path real;
     if (auto error = ResolveSavePath(target, real)) return error;
     struct stat old;

@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "console.h"
 #include "help.h"
+#include "zone_model.h"
 
 #ifndef QEV_VERSION_TEXT
 #define QEV_VERSION_TEXT "unknown"
@@ -46,6 +47,10 @@ int Dispatch(const std::vector<std::string>& args, Console& console) {
     }
     const CommandFunction run = FindCommand(first);
     if (run == nullptr) return ReportError(console, "unknown command '" + first + "' (try 'qevban --help')");
+    // The C library quietly takes a zone it lacks as UTC; every ban time
+    // would then be off without a word.
+    if (const auto zone = UnknownTimeZone())
+        ReportWarning(console, "TZ '" + *zone + "' is not a known time zone; using UTC");
     return run(std::span<const std::string>(args).subspan(1), console);
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ban_end.h"
 #include "ban_list_layout.h"
 #include "str_to_int.h"
 #include "string_list_error.h"
@@ -113,14 +114,14 @@ int PurgeOldEntries(BanTable& table, BanTime now, UnreadableDates unreadableDate
         if (remove[at]) continue;
         const BanRow& row = table.Item(i);
         if (isList) {
-            remove[at] = ParseBanTime(Cell(row, i, 0)) < now;
+            Cell(row, i, 0);  // a missing ban end names its row
+            remove[at] = ListBanEnd(row).EndedBefore(now);
         } else {
             const std::string_view date = Cell(row, i, 1);
             const std::int64_t length = BanLength(Cell(row, i, 2), i);
-            const BanTime start = ParseBanTime(date);
-            if (start == -1 && length != 0 && unreadableDates == UnreadableDates::Refuse)
+            if (length != 0 && unreadableDates == UnreadableDates::Refuse && ParseBanTime(date) == -1)
                 throw UnreadableDateError(i + 1, std::string(date));
-            remove[at] = length * 60 + start < now || length == 0;
+            remove[at] = LogBanEnd(date, length).EndedBefore(now);
         }
     }
     return table.DeleteRows(remove);

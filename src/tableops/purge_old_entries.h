@@ -4,8 +4,9 @@
 //   key:  ban list: the caption; ban log: sub-item 0 (qev_id). Exact bytes.
 //   superseded: a later row (higher index) has the same key; such a row goes
 //               without any other cell of it being read.
-//   ended (rows not superseded):
-//     ban list: ParseBanTime(sub-item 0) < now
+//   ended (rows not superseded), as ban_end.h says:
+//     ban list: the row's end (its loaded Minutes while sub-item 0 still
+//               holds their text, else ParseBanTime(sub-item 0)) < now
 //     ban log:  StrToInt(sub-item 2) * 60 + ParseBanTime(sub-item 1) < now,
 //               or StrToInt(sub-item 2) == 0
 //   Ends are 64-bit; a ban ending exactly at now stays. Tables with neither

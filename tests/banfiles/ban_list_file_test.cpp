@@ -59,9 +59,12 @@ TEST_F(BanListFileTest, ReadsRecordsIntoTwoColumns) {
     EXPECT_EQ(table_.Item(2), BanRow("7         ", {"unbaned"}));
 }
 
+// A negative Minutes shows "unbaned" and, unedited, goes back as it was.
 TEST_F(BanListFileTest, WritesLittleEndianRecords) {
-    Load(std::string("\x40\xE2\x01\x00\xC0\xFC\x9B\x01", 8) + Record(7, 0) + Record(9, -5));
-    EXPECT_EQ(Saved(table_), std::string("\x40\xE2\x01\x00\xC0\xFC\x9B\x01", 8) + Record(7, 0) + Record(9, 0));
+    const std::string bytes = std::string("\x40\xE2\x01\x00\xC0\xFC\x9B\x01", 8) + Record(7, 0) + Record(9, -5);
+    Load(bytes);
+    EXPECT_EQ(table_.Item(2).SubItemsGet(0), "unbaned");
+    EXPECT_EQ(Saved(table_), bytes);
 }
 
 TEST_F(BanListFileTest, EmptyFileGivesColumnsAndNoRows) {

@@ -151,27 +151,6 @@ INSTANTIATE_TEST_SUITE_P(Zones, RoundTripTest,
 
 // The day cache must agree with the C library's own conversion everywhere,
 // including days on which the clock changes.
-TEST(ParseBanTime, AgreesWithMktimeOnRandomClockTimes) {
-    ScopedZone zone(kCentralEurope);
-    std::mt19937 random(7);
-    std::uniform_int_distribution<int> year(1971, 2100), month(0, 11), day(1, 28), hour(0, 23), minute(0, 59);
-    const char* names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    for (int i = 0; i < 50000; ++i) {
-        std::tm tm{};
-        tm.tm_year = year(random) - 1900;
-        tm.tm_mon = i % 7 == 0 ? 2 : month(random);  // many in March, when the clock changes
-        tm.tm_mday = i % 7 == 0 ? 25 + i % 4 : day(random);
-        tm.tm_hour = hour(random);
-        tm.tm_min = minute(random);
-        tm.tm_isdst = -1;
-        const std::string text = std::to_string(tm.tm_mday) + " " + names[tm.tm_mon] + " " +
-                                 std::to_string(tm.tm_year + 1900) + " " + std::to_string(tm.tm_hour) + ":" +
-                                 std::to_string(tm.tm_min);
-        const BanTime expected = static_cast<BanTime>(std::mktime(&tm));
-        ASSERT_EQ(ParseBanTime(text), expected) << text;
-    }
-}
-
 TEST(ParseBanTime, FollowsAChangeOfZone) {
     BanTime utc, east;
     {

@@ -179,6 +179,21 @@ TEST(SaveFile, WritesAFifoAsAStreamAndLeavesTheNode) {
     EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode));
 }
 
+// A pipe named through the process's own descriptor links, as /dev/stdout
+// names standard output: the link leads to no path, only to the pipe.
+TEST(SaveFile, WritesAPipeNamedByItsDescriptor) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string named = "/proc/self/fd/" + std::to_string(ends[1]);
+    const auto error = SaveFile(named, Bytes("piped"));
+    ::close(ends[1]);
+    char received[64] = {};
+    const ssize_t got = ::read(ends[0], received, sizeof received);
+    ::close(ends[0]);
+    EXPECT_FALSE(error) << error->Message();
+    EXPECT_EQ(std::string(received, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), "piped");
+}
+
 // A device node of our own (the null device's numbers), never the system's.
 TEST(SaveFile, WritesADeviceInPlaceOfReplacingIt) {
     if (geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";

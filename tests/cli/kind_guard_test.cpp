@@ -116,5 +116,15 @@ TEST_F(KindGuardTest, WarnsOfWhatGaveNoRow) {
     }
 }
 
+// A TZ the system does not know is said once; the command still runs (in UTC).
+TEST_F(KindGuardTest, AnUnknownZoneIsSaidOnce) {
+    const std::string path = Write("qev_ban.dat", kListBytes);
+    qev::test::ScopedZone zone("Nowhere/Bogus");
+    const RunResult result = RunCli({"show", path});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "qevban: warning: TZ 'Nowhere/Bogus' is not a known time zone; using UTC\n");
+    EXPECT_NE(result.out.find("05 Mar 2030 14:30:00"), std::string::npos) << result.out;
+}
+
 }  // namespace
 }  // namespace qev::cli::test

@@ -44,8 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "1 line holds no complete field and gave no row"},
         RewriteCase{"LogKeepsExtraFields", "in.log", LogLine({"1", "2", "3", "4", "5", "6", "7", "8"}), "out.log",
                     LogLine({"1", "2", "3", "4", "5", "6", "7", "8"})},
+        // A trailing piece is dropped; the negative Minutes, unedited, stay.
         RewriteCase{"ListDropsTrailingPiece", "in.dat", ListRecord(9, 77) + ListRecord(4294967295u, -1) + "abc",
-                    "out.dat", ListRecord(9, 77) + ListRecord(4294967295u, 0),
+                    "out.dat", ListRecord(9, 77) + ListRecord(4294967295u, -1),
                     "3 bytes after the last whole 8-byte record were ignored"},
         RewriteCase{"EmptyList", "in.dat", "", "out.dat", ""}),
     [](const testing::TestParamInfo<RewriteCase>& info) { return info.param.name; });

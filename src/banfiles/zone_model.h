@@ -1,0 +1,56 @@
+// The local time zone as spans of constant UTC offset, found by asking the C
+// library's localtime once per day of the years in use and narrowing each
+// change down to its second. UTC to local agrees with localtime everywhere;
+// local to UTC follows fixed rules, whatever was converted before:
+//   - a clock time that names one moment gives that moment;
+//   - a clock time the clock skips is read with the offset in force before
+//     the change, so it lands after the gap;
+//   - a clock time the clock repeats gives the earlier of its two moments.
+// A model reads the zone (TZ, or the system's) when it is made; it learns the
+// offsets of a stretch of time the first time it is asked about it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qev {
+
+class ZoneModel {
+public:
+    ZoneModel();
+
+    // The offset of local time from UTC at the UTC moment utc, in seconds;
+    // nothing when the C library has no local time for it.
+    std::optional<std::int64_t> OffsetAt(std::int64_t utc) const;
+
+    // The UTC moment of a local clock reading (seconds since 1970 as if the
+    // local clock were UTC), by the rules above; nothing when the C library
+    // has no local time near it.
+    std::optional<std::int64_t> LocalToUtc(std::int64_t local) const;
+
+    // The moments, within [from, to), at which the offset changes.
+    std::vector<std::int64_t> Changes(std::int64_t from, std::int64_t to) const;
+
+private:
+    struct Span {
+        std::int64_t start;
+        std::int64_t offset;
+    };
+    struct Chunk {
+        bool known = false;
+        bool failed = false;
+        std::vector<Span> spans;  // from the chunk's start, in order
+    };
+    const Chunk& ChunkAt(std::int64_t index) const;
+    Chunk Probe(std::int64_t index) const;
+
+    mutable std::vector<Chunk> chunks_;  // by index - kFirstChunk
+};
+
+// The TZ setting when it names no zone the system knows (the C library then
+// uses UTC); nothing when TZ is unset, empty, a POSIX rule or a known zone.
+std::optional<std::string> UnknownTimeZone();
+
+}  // namespace qev
