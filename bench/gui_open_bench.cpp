@@ -1,7 +1,7 @@
 // Figures for the window on a 1,000,000-line ban log, on Qt's offscreen
 // platform: the time from Open to the first painted rows beside the core's
 // own load of the same file, the time of Delete on row 0, of Find reaching
-// the last row and of Delete old, and the peak memory of the window beside
+// the last row, of Delete old and of its undo, and the peak memory of the window beside
 // the core's. Each side runs in a child process of its own so that its peak
 // resident size is its own. Prints figures; sets no limits.
 #include <sys/wait.h>
@@ -43,13 +43,14 @@ double PeakMiB() {
     return 0;
 }
 
-// Distinct ids, bans still running, so that Delete old keeps every row.
+// Distinct ids; every fourth ban has ended, so that Delete old removes a
+// quarter of the rows (and its undo puts 250,000 back).
 void WriteLog(const fs::path& path) {
     std::ofstream out(path, std::ios::binary);
     std::string line;
     for (int i = 0; i < kRows; ++i) {
-        line = "_!ya_!zaplayer" + std::to_string(i) + "_!zb_!za" + std::to_string(100000 + i) +
-               "_!zb_!za05 Mar 2035 14:30:00_!zb_!za525600_!zb_!za10.0.0." + std::to_string(i % 250) +
+        line = "_!ya_!zaplayer" + std::to_string(i) + "_!zb_!za" + std::to_string(100000 + i) + "_!zb_!za05 Mar " +
+               (i % 4 == 0 ? "2020" : "2035") + " 14:30:00_!zb_!za525600_!zb_!za10.0.0." + std::to_string(i % 250) +
                "_!zb_!zawallhack_!zb_!zaadmin_!zb_!yb\r\n";
         out << line;
     }
@@ -116,7 +117,14 @@ int WindowSide(int argc, char** argv, const fs::path& path) {
     start = Clock::now();
     form.Deleteold1Click();
     form.grab();
-    std::printf("window Delete old                %8.3f s   rows left %d\n", Since(start), form.Table().ItemsCount());
+    const double deleteOld = Since(start);
+    std::printf("window Delete old                %8.3f s   rows left %d\n", deleteOld, form.Table().ItemsCount());
+    start = Clock::now();
+    form.Undo1Click();
+    form.grab();
+    const double undo = Since(start);
+    std::printf("window undo of Delete old        %8.3f s   rows %d (x%.2f of Delete old)\n", undo,
+                form.Table().ItemsCount(), undo / deleteOld);
     if (!platform.messages.isEmpty()) std::printf("messages: %s", platform.messages.toUtf8().constData());
 
     std::printf("window peak memory               %8.1f MiB\n", PeakMiB());

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -13,8 +15,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
+#include <QUndoStack>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <ctime>
@@ -23,11 +31,14 @@
 #include "Unit2.h"
 #include "ban_file.h"
 #include "ban_table_model.h"
+#include "expired_rows_filter.h"
 #include "platform/cell_text.h"
 #include "platform/exception_text.h"
+#include "platform/file_error_text.h"
 #include "platform/platform.h"
 #include "purge_old_entries.h"
 #include "report_list_view.h"
+#include "row_undo_commands.h"
 
 #ifndef QEV_VERSION
 #define QEV_VERSION "0"
@@ -72,7 +83,31 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
+// The path of a file dropped on the window: one local file, nothing else.
+std::optional<QString> DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return std::nullopt;
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
+    return urls.front().toLocalFile();
+}
+
+// The judging time moves on at least once a minute.
+constexpr int kJudgingIntervalMs = 30 * 1000;
+
 }  // namespace
+
+bool CaptionFits(const QPushButton& button) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.rect = QRect(QPoint(), button.size());
+    option.text = button.text();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    const QRect contents = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+    // The style puts 4 pixels between the icon and the caption.
+    const int icon = button.icon().isNull() ? 0 : button.iconSize().width() + 4;
+    return QFontMetrics(button.font(), &button).horizontalAdvance(button.text()) + icon <= contents.width();
+}
 
 QFont WindowFont(QFont font) {
     // Small enough that every caption fits its button of fixed width.
@@ -80,7 +115,8 @@ QFont WindowFont(QFont font) {
     return font;
 }
 
-TForm1::TForm1(Platform& platform, QWidget* parent) : QWidget(parent), platform_(platform) {
+TForm1::TForm1(Platform& platform, QWidget* parent)
+    : QWidget(parent), Now([] { return static_cast<BanTime>(std::time(nullptr)); }), platform_(platform) {
     InitEditorResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kApplicationTitle);
@@ -103,6 +139,10 @@ TForm1::TForm1(Platform& platform, QWidget* parent) : QWidget(parent), platform_
     statusText_->setObjectName(QStringLiteral("StatusBar1Text"));
     statusText_->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(statusText_, 1);
+    StatusBar1Info = new QLabel(StatusBar1);
+    StatusBar1Info->setObjectName(QStringLiteral("StatusBar1Info"));
+    StatusBar1Info->setTextFormat(Qt::PlainText);
+    StatusBar1->addPermanentWidget(StatusBar1Info);
     // A fixed height: the first path shown must not resize the list.
     StatusBar1->setFixedHeight(std::max(19, StatusBar1->fontMetrics().height() + 8));
 
@@ -113,7 +153,11 @@ TForm1::TForm1(Platform& platform, QWidget* parent) : QWidget(parent), platform_
     layout->addWidget(Panel1);
     layout->addWidget(StatusBar1);
 
+    undoStack_ = new QUndoStack(this);
+    filter_ = new ExpiredRowsFilter(this);
     BuildPopupMenu();
+    BuildShortcuts();
+    FitCaptions();
 
     // Tab order: the buttons Open and Save, the panel's search box and
     // Find, Next, About, then the list.
@@ -137,6 +181,15 @@ TForm1::TForm1(Platform& platform, QWidget* parent) : QWidget(parent), platform_
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(N3, &QAction::triggered, this, &TForm1::N3Click);
     connect(Deleteold1, &QAction::triggered, this, &TForm1::Deleteold1Click);
+    connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
+    connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
+    connect(Hideexpired1, &QAction::triggered, this, &TForm1::Hideexpired1Click);
+    connect(undoStack_, &QUndoStack::canUndoChanged, Undo1, &QAction::setEnabled);
+    connect(undoStack_, &QUndoStack::canRedoChanged, Redo1, &QAction::setEnabled);
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(filter_, signal, this, &TForm1::UpdateStatusInfo);
+    connect(filter_, &QAbstractItemModel::modelReset, this, &TForm1::UpdateStatusInfo);
+    connect(filter_, &QAbstractItemModel::layoutChanged, this, &TForm1::UpdateStatusInfo);
 
     connect(model_.get(), &BanTableModel::ColumnWidthsChanged, this, &TForm1::ApplyColumnWidths);
     connect(model_.get(), &BanTableModel::RowsSettled, this, &TForm1::ApplySelectionToView);
@@ -146,8 +199,22 @@ TForm1::TForm1(Platform& platform, QWidget* parent) : QWidget(parent), platform_
     form2_ = new TForm2(table_, platform_, this);
     form2_->hide();
 
+    JudgingTimer = new QTimer(this);
+    JudgingTimer->setObjectName(QStringLiteral("JudgingTimer"));
+    JudgingTimer->setInterval(kJudgingIntervalMs);
+    connect(JudgingTimer, &QTimer::timeout, this, &TForm1::JudgingTimerTimer);
+    JudgingTimer->start();
+
+    setAcceptDrops(true);
+
     // The window's client area; the frame adds its own border and caption.
     resize(688, 490);
+    // No narrower than the panel's buttons; tall enough for a few rows.
+    int panelWidth = 0;
+    for (const QWidget* child : Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        panelWidth = std::max(panelWidth, child->geometry().right() + 1);
+    setMinimumSize(panelWidth, Panel1->height() + StatusBar1->height() + 8 * ListView1->RowHeight());
+    BitBtn1->setFocus();
 }
 
 TForm1::~TForm1() {
@@ -192,6 +259,87 @@ void TForm1::BuildPopupMenu() {
     QFont bold = N1->font();
     bold.setBold(true);
     N1->setFont(bold);
+
+    // The window's own items follow the four of the list after a separator.
+    // They belong to the window too, so that their shortcuts work with the
+    // menu closed.
+    auto own = [this](const char* name, const QString& caption) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(QLatin1String(name));
+        addAction(action);
+        return action;
+    };
+    Undo1 = own("Undo1", QStringLiteral("Отменить/Undo"));
+    Redo1 = own("Redo1", QStringLiteral("Повторить/Redo"));
+    Hideexpired1 = own("Hideexpired1", QStringLiteral("Скрыть истёкшие/Hide expired"));
+    Undo1->setEnabled(false);
+    Redo1->setEnabled(false);
+    Hideexpired1->setCheckable(true);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addActions({Undo1, Redo1, Hideexpired1});
+}
+
+void TForm1::BuildShortcuts() {
+    auto keys = [](std::initializer_list<QKeySequence> extra, QKeySequence::StandardKey standard) {
+        QList<QKeySequence> list = QKeySequence::keyBindings(standard);
+        for (const QKeySequence& key : extra)
+            if (!list.contains(key)) list.append(key);
+        return list;
+    };
+    auto windowKey = [this](const char* name, const QList<QKeySequence>& sequences, auto handler) {
+        auto* action = new QAction(this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcuts(sequences);
+        addAction(action);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    windowKey("OpenKey", QKeySequence::keyBindings(QKeySequence::Open), &TForm1::BitBtn1Click);
+    windowKey("SaveKey", QKeySequence::keyBindings(QKeySequence::Save), &TForm1::BitBtn2Click);
+    windowKey("FindKey", QKeySequence::keyBindings(QKeySequence::Find), [this] {
+        Edit2->setFocus(Qt::ShortcutFocusReason);
+        Edit2->selectAll();
+    });
+    windowKey("NextKey", keys({QKeySequence(Qt::Key_F3)}, QKeySequence::FindNext), &TForm1::BitBtn4Click);
+    connect(Edit2, &QLineEdit::returnPressed, this, &TForm1::BitBtn3Click);
+
+    // The row commands' keys act on the list; the menu shows them.
+    N1->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_F2)});
+    N2->setShortcuts(QKeySequence::keyBindings(QKeySequence::Delete));
+    for (QAction* action : {N1, N2}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        ListView1->addAction(action);
+    }
+    N3->setShortcut(QKeySequence(Qt::Key_Insert));
+    addAction(N3);
+    Undo1->setShortcuts(QKeySequence::keyBindings(QKeySequence::Undo));
+    Redo1->setShortcuts(
+        keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}, QKeySequence::Redo));
+}
+
+void TForm1::FitCaptions() {
+    // A caption that does not fit its button at this screen's scale gets a
+    // narrower, then a smaller font, until it does.
+    for (QPushButton* button : Panel1->findChildren<QPushButton*>()) {
+        QFont font = button->font();
+        for (int stretch : {QFont::SemiCondensed, QFont::Condensed}) {
+            if (CaptionFits(*button)) break;
+            font.setStretch(stretch);
+            button->setFont(font);
+        }
+        while (!CaptionFits(*button) && font.pixelSize() > 6) {
+            font.setPixelSize(font.pixelSize() - 1);
+            button->setFont(font);
+        }
+    }
+}
+
+template <typename F>
+bool TForm1::Command(F&& command) {
+    if (!lastResult_.isEmpty()) {
+        lastResult_.clear();
+        UpdateStatusInfo();
+    }
+    return Guarded(std::forward<F>(command));
 }
 
 template <typename F>
@@ -214,10 +362,15 @@ bool TForm1::OpenFile(const QString& path) {
     const std::filesystem::path fsPath = FsPath(fullPath);
     LoadReport report;
     if (const auto error = LoadBanFile(fsPath, BanFileKindOfPath(fsPath), ListView1->width(), table_, &report)) {
-        platform_.ShowMessage(this, kCantOpen + QStringLiteral("\r\n") + QString::fromStdString(error->Message()));
+        platform_.ShowMessage(this, kCantOpen + QStringLiteral("\r\n") + FileErrorText(*error));
         return false;
     }
     Modified = false;
+    // Another file: nothing of the last one can be undone.
+    undoStack_->clear();
+    model_->SetJudgingTime(Now());
+    if (ListView1->model() == filter_) filter_->Refilter();
+    UpdateStatusInfo();
     currentPath_ = fullPath;
     // The file as it was when it was read: a Save notices another program's
     // changes since then.
@@ -240,16 +393,38 @@ void TForm1::OpenGivenFile(const QString& path) {
     Guarded([this, &path] { OpenFile(path); });
 }
 
+QString TForm1::OpenFolder() const {
+    return currentPath_.isEmpty() ? QString() : QFileInfo(currentPath_).absolutePath();
+}
+
 void TForm1::BitBtn1Click() {
-    Guarded([this] {
+    Command([this] {
         if (!ChangesSavedOrDropped()) return;
-        const auto path = platform_.OpenFileName(this, kOpenFilter);
+        const auto path = platform_.OpenFileNameIn(this, kOpenFilter, OpenFolder());
         if (path) OpenFile(*path);
     });
 }
 
+void TForm1::FileDropped(const QString& path) {
+    Command([this, &path] {
+        if (!ChangesSavedOrDropped()) return;
+        OpenFile(path);
+    });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (DroppedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const auto path = DroppedFile(event->mimeData());
+    if (!path) return;
+    event->acceptProposedAction();
+    FileDropped(*path);
+}
+
 void TForm1::BitBtn2Click() {
-    Guarded([this] { SaveToCurrentPath(); });
+    Command([this] { SaveToCurrentPath(); });
 }
 
 bool TForm1::SaveToCurrentPath() {
@@ -260,7 +435,7 @@ bool TForm1::SaveToCurrentPath() {
     if (currentPath_.isEmpty()) return fail(QStringLiteral("Файл не открыт/No file is open"));
     if (auto refused = CheckBanTable(table_)) {
         refused->path = currentPath_.toStdString();
-        return fail(QString::fromStdString(refused->Message()));
+        return fail(FileErrorText(*refused));
     }
     const std::filesystem::path path = FsPath(currentPath_);
     // Lines a server appended since the Open would be lost: the user decides.
@@ -269,7 +444,7 @@ bool TForm1::SaveToCurrentPath() {
         return false;
     if (auto error = SaveBanFile(table_, path)) {
         error->path = QDir::toNativeSeparators(currentPath_).toStdString();
-        return fail(QString::fromStdString(error->Message()));
+        return fail(FileErrorText(*error));
     }
     knownFile_ = IdentifyFile(path);
     Modified = false;
@@ -298,7 +473,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 // ---- Main window --------------------------------------------------------
 
 void TForm1::BitBtn5Click() {
-    Guarded([this] {
+    Command([this] {
         platform_.ShowMessage(this, QStringLiteral("QEV Ban List Editor %1 \r\n"
                                                    "Правка списков банов QEV (qev_ban.dat, qev_ban.log)/"
                                                    "Edits QEV ban files (qev_ban.dat, qev_ban.log)")
@@ -321,10 +496,20 @@ void TForm1::ApplyColumnWidths() {
         header->resizeSection(i, table_.Column(i).Width);
 }
 
+int TForm1::TableRow(int viewRow) const {
+    if (ListView1->model() != filter_ || viewRow < 0) return viewRow;
+    return filter_->mapToSource(filter_->index(viewRow, 0)).row();
+}
+
+int TForm1::ViewRow(int tableRow) const {
+    if (ListView1->model() != filter_ || tableRow < 0) return tableRow;
+    return filter_->mapFromSource(model_->index(tableRow, 0)).row();
+}
+
 void TForm1::ApplySelectionToView() {
     QItemSelectionModel* selection = ListView1->selectionModel();
     const int row = table_.Selected();
-    const QModelIndex index = model_->index(row, 0);
+    const QModelIndex index = ListView1->model()->index(ViewRow(row), 0);
     syncingSelection_ = true;
     // Selecting a row does not scroll the list; Find scrolls on its own.
     const bool autoScroll = ListView1->hasAutoScroll();
@@ -340,8 +525,42 @@ void TForm1::ApplySelectionToView() {
 void TForm1::TakeSelectionFromView() {
     if (syncingSelection_ || model_->Changing()) return;
     const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
-    const int row = rows.isEmpty() ? -1 : rows.first().row();
+    const int row = rows.isEmpty() ? -1 : TableRow(rows.first().row());
     if (row != table_.Selected()) table_.SetItemIndex(row);
+}
+
+void TForm1::UpdateStatusInfo() {
+    QStringList notes;
+    if (!lastResult_.isEmpty()) notes << lastResult_;
+    if (ListView1->model() == filter_) notes << QStringLiteral("скрыто/hidden %1").arg(filter_->HiddenCount());
+    StatusBar1Info->setText(notes.join(QStringLiteral(", ")));
+}
+
+void TForm1::JudgingTimerTimer() {
+    Guarded([this] {
+        model_->SetJudgingTime(Now());
+        if (ListView1->model() == filter_) filter_->Refilter();
+        UpdateStatusInfo();
+    });
+}
+
+void TForm1::Hideexpired1Click() {
+    Command([this] {
+        QItemSelectionModel* old = ListView1->selectionModel();
+        if (Hideexpired1->isChecked()) {
+            filter_->Follow(model_.get());
+            ListView1->setModel(filter_);
+        } else {
+            ListView1->setModel(model_.get());
+            filter_->Follow(nullptr);
+        }
+        delete old;
+        connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                &TForm1::TakeSelectionFromView);
+        ApplyColumnWidths();
+        ApplySelectionToView();
+        UpdateStatusInfo();
+    });
 }
 
 // ---- Search ---------------------------------------------------------------
@@ -351,13 +570,31 @@ void TForm1::ShowHit(int row) {
     // above the hit; the first four rows leave the list at its top.
     ListView1->ScrollToTop();
     const int h = ListView1->RowHeight();
-    ListView1->ScrollBy(row * h - 50 * h / 14);
+    ListView1->ScrollBy(ViewRow(row) * h - 50 * h / 14);
     table_.SetItemIndex(row);
     ListView1->setFocus();
 }
 
+RowSearch::Result TForm1::SkipHiddenHits(RowSearch::Result result, const RowSearch& before) {
+    if (ListView1->model() != filter_) return result;
+    while (result.outcome == RowSearch::Outcome::Hit && ViewRow(result.hit.row) < 0) {
+        // The rest of a hidden row is hidden too: go on at the next row.
+        search_.FoundColumn = table_.Item(result.hit.row).CellCount() - 1;
+        const auto hit = search_.SearchRows(table_, true);
+        if (!hit) {
+            // A miss changes nothing: the last shown hit stays the position.
+            search_.FoundRow = before.FoundRow;
+            search_.FoundColumn = before.FoundColumn;
+            result.outcome = RowSearch::Outcome::NotFound;
+            break;
+        }
+        result.hit = *hit;
+    }
+    return result;
+}
+
 void TForm1::BitBtn3Click() {
-    Guarded([this] {
+    Command([this] {
         const QString text = Edit2->text();
         const auto pattern = CellBytes(text);
         if (!text.isEmpty() && !pattern) {
@@ -370,19 +607,21 @@ void TForm1::BitBtn3Click() {
             return;
         }
         if (!text.isEmpty()) searchMatchesNothing_ = false;
-        const auto result = search_.Find(table_, pattern ? *pattern : std::string());
+        const RowSearch before = search_;
+        const auto result = SkipHiddenHits(search_.Find(table_, pattern ? *pattern : std::string()), before);
         if (result.outcome == RowSearch::Outcome::Hit) ShowHit(result.hit.row);
         if (result.outcome == RowSearch::Outcome::NotFound) platform_.ShowMessage(this, kNotFound);
     });
 }
 
 void TForm1::BitBtn4Click() {
-    Guarded([this] {
+    Command([this] {
         if (searchMatchesNothing_ && !currentPath_.isEmpty()) {
             platform_.ShowMessage(this, kNotFound);
             return;
         }
-        const auto result = search_.Next(table_, currentPath_.toStdString());
+        const RowSearch before = search_;
+        const auto result = SkipHiddenHits(search_.Next(table_, currentPath_.toStdString()), before);
         if (result.outcome == RowSearch::Outcome::Hit) ShowHit(result.hit.row);
         if (result.outcome == RowSearch::Outcome::NotFound) platform_.ShowMessage(this, kNotFound);
     });
@@ -390,15 +629,23 @@ void TForm1::BitBtn4Click() {
 
 // ---- Row commands -------------------------------------------------------
 
+bool TForm1::EditSelectedRow(BanRow* before) {
+    const int row = table_.Selected();
+    if (row < 0) return false;
+    if (before) *before = table_.Item(row);
+    // Raised even when the edit is then cancelled.
+    Modified = true;
+    form2_->FillFromRow(row);
+    form2_->MoveToCursor(platform_.CursorPos());
+    form2_->exec();
+    return before && row < table_.ItemsCount() && !(table_.Item(row) == *before);
+}
+
 void TForm1::ListView1DblClick() {
-    Guarded([this] {
+    Command([this] {
         const int row = table_.Selected();
-        if (row < 0) return;
-        // Raised even when the edit is then cancelled.
-        Modified = true;
-        form2_->FillFromRow(row);
-        form2_->MoveToCursor(platform_.CursorPos());
-        form2_->exec();
+        BanRow before;
+        if (EditSelectedRow(&before)) undoStack_->push(new EditRowCommand(table_, row, before, table_.Item(row)));
     });
 }
 
@@ -407,35 +654,60 @@ void TForm1::N1Click() {
 }
 
 void TForm1::N2Click() {
-    Guarded([this] {
+    Command([this] {
         const int row = table_.Selected();
         if (row < 0) return;
-        table_.Delete(row);
+        undoStack_->push(new DeleteRowCommand(table_, row));
         Modified = true;
     });
 }
 
 void TForm1::N3Click() {
-    Guarded([this] {
+    Command([this] {
         BanRow row;
         for (int i = 1; i < table_.ColumnsCount(); ++i) row.SubItemsAdd(std::string());
-        table_.SetItemIndex(table_.ItemsAdd(std::move(row)));
+        const int at = table_.ItemsAdd(std::move(row));
+        table_.SetItemIndex(at);
         // Should the editor fail to open, the new row counts as not confirmed.
         form2_->EditPending = 1;
-        ListView1DblClick();
+        Guarded([this] { EditSelectedRow(nullptr); });
         if (form2_->EditPending == 1) {
             // Not confirmed: the new row goes again.
             if (table_.Selected() >= 0) table_.Delete(table_.Selected());
         } else {
+            undoStack_->push(new AddRowCommand(table_, at, table_.Item(at)));
             ListView1->ScrollToBottom();
         }
     });
 }
 
 void TForm1::Deleteold1Click() {
-    Guarded([this] {
+    Command([this] {
         if (platform_.MessageBox(this, kAreYouSure, kDelOldCaption, QuestionButtons::OkCancel) != Answer::Ok) return;
-        if (PurgeOldEntries(table_, static_cast<BanTime>(std::time(nullptr))) > 0) Modified = true;
+        const int before = table_.ItemsCount();
+        auto command = std::make_unique<DeleteOldCommand>(table_, OldEntryFlags(table_, Now()));
+        const int removed = command->RemovedCount();
+        if (removed == 0) return;
+        undoStack_->push(command.release());
+        Modified = true;
+        lastResult_ = QStringLiteral("удалено/removed %1 из/of %2").arg(removed).arg(before);
+        UpdateStatusInfo();
+    });
+}
+
+void TForm1::Undo1Click() {
+    Command([this] {
+        if (!undoStack_->canUndo()) return;
+        undoStack_->undo();
+        Modified = true;
+    });
+}
+
+void TForm1::Redo1Click() {
+    Command([this] {
+        if (!undoStack_->canRedo()) return;
+        undoStack_->redo();
+        Modified = true;
     });
 }
 

@@ -3,29 +3,42 @@
 // current file path, and the list's popup menu. Every command is one of the
 // handlers below; an error that escapes a command ends that command only and
 // shows in the exception box.
+//
+// Beyond the commands of the buttons and the popup menu the window offers:
+// undo and redo of the row commands (one step per user action), keyboard
+// shortcuts that run the same handlers, expired bans drawn muted (and hidden
+// on request), the result of Delete old in the status bar, and opening a
+// file dropped on the window.
 #pragma once
 
 #include <QFont>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "ban_table.h"
+#include "ban_time.h"
 #include "file_io.h"
 #include "row_search.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QStatusBar;
+class QTimer;
+class QUndoStack;
 
 namespace qev {
 
 class BanTableModel;
+class ExpiredRowsFilter;
 class Platform;
 class ReportListView;
 class TForm2;
@@ -34,6 +47,10 @@ enum class CloseAction { Free, None };
 
 // The font of both windows: the default family at 11 pixels.
 QFont WindowFont(QFont font);
+
+// Whether the caption of button, with its glyph, fits between the button's
+// edges as its style draws it, measured with the button's own font.
+bool CaptionFits(const QPushButton& button);
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -56,13 +73,22 @@ public:
     QAction* N3;                // menu item Add new
     QPushButton* BitBtn5;       // About button
     QAction* Deleteold1;        // menu item Delete old
+    QAction* Undo1;             // menu item Undo (after a separator, when the menu opens)
+    QAction* Redo1;             // menu item Redo
+    QAction* Hideexpired1;      // menu item Hide expired, checkable
+    QLabel* StatusBar1Info;     // status bar label beside the path: rows hidden, rows Delete old removed
+    QTimer* JudgingTimer;       // moves the judging time of expired bans on
 
     // Unsaved changes: raised when the editor opens and when rows are
     // deleted, lowered by a successful Open or Save.
     bool Modified = false;
 
+    // The current time for Delete old and for judging which bans have ended.
+    std::function<BanTime()> Now;
+
     BanTable& Table() { return table_; }
     BanTableModel& Model() { return *model_; }
+    QUndoStack& UndoStack() { return *undoStack_; }
     TForm2& Form2() { return *form2_; }
     const RowSearch& Search() const { return search_; }
     // Empty until a file has been opened.
@@ -87,13 +113,32 @@ public:
     void N2Click();  // Delete
     void N3Click();  // Add new
     void Deleteold1Click();
+    void Undo1Click();
+    void Redo1Click();
+    void Hideexpired1Click();
+    // The Open command for a file dropped on the window: the save question,
+    // then the file as if the file dialog had chosen it.
+    void FileDropped(const QString& path);
+    // Moves the judging time to Now(): colours, tooltips and hidden rows.
+    void JudgingTimerTimer();
+
+    // Row of the table shown at row `viewRow` of the list, and back (-1 when
+    // the row is hidden or there is none).
+    int TableRow(int viewRow) const;
+    int ViewRow(int tableRow) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     template <typename F>
     bool Guarded(F&& command);
+    // Guarded, for a command of the user: it also ends the note of the last
+    // command's result in the status bar.
+    template <typename F>
+    bool Command(F&& command);
     bool SaveToCurrentPath();
     // Asks about unsaved changes; false when the command must stop (Cancel,
     // or a save after Yes that failed).
@@ -104,6 +149,14 @@ private:
     void TakeSelectionFromView();
     void BuildPanel();
     void BuildPopupMenu();
+    void BuildShortcuts();
+    void FitCaptions();
+    // Opens the editor on the selected row; true when OK changed the row.
+    bool EditSelectedRow(BanRow* before);
+    // Find and Next skip the rows that the list does not show.
+    RowSearch::Result SkipHiddenHits(RowSearch::Result result, const RowSearch& before);
+    void UpdateStatusInfo();
+    QString OpenFolder() const;
 
     Platform& platform_;
     BanTable table_;
@@ -113,6 +166,9 @@ private:
     QString currentPath_;
     std::optional<FileIdentity> knownFile_;  // the current file as last read or saved
     QLabel* statusText_;
+    QUndoStack* undoStack_;
+    ExpiredRowsFilter* filter_;
+    QString lastResult_;  // the note of the last command's result, until the next command
     TForm2* form2_;
     bool syncingSelection_ = false;
 };

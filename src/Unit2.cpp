@@ -75,12 +75,15 @@ void TForm2::FillFromRow(int rowIndex) {
     for (std::size_t k = 1; k < edits_.size(); ++k) edits_[k]->setEnabled(false);
     for (QLabel* label : labels_) label->clear();
     Edit1->setText(CellText(row.Caption()));
+    // A text longer than its box shows from its beginning.
+    Edit1->setCursorPosition(0);
     const int columns = std::min(table_.ColumnsCount(), 7);
     for (int i = 0; i < columns; ++i) labels_[static_cast<std::size_t>(i)]->setText(CellText(table_.Column(i).Caption));
     const int shown = std::min(row.SubItemsCount(), 6);
     for (int j = 0; j < shown; ++j) {
         QLineEdit* edit = edits_[static_cast<std::size_t>(j + 1)];
         edit->setText(CellText(row.SubItemsGet(j)));
+        edit->setCursorPosition(0);
         edit->setEnabled(true);
     }
 }

@@ -1,12 +1,47 @@
 #include "ban_table_model.h"
 
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPalette>
 #include <algorithm>
+#include <ctime>
 
+#include "ban_end.h"
+#include "ban_list_layout.h"
 #include "platform/cell_text.h"
 
 namespace qev {
+namespace {
 
-BanTableModel::BanTableModel(BanTable& table, QObject* parent) : QAbstractTableModel(parent), table_(table) {
+// "361 d 4 h", "5 h 12 min", "7 min": the two largest units, at least one.
+QString Duration(BanTime seconds) {
+    const BanTime minutes = seconds / 60, hours = minutes / 60, days = hours / 24;
+    if (days > 0) return QStringLiteral("%1 d %2 h").arg(days).arg(hours % 24);
+    if (hours > 0) return QStringLiteral("%1 h %2 min").arg(hours).arg(minutes % 60);
+    return QStringLiteral("%1 min").arg(minutes);
+}
+
+// "3 d", "5 h", "7 min": the largest unit only.
+QString Roughly(BanTime seconds) {
+    const BanTime minutes = seconds / 60, hours = minutes / 60, days = hours / 24;
+    if (days > 0) return QStringLiteral("%1 d").arg(days);
+    if (hours > 0) return QStringLiteral("%1 h").arg(hours);
+    return QStringLiteral("%1 min").arg(minutes);
+}
+
+// Whether column holds a part of the ban's end: the ban end of a ban list,
+// the date and length of a ban log.
+bool IsBanTimeColumn(int columns, int column) {
+    if (columns == layout::kBanListColumns) return column == 1;
+    if (columns == layout::kBanLogColumns) return column == 2 || column == 3;
+    return false;
+}
+
+}  // namespace
+
+BanTableModel::BanTableModel(BanTable& table, QObject* parent)
+    : QAbstractTableModel(parent), table_(table), now_(static_cast<BanTime>(std::time(nullptr))) {
     table_.AddObserver(this);
 }
 
@@ -23,11 +58,44 @@ int BanTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant BanTableModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+    if (role == Qt::ForegroundRole) {
+        if (!Ended(index.row())) return {};
+        return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    }
+    if (role == Qt::ToolTipRole) {
+        if (!IsBanTimeColumn(table_.ColumnsCount(), index.column())) return {};
+        const QString tip = BanEndTip(index.row());
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
+    if (role != Qt::DisplayRole) return {};
     const BanRow& row = table_.Item(index.row());
     // A row may have fewer sub-items than the table has columns.
     if (index.column() >= row.CellCount()) return QString();
     return CellText(row.Cell(index.column()));
+}
+
+bool BanTableModel::Ended(int row) const {
+    const auto end = BanEndOfRow(table_, row);
+    return end && end->EndedBefore(now_);
+}
+
+QString BanTableModel::BanEndTip(int row) const {
+    const auto end = BanEndOfRow(table_, row);
+    if (!end) return {};
+    if (end->noLength) return QStringLiteral("истёк: срок 0/ended: length 0");
+    if (end->end <= 0) return QStringLiteral("истёк/ended");
+    if (end->EndedBefore(now_)) return QStringLiteral("истёк/ended %1 ago").arg(Roughly(now_ - end->end));
+    const QString until =
+        QLocale::c().toString(QDateTime::fromSecsSinceEpoch(end->end), QStringLiteral("dd MMM yyyy hh:mm"));
+    return QStringLiteral("до/until %1 — осталось/left %2").arg(until, Duration(end->end - now_));
+}
+
+void BanTableModel::SetJudgingTime(BanTime now) {
+    now_ = now;
+    if (table_.ItemsCount() == 0 || table_.ColumnsCount() == 0) return;
+    emit dataChanged(index(0, 0), index(table_.ItemsCount() - 1, table_.ColumnsCount() - 1),
+                     {Qt::ForegroundRole, Qt::ToolTipRole});
 }
 
 QVariant BanTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -2,11 +2,18 @@
 // table row, one item column per table column, texts made on demand so that
 // a million rows cost nothing beyond the table itself. The model follows
 // every change of the table through the table's observer interface.
+//
+// Rows whose ban has ended, by the rules of Delete old, show in a muted
+// colour, and the ban time cells (ban list: the ban end; ban log: date and
+// length) carry a tooltip with the end and the time left. Both are worked
+// out from the table when asked, against the model's judging time; nothing
+// is stored per row.
 #pragma once
 
 #include <QAbstractTableModel>
 
 #include "ban_table.h"
+#include "ban_time.h"
 
 namespace qev {
 
@@ -27,6 +34,14 @@ public:
     // selection updates then say nothing about the user's choice.
     bool Changing() const { return changing_; }
 
+    // The moment rows are judged against; the window moves it on at least
+    // once a minute. Setting it repaints the colours and tooltips.
+    BanTime JudgingTime() const { return now_; }
+    void SetJudgingTime(BanTime now);
+    // Whether row's ban ended before the judging time; false for a row that
+    // Delete old could not judge.
+    bool Ended(int row) const;
+
 signals:
     // The table's rows were added, removed or replaced (after the view knows).
     void RowsSettled();
@@ -44,8 +59,11 @@ private:
     void ColumnsChanged() override;
     void SelectionChanged(int selected) override;
 
+    QString BanEndTip(int row) const;
+
     BanTable& table_;
     bool changing_ = false;
+    BanTime now_;
 };
 
 }  // namespace qev

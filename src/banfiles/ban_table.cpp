@@ -276,6 +276,26 @@ int BanTable::DeleteRows(const std::vector<bool>& rowsToDelete) {
     return removed;
 }
 
+void BanTable::InsertRows(const std::vector<int>& positions, std::vector<BanRow> rows) {
+    if (rows.empty()) return;
+    Notify([](BanTableObserver& o) { o.AboutToReset(); });
+    std::vector<BanRow> merged;
+    merged.reserve(rows_.size() + rows.size());
+    std::size_t next = 0, kept = 0;
+    int newSelected = -1;
+    while (kept < rows_.size() || next < rows.size()) {
+        if (next < rows.size() && (kept == rows_.size() || positions[next] == static_cast<int>(merged.size()))) {
+            merged.push_back(BanRow::Owning(std::move(rows[next++])));
+        } else {
+            if (static_cast<int>(kept) == selected_) newSelected = static_cast<int>(merged.size());
+            merged.push_back(std::move(rows_[kept++]));
+        }
+    }
+    rows_ = std::move(merged);
+    selected_ = newSelected;
+    Notify([](BanTableObserver& o) { o.Reset(); });
+}
+
 void BanTable::SetCaption(int i, std::string_view text) {
     rows_[static_cast<std::size_t>(i)].SetCaption(text);
     Notify([i](BanTableObserver& o) { o.RowChanged(i, 0, 0); });

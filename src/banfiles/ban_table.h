@@ -150,6 +150,9 @@ public:
     // Removes every row whose flag is set, in one change; returns how many.
     // rowsToDelete has one entry per row.
     int DeleteRows(const std::vector<bool>& rowsToDelete);
+    // Puts rows in at positions (their positions afterwards, rising), in one
+    // change: the inverse of DeleteRows. The selected row stays selected.
+    void InsertRows(const std::vector<int>& positions, std::vector<BanRow> rows);
 
     // Cells of row i; SubItemsPut throws EStringListError like BanRow's.
     void SetCaption(int i, std::string_view text);

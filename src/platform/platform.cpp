@@ -57,9 +57,13 @@ void QtPlatform::ShowException(QWidget* owner, const QString& message) {
 }
 
 std::optional<QString> QtPlatform::OpenFileName(QWidget* owner, const QString& filter) {
+    return OpenFileNameIn(owner, filter, QString());
+}
+
+std::optional<QString> QtPlatform::OpenFileNameIn(QWidget* owner, const QString& filter, const QString& folder) {
     // Each filter shows its description only: "qev_ban.dat; qev_ban.log".
     const QString path =
-        QFileDialog::getOpenFileName(owner, QString(), QString(), filter, nullptr, QFileDialog::HideNameFilterDetails);
+        QFileDialog::getOpenFileName(owner, QString(), folder, filter, nullptr, QFileDialog::HideNameFilterDetails);
     if (path.isEmpty()) return std::nullopt;
     return path;
 }

@@ -32,6 +32,12 @@ public:
     virtual void ShowException(QWidget* owner, const QString& message) = 0;
     // The open dialog: only existing files; nothing when the user cancels.
     virtual std::optional<QString> OpenFileName(QWidget* owner, const QString& filter) = 0;
+    // The open dialog starting in folder (empty: wherever the dialog likes).
+    // Layers that know no folder show their plain dialog.
+    virtual std::optional<QString> OpenFileNameIn(QWidget* owner, const QString& filter, const QString& folder) {
+        (void)folder;
+        return OpenFileName(owner, filter);
+    }
     // The mouse cursor in screen coordinates.
     virtual QPoint CursorPos() = 0;
 };
@@ -43,6 +49,7 @@ public:
     void ShowMessage(QWidget* owner, const QString& text) override;
     void ShowException(QWidget* owner, const QString& message) override;
     std::optional<QString> OpenFileName(QWidget* owner, const QString& filter) override;
+    std::optional<QString> OpenFileNameIn(QWidget* owner, const QString& filter, const QString& folder) override;
     QPoint CursorPos() override;
 };
 

@@ -96,9 +96,10 @@ std::int64_t BanLength(std::string_view text, int i) {
 
 }  // namespace
 
-int PurgeOldEntries(BanTable& table, BanTime now, UnreadableDates unreadableDates) {
+std::vector<bool> OldEntryFlags(const BanTable& table, BanTime now, UnreadableDates unreadableDates) {
     const int columns = table.ColumnsCount();
-    if (columns != layout::kBanListColumns && columns != layout::kBanLogColumns) return 0;
+    if (columns != layout::kBanListColumns && columns != layout::kBanLogColumns)
+        return std::vector<bool>(static_cast<std::size_t>(table.ItemsCount()), false);
     const bool isList = columns == layout::kBanListColumns;
     const int count = table.ItemsCount();
 
@@ -124,7 +125,11 @@ int PurgeOldEntries(BanTable& table, BanTime now, UnreadableDates unreadableDate
             remove[at] = LogBanEnd(date, length).EndedBefore(now);
         }
     }
-    return table.DeleteRows(remove);
+    return remove;
+}
+
+int PurgeOldEntries(BanTable& table, BanTime now, UnreadableDates unreadableDates) {
+    return table.DeleteRows(OldEntryFlags(table, now, unreadableDates));
 }
 
 }  // namespace qev

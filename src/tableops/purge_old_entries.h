@@ -13,6 +13,8 @@
 //   2 nor 7 columns are left alone.
 #pragma once
 
+#include <vector>
+
 #include "ban_table.h"
 #include "ban_time.h"
 
@@ -32,5 +34,10 @@ enum class UnreadableDates {
 // judged from the bottom up, so the error is that of the last row with one.
 // Returns the number of rows removed.
 int PurgeOldEntries(BanTable& table, BanTime now, UnreadableDates unreadableDates = UnreadableDates::AsTimes);
+
+// The rows PurgeOldEntries would remove, one flag per row, without removing
+// them; throws as PurgeOldEntries does.
+std::vector<bool> OldEntryFlags(const BanTable& table, BanTime now,
+                                UnreadableDates unreadableDates = UnreadableDates::AsTimes);
 
 }  // namespace qev

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -112,6 +114,42 @@ TEST(BanTable, DeleteRowsRemovesFlaggedRowsInOneChange) {
     EXPECT_EQ(table.Selected(), 1);
     EXPECT_EQ(table.DeleteRows({true, false, false}), 1);
     EXPECT_EQ(table.DeleteRows({false, false}), 0);
+}
+
+// Rows taken out by DeleteRows go back to their places, the kept value with
+// them, in one change; the selected row stays selected.
+TEST(BanTable, InsertRowsUndoesDeleteRows) {
+    const std::vector<std::vector<bool>> patterns = {{true, false, true, false, false},
+                                                     {false, false, false, false, true},
+                                                     {true, true, true, true, true},
+                                                     {true, false, false, false, false}};
+    for (const auto& pattern : patterns) {
+        BanTable table;
+        Fill(table, 5);
+        const std::string_view cells[] = {"kept", "x"};
+        BanRows loaded;
+        loaded.Add(cells, 2, -5);
+        table.ReplaceRow(0, loaded.rows[0]);
+        table.SetItemIndex(pattern[3] ? -1 : 3);
+        std::vector<int> positions;
+        std::vector<BanRow> removed;
+        for (int i = 0; i < 5; ++i)
+            if (pattern[static_cast<std::size_t>(i)]) {
+                positions.push_back(i);
+                removed.push_back(table.Item(i));
+            }
+        std::vector<BanRow> before(table.Items().begin(), table.Items().end());
+        const int selected = table.Selected();
+        table.DeleteRows(pattern);
+        RecordingObserver observer;
+        table.AddObserver(&observer);
+        table.InsertRows(positions, std::move(removed));
+        EXPECT_EQ(observer.log, (std::vector<std::string>{"reset?", "reset"}));
+        EXPECT_EQ(table.Items(), before);
+        EXPECT_EQ(table.Item(0).KeptValue(), std::optional<std::int32_t>(-5));
+        EXPECT_EQ(table.Selected(), selected);
+        table.RemoveObserver(&observer);
+    }
 }
 
 TEST(BanTable, ObserversHearOfEveryChange) {

@@ -17,6 +17,11 @@
 #include "Unit2.h"
 #include "scripted_platform.h"
 
+// Failures show texts as text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace qev::test {
 
 // Bytes of a ban list record: id and end of ban in minutes, little-endian.

@@ -81,11 +81,12 @@ TEST_F(MainWindowTest, ListIsAReportOfWholeRowsThatNeitherSortsNorEdits) {
     EXPECT_EQ(list->contextMenuPolicy(), Qt::CustomContextMenu);
 }
 
+// The list's four items come first; the window's own follow them.
 TEST_F(MainWindowTest, PopupMenuHasItsFourItemsWithEditAsBoldDefault) {
     auto* menu = Child<QMenu>("PopupMenu1");
     ASSERT_NE(menu, nullptr);
     const QList<QAction*> actions = menu->actions();
-    ASSERT_EQ(actions.size(), 4);
+    ASSERT_GE(actions.size(), 4);
     const char* names[] = {"N1", "N2", "N3", "Deleteold1"};
     const char* captions[] = {"Редактировать/Edit", "Удалить/Delete", "Добавить новый/Add new",
                               "Удалить истёкшие/Delete old"};

@@ -27,6 +27,7 @@ public:
     std::vector<Shown> shown;
     int fileDialogs = 0;
     QString lastFilter;  // the file dialog's filter, as last asked
+    QString lastFolder;  // the folder the file dialog was to start in, as last asked
 
     Answer MessageBox(QWidget*, const QString& text, const QString& caption, QuestionButtons buttons) override {
         shown.push_back({Shown::Kind::Question, text, caption, buttons});
@@ -53,6 +54,10 @@ public:
         const QString file = chosen ? *files.front() : QString();
         files.pop_front();
         return chosen ? std::optional<QString>(file) : std::nullopt;
+    }
+    std::optional<QString> OpenFileNameIn(QWidget* owner, const QString& filter, const QString& folder) override {
+        lastFolder = folder;
+        return OpenFileName(owner, filter);
     }
     QPoint CursorPos() override { return cursor; }
 
