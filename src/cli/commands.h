@@ -15,5 +15,7 @@ int RunPurge(std::span<const std::string> args, Console& console);
 int RunRewrite(std::span<const std::string> args, Console& console);
 int RunExport(std::span<const std::string> args, Console& console);
 int RunImport(std::span<const std::string> args, Console& console);
+int RunBan(std::span<const std::string> args, Console& console);
+int RunUnban(std::span<const std::string> args, Console& console);
 
 }  // namespace qev::cli

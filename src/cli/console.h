@@ -1,22 +1,46 @@
-// Where a qevban command writes: its standard output and standard error,
-// passed in so that tests run commands in-process, and the exit statuses.
+// Where a qevban command reads and writes: its standard input, output and
+// error, passed in so that tests run commands in-process; "-" naming them;
+// and the exit statuses.
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "ban_file_error.h"
+#include "file_io.h"
 
 namespace qev::cli {
 
 inline constexpr int kExitSuccess = 0;
-inline constexpr int kExitNotFound = 1;  // find: no hit
+inline constexpr int kExitNotFound = 1;  // find: no hit; unban: no row of the id
 inline constexpr int kExitError = 2;     // usage, file, refused row, purge error
 
 struct Console {
     std::ostream& out;
     std::ostream& err;
+    std::istream* in = nullptr;  // standard input; none: "-" reads nothing
+};
+
+// "-" as a file operand or OUT: standard input for a file that is read,
+// standard output for one that is written. ("./-" names a file called "-".)
+inline constexpr std::string_view kStandardStream = "-";
+inline bool IsStandardStream(std::string_view path) {
+    return path == kStandardStream;
+}
+
+// Writes a writer's bytes to a stream (standard output).
+class StreamSink : public ByteSink {
+public:
+    explicit StreamSink(std::ostream& out) : out_(out) {}
+    bool Write(std::string_view bytes) override {
+        out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return static_cast<bool>(out_);
+    }
+
+private:
+    std::ostream& out_;
 };
 
 // Writes "qevban: <message>" as one line on standard error (control bytes in

@@ -1,26 +1,17 @@
-// qevban export FILE [--output OUT] [--kind list|log]
+// qevban export FILE [--output OUT] [--utc] [--kind list|log]
 #include "ban_file.h"
+#include "ban_list_file.h"
+#include "ban_list_layout.h"
 #include "command_line.h"
 #include "commands.h"
 #include "cp1251.h"
 #include "csv.h"
 #include "file_save.h"
+#include "iso_time.h"
 #include "table_loading.h"
 
 namespace qev::cli {
 namespace {
-
-class StreamSink : public ByteSink {
-public:
-    explicit StreamSink(std::ostream& out) : out_(out) {}
-    bool Write(std::string_view bytes) override {
-        out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return static_cast<bool>(out_);
-    }
-
-private:
-    std::ostream& out_;
-};
 
 BanFileError WriteFailed() {
     BanFileError error;
@@ -37,8 +28,19 @@ std::string CsvField(std::string_view cp1251) {
     return field;
 }
 
-// The header record of the captions, then one record per row.
-std::optional<BanFileError> WriteCsv(const BanTable& table, ByteSink& sink) {
+// A ban list row's ban end as ISO 8601 UTC: the moment it stands for, in no
+// zone. 0 stays "unbaned"; a negative end is written as its moment, so that
+// import gives back the same Minutes.
+std::string IsoBanEnd(const BanRow& row) {
+    const BanTime end = BanListRowEnd(row);
+    return end == 0 ? std::string(kUnbanedText) : FormatIsoUtc(end);
+}
+
+// The header record of the captions, then one record per row; with utc a ban
+// list's ban ends as ISO 8601 UTC.
+std::optional<BanFileError> WriteCsv(const BanTable& table, bool utc, ByteSink& sink) {
+    const bool isoBanEnds = utc && table.ColumnsCount() == layout::kBanListColumns;
+    const LocalZoneScope zone;
     BufferedSink buffered(sink);
     std::string text;
     CsvRecord record;
@@ -48,6 +50,10 @@ std::optional<BanFileError> WriteCsv(const BanTable& table, ByteSink& sink) {
         record.clear();
         record.push_back(CsvField(row.Caption()));
         for (const std::string& subItem : row.SubItems()) record.push_back(CsvField(subItem));
+        if (isoBanEnds && record.size() > 1) {
+            record[1] = IsoBanEnd(row);
+            EscapeFormulaStart(record[1]);
+        }
         AppendCsvRecord(text, record);
         if (!buffered.Write(text)) return WriteFailed();
         text.clear();
@@ -59,7 +65,7 @@ std::optional<BanFileError> WriteCsv(const BanTable& table, ByteSink& sink) {
 }  // namespace
 
 int RunExport(std::span<const std::string> args, Console& console) {
-    static const CommandSyntax kSyntax{"export", {{"--output", true}, kKindOption}, 1};
+    static const CommandSyntax kSyntax{"export", {{"--output", true}, {"--utc", false}, kKindOption}, 1};
     CommandArguments parsed;
     if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
     std::optional<BanFileKind> kind;
@@ -67,13 +73,15 @@ int RunExport(std::span<const std::string> args, Console& console) {
 
     BanTable table;
     if (!LoadTableOrReport(parsed.operands[0], table, console, {.kind = kind})) return kExitError;
-    if (const auto target = parsed.Value("--output")) {
-        auto error = SaveFile(*target, [&](ByteSink& sink) { return WriteCsv(table, sink); });
+    const bool utc = parsed.Has("--utc");
+    const auto target = parsed.Value("--output");
+    if (target && !IsStandardStream(*target)) {
+        auto error = SaveFile(PathFromUtf8(*target), [&](ByteSink& sink) { return WriteCsv(table, utc, sink); });
         if (error) return ReportError(console, *error);
         return kExitSuccess;
     }
     StreamSink out(console.out);
-    if (auto error = WriteCsv(table, out)) {
+    if (auto error = WriteCsv(table, utc, out)) {
         error->path = "standard output";
         return ReportError(console, *error);
     }

@@ -5,19 +5,27 @@ namespace {
 
 constexpr std::string_view kGeneral =
     R"(Usage: qevban COMMAND [OPTIONS] ARGUMENTS
-Inspect, purge and convert QEV ban files: a ban list (binary, qev_ban.dat) or
-a ban log (text, qev_ban.log). A path whose last character is "t" or "T" is
+Inspect, purge, convert, ban and unban in QEV ban files: a ban list (binary,
+qev_ban.dat) or a ban log (text, qev_ban.log). A path whose last character is "t" or "T" is
 a ban list, any other a ban log; --kind list|log overrides that for every ban
 file of the command, read or written. Cells are shown as UTF-8.
 
 Commands:
-  show [--json] FILE             print the table as TSV (or JSON)
-  find FILE TEXT                 print every cell that contains TEXT
+  show [--json [--now SECONDS]] FILE
+                                 print the table as TSV (or JSON)
+  find [--exact] [--column N] [--count] FILE TEXT
+                                 print every cell that contains TEXT
   purge FILE [--now SECONDS] [--dry-run] [--output OUT]
                                  delete superseded and expired bans
   rewrite IN OUT                 load IN and write its table to OUT
-  export FILE [--output OUT]     write the table as CSV
+  export FILE [--utc] [--output OUT]
+                                 write the table as CSV
   import CSV OUT                 write a ban file from a CSV table
+  ban FILE ID --for DURATION [--name TEXT] [--ip TEXT] [--reason TEXT]
+      [--admin TEXT] [--now SECONDS] [--dry-run] [--output OUT]
+                                 add a ban for ID
+  unban FILE ID [--now SECONDS] [--dry-run] [--output OUT]
+                                 remove every row of ID
 
 Run 'qevban COMMAND --help' for the details of a command. Options may stand
 before or after the operands; "--" ends them (for an operand such as "-x").
@@ -25,6 +33,16 @@ before or after the operands; "--" ends them (for an operand such as "-x").
   --kind list|log   read and write every ban file as this kind
   --help            show this help
   --version         show the version
+
+Standard streams: "-" as FILE, IN or CSV reads standard input (a ban file
+from it needs --kind list or --kind log); "-" as OUT or after --output writes
+standard output, and "removed R of N rows" or "banned ..." then goes to
+standard error. Write ./- for a file named "-".
+
+Time: ban times are local time; set TZ to choose the zone. A TZ the system
+does not know gives one warning line, and UTC is used. A clock time that the
+zone skips is read as the moment after the gap; one that it repeats as the
+earlier of its two moments.
 
 Guards against the wrong kind: a file that gives no row although it is not
 empty is an error ("is it a ban list? pass --kind list"), and so is a write
@@ -39,8 +57,9 @@ place, its old bytes kept until the new ones are safe). A device, FIFO or
 socket is written to as a stream. A device cannot be read; a FIFO is read to
 its end.
 
-Exit status: 0 success, 1 find found nothing, 2 any error. Errors are one
-line on standard error naming the file and, where it applies, row and column.
+Exit status: 0 success, 1 find found nothing or unban found no row of the
+id, 2 any error. Errors are one line on standard error naming the file and,
+where it applies, row and column.
 )";
 
 constexpr std::string_view kShow =
@@ -49,8 +68,18 @@ Prints the table of FILE. As TSV: the column captions, then one line per row:
 the row's caption and all of its sub-items, tab-separated; backslash, tab,
 LF, CR and NUL are written as \\ \t \n \r \0, every other control byte
 (0x01-0x1F, DEL) as \xHH.
-  --json   print {"kind": "list"|"log", "columns": [...], "rows": [[...], ...]}
-           with one row per line
+  --json   print {"kind": "list"|"log", "columns": [...], "rows": [[...], ...],
+           "bans": [...]} with one row per line; "bans" holds one object per
+           row, at the row's index:
+           {"id": 1001, "ends": 1828173600, "ends_utc": "2027-12-12T07:00:00Z",
+            "active": true}. id: the row's id as the writer reads it (the
+           caption of a ban list row, the qev_id of a ban log row), modulo
+           2^32; ends: when the ban ends, in seconds since 1970, by the rules
+           of purge; active: false once it has ended. null where the row
+           holds no id, or its end cannot be judged (a missing cell, a ban
+           length that is no number)
+  --now SECONDS   with --json, judge "active" at SECONDS since 1970-01-01
+           00:00 UTC instead of the current time
 )";
 
 constexpr std::string_view kFind =
@@ -60,6 +89,11 @@ line each: ROW<TAB>COLUMN<TAB>CELL. ROW counts from 1; COLUMN counts from 1,
 which is the row's caption (2 is its first sub-item). CELL is escaped as by
 'show' (\\ \t \n \r \0, other control bytes as \xHH). ASCII letters match
 without regard to case. Exit status 1 when nothing is found.
+  --exact        a cell matches only when all of it equals TEXT
+  --column N     search only column N (1: the caption; in a ban log 2 is
+                 the qev_id)
+  --count        print only the number of matching cells (0, with exit
+                 status 1, when none matches)
 )";
 
 constexpr std::string_view kPurge =
@@ -78,7 +112,8 @@ error); any other change is an error. Either way FILE is left as it is.
   --now SECONDS   judge the bans at SECONDS since 1970-01-01 00:00 UTC
                   instead of the current time
   --dry-run       only print how many rows would go; write nothing
-  --output OUT    save to OUT instead of FILE
+  --output OUT    save to OUT instead of FILE ("-": standard output, and the
+                  count goes to standard error)
 )";
 
 constexpr std::string_view kRewrite =
@@ -86,7 +121,8 @@ constexpr std::string_view kRewrite =
 Loads IN and writes its table to OUT with the writer the editor's Save would
 choose: a ban list for a two-column table, a ban log for a seven-column one.
 A row the writer refuses is an error naming the row and column; OUT is then
-neither created nor changed.
+neither created nor changed. IN "-" reads standard input (with --kind); OUT
+"-" writes standard output.
 )";
 
 constexpr std::string_view kExport =
@@ -96,7 +132,11 @@ record of the column captions, then one record per row: the row's caption
 and all of its sub-items. A cell that starts with = + - @ TAB or CR, after
 any apostrophes, gets one more apostrophe before it, so that a spreadsheet
 shows it as text instead of running it as a formula.
-  --output OUT   write to OUT instead of standard output
+  --output OUT   write to OUT instead of standard output ("-": standard output)
+  --utc          write a ban list's ban ends as ISO 8601 UTC
+                 (2027-12-12T07:00:00Z) instead of local ban time text, so
+                 that 'import' gives back the same file in any zone; 0 stays
+                 unbaned. A ban log's dates stay as they are
 )";
 
 constexpr std::string_view kImport =
@@ -109,7 +149,46 @@ ban end that names no time (write it as 05 Mar 2021 14:30, or unbaned), or a
 row the writer refuses is an error naming the record and field, and nothing
 is written. A field of apostrophes followed by = + - @ TAB or CR loses its
 first apostrophe, undoing what 'export' added. With --kind, OUT is written
-only when the table is of that kind.
+only when the table is of that kind. A ban list's ban end may also be
+ISO 8601 with Z or an offset, to the minute or second (2027-12-12T07:00Z,
+2027-12-12T10:00:00+03:00); it names the same moment in any zone. Text that
+starts like such a date (four digits and "-") is read only that way. CSV "-"
+reads standard input; OUT "-" writes standard output.
+)";
+
+constexpr std::string_view kBan =
+    R"(Usage: qevban ban FILE ID --for DURATION [--name TEXT] [--ip TEXT] [--reason TEXT]
+                  [--admin TEXT] [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
+Adds one ban for ID at the end of FILE and saves it, as purge saves, then
+prints "banned ID until END" (END in ISO 8601 UTC, by the rules of purge).
+In a ban list: the id (up to 4294967295) and the end, now + DURATION, to the
+minute. In a ban log: a line with the name, ID, the date now as ban time
+text, the length in minutes, the address, the reason and the admin; empty
+where not given. ID is a decimal number.
+  --for DURATION  the ban's length: minutes (90), or a whole number with m,
+                  h, d, w or y (365 days): 90m, 12h, 7d, 2w, 1y. 0 is an
+                  error
+  --name TEXT     the player's name (ban log only)
+  --ip TEXT       the address (ban log only)
+  --reason TEXT   the reason (ban log only)
+  --admin TEXT    who banned (ban log only)
+  --now SECONDS   ban at SECONDS since 1970-01-01 00:00 UTC instead of now
+  --dry-run       only print the line; write nothing
+  --output OUT    save to OUT instead of FILE ("-": standard output, and the
+                  line goes to standard error)
+)";
+
+constexpr std::string_view kUnban =
+    R"(Usage: qevban unban FILE ID [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
+Removes every row of ID from FILE, saves it as purge saves and prints
+"removed R of N rows". The id of a row is its caption in a ban list and its
+qev_id in a ban log, both read as the writer reads an id ("%u": blanks and
+padding skipped, modulo 2^32), and ID is read the same way. Exit status 1,
+with nothing written, when no row has the id.
+  --now SECONDS   accepted as by purge; unban judges no ban
+  --dry-run       only print how many rows would go; write nothing
+  --output OUT    save to OUT instead of FILE ("-": standard output, and the
+                  count goes to standard error)
 )";
 
 }  // namespace
@@ -125,6 +204,8 @@ std::string_view CommandHelp(std::string_view command) {
     if (command == "rewrite") return kRewrite;
     if (command == "export") return kExport;
     if (command == "import") return kImport;
+    if (command == "ban") return kBan;
+    if (command == "unban") return kUnban;
     return kGeneral;
 }
 

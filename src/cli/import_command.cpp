@@ -1,5 +1,8 @@
 // qevban import CSV OUT [--kind list|log]
+#include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <limits>
 
 #include "ban_file.h"
 #include "ban_list_layout.h"
@@ -9,6 +12,7 @@
 #include "cp1251.h"
 #include "csv.h"
 #include "file_io.h"
+#include "iso_time.h"
 #include "table_loading.h"
 
 namespace qev::cli {
@@ -29,6 +33,37 @@ std::string WhyNoCp1251(const Utf8DecodeResult& decoded) {
     return "the text is not UTF-8 (at byte " + std::to_string(decoded.errorOffset + 1) + " of the field)";
 }
 
+// The Minutes a ban list record keeps for an ISO 8601 ban end (seconds
+// dropped as the writer drops them); nothing for text that is no such time or
+// a moment no record holds.
+std::optional<std::int32_t> IsoBanEndMinutes(std::string_view cell) {
+    const auto moment = ParseIsoTime(cell);
+    if (!moment) return std::nullopt;
+    const BanTime minutes = *moment / 60;
+    if (minutes < std::numeric_limits<std::int32_t>::min() || minutes > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(minutes);
+}
+
+// The whole of a CSV file, or of standard input for "-".
+std::optional<BanFileError> ReadCsvText(const std::string& path, Console& console, std::string& text) {
+    if (!IsStandardStream(path))
+        return ReadFileBlocks(PathFromUtf8(path), [&](std::string_view block) { text.append(block); });
+    BanFileError error;
+    error.kind = BanFileError::Kind::CannotRead;
+    error.path = "standard input";
+    if (console.in == nullptr) {
+        error.reason = "there is none";
+        return error;
+    }
+    text.assign(std::istreambuf_iterator<char>(*console.in), std::istreambuf_iterator<char>());
+    if (console.in->bad()) {
+        error.reason = "read failed";
+        return error;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int RunImport(std::span<const std::string> args, Console& console) {
@@ -41,8 +76,7 @@ int RunImport(std::span<const std::string> args, Console& console) {
     const std::string& target = parsed.operands[1];
 
     std::string text;
-    if (auto error = ReadFileBlocks(csvPath, [&](std::string_view block) { text.append(block); }))
-        return ReportError(console, *error);
+    if (auto error = ReadCsvText(csvPath, console, text)) return ReportError(console, *error);
     CsvTable csv = ParseCsv(text);
     text = std::string();
     if (csv.error) return ReportError(console, Where(csvPath, csv.error->record, csv.error->field) + csv.error->reason);
@@ -60,8 +94,8 @@ int RunImport(std::span<const std::string> args, Console& console) {
     }
 
     const LocalZoneScope zone;
-    std::vector<BanRow> rows;
-    rows.reserve(csv.records.size() - 1);
+    BanRows rows;
+    rows.rows.reserve(csv.records.size() - 1);
     for (std::size_t r = 1; r < csv.records.size(); ++r) {
         CsvRecord& record = csv.records[r];
         std::vector<std::string> cells;
@@ -71,14 +105,22 @@ int RunImport(std::span<const std::string> args, Console& console) {
             UnescapeFormulaStart(*bytes.bytes);  // the apostrophe is the same byte in both encodings
             cells.push_back(std::move(*bytes.bytes));
         }
+        // An ISO 8601 ban end names one moment in every zone: the row keeps
+        // its Minutes, as a row read from a ban list does, and the cell shows
+        // them as ban time text.
+        std::optional<std::int32_t> keptMinutes;
+        if (isList && cells.size() > 1 && LooksLikeIsoDate(cells[1])) {
+            keptMinutes = IsoBanEndMinutes(cells[1]);
+            if (keptMinutes) cells[1] = BanTimeToText(BanTime{*keptMinutes} * 60);
+        }
         // The writer stores a ban end that names no time as "unbaned": a
         // spreadsheet that rewrote the dates in its own form would lift bans.
-        if (isList && cells.size() > 1 && ParseBanTime(cells[1]) == -1)
+        if (isList && cells.size() > 1 && !keptMinutes && (LooksLikeIsoDate(cells[1]) || ParseBanTime(cells[1]) == -1))
             return ReportError(console, Where(csvPath, r + 1, 2) + "the ban end '" + record[1] +
                                             "' names no time (write it as 05 Mar 2021 14:30, or unbaned)");
-        const std::string caption = cells.empty() ? std::string() : std::move(cells.front());
-        if (!cells.empty()) cells.erase(cells.begin());
-        rows.push_back(BanRow(caption, cells));
+        std::vector<std::string_view> views(cells.begin(), cells.end());
+        if (views.empty()) views.emplace_back();
+        rows.Add(views.data(), views.size(), keptMinutes);
         record = CsvRecord();
     }
     BanTable table;
@@ -89,8 +131,7 @@ int RunImport(std::span<const std::string> args, Console& console) {
         return ReportError(console, Where(csvPath, static_cast<std::size_t>(refused->row) + 1,
                                           static_cast<std::size_t>(refused->column)) +
                                         refused->reason);
-    if (auto wrong = WrongKindToWrite(target, table, kind)) return ReportError(console, *wrong);
-    if (auto error = SaveBanFile(table, target)) return ReportError(console, *error);
+    if (auto status = WriteTableOrReport(table, target, kind, console)) return *status;
     return kExitSuccess;
 }
 

@@ -1,5 +1,6 @@
 #include "qevban.h"
 
+#include <iostream>
 #include <span>
 
 #include "commands.h"
@@ -22,8 +23,8 @@ struct NamedCommand {
 };
 
 constexpr NamedCommand kCommands[] = {
-    {"show", RunShow},       {"find", RunFind},     {"purge", RunPurge},
-    {"rewrite", RunRewrite}, {"export", RunExport}, {"import", RunImport},
+    {"show", RunShow},     {"find", RunFind},     {"purge", RunPurge}, {"rewrite", RunRewrite},
+    {"export", RunExport}, {"import", RunImport}, {"ban", RunBan},     {"unban", RunUnban},
 };
 
 CommandFunction FindCommand(std::string_view name) {
@@ -61,7 +62,11 @@ std::string_view QevbanVersion() {
 }
 
 int RunQevban(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Console console{out, err};
+    return RunQevban(args, std::cin, out, err);
+}
+
+int RunQevban(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    Console console{out, err, &in};
     const int status = Dispatch(args, console);
     out.flush();
     // Output that did not arrive (a full disk, a closed pipe) must not pass

@@ -2,6 +2,7 @@
 // behind an entry point that tests can call in-process.
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -13,7 +14,10 @@ namespace qev::cli {
 std::string_view QevbanVersion();
 
 // Runs one command line (without the program name) and returns the exit
-// status: 0 success, 1 find found nothing, 2 any error.
+// status: 0 success, 1 find found nothing or unban no row, 2 any error. "-"
+// as an input reads in.
+int RunQevban(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+// The same with std::cin as standard input.
 int RunQevban(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace qev::cli

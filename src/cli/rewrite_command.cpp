@@ -16,9 +16,8 @@ int RunRewrite(std::span<const std::string> args, Console& console) {
 
     BanTable table;
     if (!LoadTableOrReport(parsed.operands[0], table, console, {.kind = kind})) return kExitError;
-    if (auto wrong = WrongKindToWrite(target, table, kind)) return ReportError(console, *wrong);
-    // SaveBanFile checks every row before it creates anything.
-    if (auto error = SaveBanFile(table, target)) return ReportError(console, *error);
+    // Every row is checked before anything is created or written.
+    if (auto status = WriteTableOrReport(table, target, kind, console)) return *status;
     return kExitSuccess;
 }
 

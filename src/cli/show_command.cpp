@@ -1,10 +1,14 @@
-// qevban show [--json] [--kind list|log] FILE
+// qevban show [--json [--now SECONDS]] [--kind list|log] FILE
+#include "ban_end.h"
 #include "ban_file.h"
+#include "ban_list_layout.h"
 #include "command_line.h"
 #include "commands.h"
 #include "cp1251.h"
 #include "escape.h"
+#include "iso_time.h"
 #include "table_loading.h"
+#include "time_options.h"
 
 namespace qev::cli {
 namespace {
@@ -27,7 +31,46 @@ void PrintTsv(const BanTable& table, OutputBuffer& output) {
     }
 }
 
-void PrintJson(const BanTable& table, BanFileKind kind, OutputBuffer& output) {
+// The id of a row as the writer reads it ("%u" of the caption in a ban list,
+// of the qev_id in a ban log); nothing when the cell holds no number.
+std::optional<std::uint32_t> RowId(const BanTable& table, const BanRow& row) {
+    const int idCell = table.ColumnsCount() == layout::kBanLogColumns ? 1 : 0;
+    if (idCell >= row.CellCount()) return std::nullopt;
+    std::size_t pos = 0;
+    std::uint32_t id = 0;
+    if (!ScanUnsigned(row.Cell(idCell), pos, id)) return std::nullopt;
+    return id;
+}
+
+// {"id": 1001, "ends": 1828173600, "ends_utc": "2027-12-12T07:00:00Z", "active": true},
+// null for what cannot be told.
+void AppendBan(std::string& text, const BanTable& table, int i, BanTime now) {
+    text += "{\"id\": ";
+    const auto id = RowId(table, table.Item(i));
+    text += id ? std::to_string(*id) : "null";
+    const auto end = BanEndOfRow(table, i);
+    if (end) {
+        text += ", \"ends\": " + std::to_string(end->end) + ", \"ends_utc\": \"" + FormatIsoUtc(end->end) +
+                "\", \"active\": " + (end->EndedBefore(now) ? "false" : "true");
+    } else {
+        text += R"(, "ends": null, "ends_utc": null, "active": null)";
+    }
+    text += '}';
+}
+
+void PrintBans(const BanTable& table, BanTime now, OutputBuffer& output) {
+    const LocalZoneScope zone;
+    std::string& text = output.Text();
+    text += ", \"bans\": [";
+    for (int i = 0; i < table.ItemsCount(); ++i) {
+        text += i == 0 ? "\n" : ",\n";
+        AppendBan(text, table, i, now);
+        output.Written();
+    }
+    text += table.ItemsCount() == 0 ? "]" : "\n]";
+}
+
+void PrintJson(const BanTable& table, BanFileKind kind, std::optional<BanTime> bansAt, OutputBuffer& output) {
     std::string& text = output.Text();
     text += kind == BanFileKind::List ? R"({"kind": "list", "columns": [)" : R"({"kind": "log", "columns": [)";
     for (int i = 0; i < table.ColumnsCount(); ++i) {
@@ -47,24 +90,30 @@ void PrintJson(const BanTable& table, BanFileKind kind, OutputBuffer& output) {
         text += ']';
         output.Written();
     }
-    text += first ? "]}\n" : "\n]}\n";
+    text += first ? "]" : "\n]";
+    if (bansAt) PrintBans(table, *bansAt, output);
+    output.Text() += "}\n";
 }
 
 }  // namespace
 
 int RunShow(std::span<const std::string> args, Console& console) {
-    static const CommandSyntax kSyntax{"show", {{"--json", false}, kKindOption}, 1};
+    static const CommandSyntax kSyntax{"show", {{"--json", false}, kNowOption, kKindOption}, 1};
     CommandArguments parsed;
     if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
     std::optional<BanFileKind> kind;
     if (auto status = ParseKindOption(kSyntax, parsed, kind, console)) return *status;
+    BanTime now = 0;
+    if (auto status = ParseNowOption(kSyntax, parsed, now, console)) return *status;
+    if (!parsed.Has("--json") && parsed.Value(kNowOption.name))
+        return ReportError(console, "show: --now needs --json (try 'qevban show --help')");
     const std::string& path = parsed.operands[0];
 
     BanTable table;
     if (!LoadTableOrReport(path, table, console, {.kind = kind})) return kExitError;
     OutputBuffer output(console.out);
     if (parsed.Has("--json"))
-        PrintJson(table, KindOfFile(path, kind), output);
+        PrintJson(table, KindOfFile(path, kind), now, output);
     else
         PrintTsv(table, output);
     return kExitSuccess;

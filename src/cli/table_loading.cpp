@@ -1,5 +1,9 @@
 #include "table_loading.h"
 
+#include "ban_list_file.h"
+#include "ban_list_layout.h"
+#include "ban_log_file.h"
+
 namespace qev::cli {
 namespace {
 
@@ -13,6 +17,46 @@ std::string KindWords(BanFileKind kind) {
 
 BanFileKind OtherKind(BanFileKind kind) {
     return kind == BanFileKind::List ? BanFileKind::Log : BanFileKind::List;
+}
+
+constexpr std::string_view kStandardInputName = "standard input";
+
+// Standard input read to its end with the reader of kind, as LoadBanFile
+// reads a file.
+std::optional<BanFileError> LoadStandardInput(std::istream* in, BanFileKind kind, BanTable& table, LoadReport& report) {
+    BanFileError error;
+    error.kind = BanFileError::Kind::CannotRead;
+    error.path = kStandardInputName;
+    if (in == nullptr) {
+        error.reason = "there is none";
+        return error;
+    }
+    std::string bytes;
+    BanLogParser logParser;
+    char block[1 << 16];
+    while (*in) {
+        in->read(block, sizeof block);
+        const std::string_view read(block, static_cast<std::size_t>(in->gcount()));
+        report.read.bytes += read.size();
+        if (kind == BanFileKind::List)
+            bytes.append(read);
+        else
+            logParser.Feed(read);
+    }
+    if (in->bad()) {
+        error.reason = "read failed";
+        return error;
+    }
+    report.read.identity.regular = false;
+    if (kind == BanFileKind::List) {
+        report.trailingBytes = bytes.size() % layout::kRecordSize;
+        table.Assign(BanListColumns(kNoViewWidth), ParseBanList(bytes));
+    } else {
+        BanRows rows = logParser.Finish();
+        report.linesWithoutRow = logParser.LinesWithoutRow();
+        table.Assign(BanLogColumns(kNoViewWidth), std::move(rows));
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -34,30 +78,39 @@ std::optional<int> ParseKindOption(const CommandSyntax& syntax, const CommandArg
 }
 
 BanFileKind KindOfFile(const std::string& path, std::optional<BanFileKind> kind) {
-    return kind ? *kind : BanFileKindOfPath(path);
+    return kind ? *kind : BanFileKindOfPath(PathFromUtf8(path));
 }
 
 bool LoadTableOrReport(const std::string& path, BanTable& table, Console& console, const LoadOptions& options,
                        LoadReport* report) {
+    const bool standardInput = IsStandardStream(path);
+    // Standard input has no name to tell its kind by.
+    if (standardInput && !options.kind) {
+        ReportError(console, "-: reading standard input needs --kind list or --kind log");
+        return false;
+    }
     const BanFileKind kind = KindOfFile(path, options.kind);
     LoadReport seen;
-    if (auto error = LoadBanFile(path, kind, kNoViewWidth, table, &seen, options.wantHash)) {
+    auto error = standardInput ? LoadStandardInput(console.in, kind, table, seen)
+                               : LoadBanFile(PathFromUtf8(path), kind, kNoViewWidth, table, &seen, options.wantHash);
+    if (error) {
         if (error->path.empty()) error->path = path;
         ReportError(console, *error);
         return false;
     }
+    const std::string name = standardInput ? std::string(kStandardInputName) : path;
     // Read as the wrong kind, a file gives nothing a writer should store.
     if (table.ItemsCount() == 0 && seen.read.bytes > 0) {
         const BanFileKind other = OtherKind(kind);
-        ReportError(console, path + ": no ban rows in " + std::to_string(seen.read.bytes) + " bytes; is it " +
+        ReportError(console, name + ": no ban rows in " + std::to_string(seen.read.bytes) + " bytes; is it " +
                                  KindWords(other) + "? pass --kind " + std::string(KindName(other)));
         return false;
     }
     if (options.warn && seen.trailingBytes > 0)
-        ReportWarning(console, path + ": " + std::to_string(seen.trailingBytes) +
+        ReportWarning(console, name + ": " + std::to_string(seen.trailingBytes) +
                                    " bytes after the last whole 8-byte record were ignored");
     if (options.warn && seen.linesWithoutRow > 0)
-        ReportWarning(console, path + ": " + std::to_string(seen.linesWithoutRow) +
+        ReportWarning(console, name + ": " + std::to_string(seen.linesWithoutRow) +
                                    (seen.linesWithoutRow == 1 ? " line holds" : " lines hold") +
                                    " no complete field and gave no row");
     if (report != nullptr) *report = seen;
@@ -73,10 +126,31 @@ std::optional<std::string> WrongKindToWrite(const std::string& target, const Ban
         return target + ": --kind " + std::string(KindName(*kind)) + " was given but the table is " +
                KindWords(*tableKind);
     }
-    const BanFileKind named = BanFileKindOfPath(target);
+    if (IsStandardStream(target)) return std::nullopt;
+    const BanFileKind named = BanFileKindOfPath(PathFromUtf8(target));
     if (named == *tableKind) return std::nullopt;
     return target + " is named as " + KindWords(named) + " but the table is " + KindWords(*tableKind) +
            "; pass --kind " + std::string(KindName(*tableKind)) + " to write it anyway";
+}
+
+std::optional<int> WriteTableOrReport(const BanTable& table, const std::string& target, std::optional<BanFileKind> kind,
+                                      Console& console, const SaveHooks& hooks) {
+    if (auto wrong = WrongKindToWrite(target, table, kind)) return ReportError(console, *wrong);
+    if (!IsStandardStream(target)) {
+        if (auto error = SaveBanFile(table, PathFromUtf8(target), hooks)) return ReportError(console, *error);
+        return std::nullopt;
+    }
+    // Nothing reaches standard output before every row has passed.
+    if (auto refused = CheckBanTable(table)) {
+        refused->path = "-";
+        return ReportError(console, *refused);
+    }
+    StreamSink out(console.out);
+    if (auto error = SaveBanTable(table, out)) {
+        error->path = "standard output";
+        return ReportError(console, *error);
+    }
+    return std::nullopt;
 }
 
 }  // namespace qev::cli

@@ -37,14 +37,23 @@ struct LoadOptions {
 
 // Loads path with the reader of its kind. A non-empty file that gives no row
 // is an error; a ban list with a partial last record or a ban log with lines
-// that give no row gives one warning line. On failure reports the error and
-// returns false.
+// that give no row gives one warning line. "-" reads standard input to its
+// end, which needs options.kind. On failure reports the error and returns
+// false.
 bool LoadTableOrReport(const std::string& path, BanTable& table, Console& console, const LoadOptions& options = {},
                        LoadReport* report = nullptr);
 
 // Why the table must not be written to target: the name implies the other
 // kind (without --kind), or --kind names another kind than the table's.
+// "-" implies no kind.
 std::optional<std::string> WrongKindToWrite(const std::string& target, const BanTable& table,
                                             std::optional<BanFileKind> kind);
+
+// Writes the table to target, "-" being standard output, after the kind
+// guard above: a file through SaveBanFile (with hooks), standard output with
+// the writer the column count chooses once every row has passed its check.
+// Returns the exit status of an error it reported; nothing on success.
+std::optional<int> WriteTableOrReport(const BanTable& table, const std::string& target, std::optional<BanFileKind> kind,
+                                      Console& console, const SaveHooks& hooks = {});
 
 }  // namespace qev::cli

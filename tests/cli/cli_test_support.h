@@ -23,14 +23,20 @@ struct RunResult {
     std::string err;
 };
 
-inline RunResult RunCli(const std::vector<std::string>& args) {
+// Runs qevban with input as its standard input (never the test's own).
+inline RunResult RunCliWithInput(const std::vector<std::string>& args, const std::string& input) {
+    std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
     RunResult result;
-    result.status = RunQevban(args, out, err);
+    result.status = RunQevban(args, in, out, err);
     result.out = out.str();
     result.err = err.str();
     return result;
+}
+
+inline RunResult RunCli(const std::vector<std::string>& args) {
+    return RunCliWithInput(args, "");
 }
 
 // One ban log line as the anti-cheat writes it.

@@ -37,7 +37,7 @@ TEST_P(KindGuardTest, ReadsAndWritesOnlyTheRightKind) {
     const RunResult result = RunCli(args);
     EXPECT_EQ(result.status, GetParam().status) << result.err;
     std::string err = GetParam().err;
-    if (const auto at = err.find("{dir}"); at != std::string::npos) err.replace(at, 5, dir_.Path().string());
+    if (const auto at = err.find("{dir}/"); at != std::string::npos) err.replace(at, 6, PathOf(""));
     EXPECT_EQ(result.err, err);
     auto expected = before;
     for (const auto& [name, bytes] : GetParam().written) expected[name] = bytes;
@@ -116,6 +116,7 @@ TEST_F(KindGuardTest, WarnsOfWhatGaveNoRow) {
     }
 }
 
+#ifndef _WIN32  // the Windows runtime takes any TZ as a rule
 // A TZ the system does not know is said once; the command still runs (in UTC).
 TEST_F(KindGuardTest, AnUnknownZoneIsSaidOnce) {
     const std::string path = Write("qev_ban.dat", kListBytes);
@@ -125,6 +126,7 @@ TEST_F(KindGuardTest, AnUnknownZoneIsSaidOnce) {
     EXPECT_EQ(result.err, "qevban: warning: TZ 'Nowhere/Bogus' is not a known time zone; using UTC\n");
     EXPECT_NE(result.out.find("05 Mar 2030 14:30:00"), std::string::npos) << result.out;
 }
+#endif
 
 }  // namespace
 }  // namespace qev::cli::test

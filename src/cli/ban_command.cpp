@@ -1,0 +1,135 @@
+// qevban ban FILE ID --for DURATION [--name TEXT] [--ip TEXT] [--reason TEXT]
+//            [--admin TEXT] [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
+#include <charconv>
+#include <cstdint>
+
+#include "ban_end.h"
+#include "ban_file.h"
+#include "ban_list_file.h"
+#include "ban_list_layout.h"
+#include "command_line.h"
+#include "commands.h"
+#include "cp1251.h"
+#include "iso_time.h"
+#include "table_edit.h"
+#include "time_options.h"
+
+namespace qev::cli {
+namespace {
+
+// The ban log's text fields that options fill, by cell (0 is the name).
+struct TextField {
+    std::string_view option;
+    int cell;
+};
+constexpr TextField kTextFields[] = {{"--name", 0}, {"--ip", 4}, {"--reason", 5}, {"--admin", 6}};
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The ban list row: the id as the reader shows it, and the end, kept in
+// Minutes as a record holds it so that a repeated clock hour does not move it.
+BanRow ListRow(std::uint32_t id, std::int32_t minutes) {
+    const std::string caption = FormatBanListId(id);
+    const std::string end = BanTimeToText(BanTime{minutes} * 60);
+    const std::string_view cells[] = {caption, end};
+    BanRowArena arena;
+    return BanRow::Owning(arena.Add(cells, 2, minutes));
+}
+
+}  // namespace
+
+int RunBan(std::span<const std::string> args, Console& console) {
+    static const CommandSyntax kSyntax{"ban",
+                                       {{"--for", true},
+                                        {"--name", true},
+                                        {"--ip", true},
+                                        {"--reason", true},
+                                        {"--admin", true},
+                                        kNowOption,
+                                        {"--dry-run", false},
+                                        {"--output", true},
+                                        kKindOption},
+                                       2};
+    EditCommandLine line;
+    if (auto status = ParseEditCommandLine(kSyntax, args, "edited", line, console)) return *status;
+    const CommandArguments& parsed = line.parsed;
+    const BanTime now = line.now;
+    const std::string& path = line.request.path;
+    const std::string& idText = parsed.operands[1];
+
+    const auto duration = parsed.Value("--for");
+    if (!duration) return ReportError(console, "ban: --for DURATION is needed (try 'qevban ban --help')");
+    const auto minutes = ParseDurationMinutes(*duration);
+    if (!minutes)
+        return ReportError(
+            console, "ban: --for needs a duration above 0 such as 90, 90m, 12h, 7d, 2w or 1y, not '" + *duration + "'");
+    if (!AllDigits(idText)) return ReportError(console, "ban: the ID must be a decimal number, not '" + idText + "'");
+    // The ban log's date names a local minute of 1970 or later.
+    if (now < 1 || now > kLastBanTime)
+        return ReportError(console, "ban: --now must lie from 1 to " + std::to_string(kLastBanTime) + " seconds");
+
+    std::vector<std::string> texts(layout::kBanLogColumns);
+    for (const TextField& field : kTextFields) {
+        const auto value = parsed.Value(field.option);
+        if (!value) continue;
+        Utf8DecodeResult bytes = Utf8ToCp1251(*value);
+        if (!bytes.bytes)
+            return ReportError(console, "ban: " + std::string(field.option) + " has no Windows-1251 form (at byte " +
+                                            std::to_string(bytes.errorOffset + 1) + ")");
+        texts[static_cast<std::size_t>(field.cell)] = std::move(*bytes.bytes);
+    }
+
+    return EditTable(
+        line.request,
+        [&](BanTable& table) {
+            EditOutcome outcome;
+            BanRow row;
+            if (table.ColumnsCount() == layout::kBanListColumns) {
+                for (const TextField& field : kTextFields)
+                    if (parsed.Value(field.option)) {
+                        outcome.error = ReportError(console, "ban: " + std::string(field.option) +
+                                                                 " is for a ban log; a ban list holds only the id "
+                                                                 "and the end");
+                        return outcome;
+                    }
+                std::uint64_t id = 0;
+                const auto [end, error] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
+                if (error != std::errc() || id > UINT32_MAX) {
+                    outcome.error = ReportError(console, "ban: a ban list holds ids up to 4294967295, not " + idText);
+                    return outcome;
+                }
+                const BanTime endMinutes = (now + *minutes * 60) / 60;
+                if (endMinutes * 60 > kLastBanTime) {
+                    outcome.error = ReportError(console, "ban: the ban would end after " + FormatIsoUtc(kLastBanTime) +
+                                                             ", the last moment a ban list holds");
+                    return outcome;
+                }
+                row = ListRow(static_cast<std::uint32_t>(id), static_cast<std::int32_t>(endMinutes));
+            } else {
+                std::vector<std::string> cells = texts;
+                cells[1] = idText;
+                cells[2] = BanTimeToText(now);
+                cells[3] = std::to_string(*minutes);
+                row = BanRow(cells[0], std::vector<std::string>(cells.begin() + 1, cells.end()));
+            }
+            const int added = table.ItemsAdd(std::move(row));
+            // A text the writer cannot store (a line feed, the field end
+            // marker) is named by its option.
+            if (auto refused = CheckBanTable(table)) {
+                std::string what = "column " + std::to_string(refused->column);
+                for (const TextField& field : kTextFields)
+                    if (field.cell + 1 == refused->column) what = std::string(field.option);
+                outcome.error = ReportError(console, refused->row == added + 1 ? "ban: " + what + ": " + refused->reason
+                                                                               : path + ": " + refused->Message());
+                return outcome;
+            }
+            const auto ban = BanEndOfRow(table, added);
+            outcome.summary = "banned " + idText + " until " + (ban ? FormatIsoUtc(ban->end) : std::string("?"));
+            return outcome;
+        },
+        console);
+}
+
+}  // namespace qev::cli

@@ -1,0 +1,84 @@
+#include "table_edit.h"
+
+#include "ban_file.h"
+#include "file_io.h"
+#include "time_options.h"
+
+namespace qev::cli {
+namespace {
+
+// Whether saving to target replaces the file that was read.
+bool SameFile(const std::string& path, const std::string& target) {
+    if (IsStandardStream(path)) return false;
+    if (target == path) return true;
+    const auto a = IdentifyFile(PathFromUtf8(path));
+    const auto b = IdentifyFile(PathFromUtf8(target));
+    return a && b && a->SameFile(*b);
+}
+
+// A server that appends while we edit: read and edit again, this often.
+constexpr int kEditsWhileGrowing = 5;
+
+}  // namespace
+
+int EditTable(const TableEditRequest& request, const std::function<EditOutcome(BanTable&)>& edit, Console& console) {
+    const std::string& path = request.path;
+    // In place, the file must still be what was read when the edited table
+    // replaces it; lines a server appended meanwhile are edited with the rest.
+    const bool inPlace = !request.dryRun && SameFile(path, request.target);
+
+    for (int attempt = 0;; ++attempt) {
+        BanTable table;
+        LoadReport report;
+        const LoadOptions options{.kind = request.kind, .warn = attempt == 0, .wantHash = inPlace};
+        if (!LoadTableOrReport(path, table, console, options, &report)) return kExitError;
+        const EditOutcome outcome = edit(table);
+        if (outcome.error) return *outcome.error;
+        const bool save = !request.dryRun && outcome.save;
+        if (save) {
+            bool appended = false;
+            SaveHooks hooks;
+            if (inPlace && report.read.identity.regular) {
+                hooks.beforeReplace = [&]() -> std::optional<BanFileError> {
+                    const FileChange change = ChangeSinceRead(PathFromUtf8(path), report.read);
+                    if (change == FileChange::None) return std::nullopt;
+                    appended = change == FileChange::Appended;
+                    BanFileError error;
+                    error.kind = BanFileError::Kind::CannotWrite;
+                    error.path = path;
+                    error.reason = appended
+                                       ? "another program kept appending to it; " + std::string(request.doneWord) +
+                                             " " + std::to_string(kEditsWhileGrowing + 1) + " times, nothing written"
+                                       : "another program changed it while it was " + std::string(request.doneWord) +
+                                             "; nothing written";
+                    return error;
+                };
+            }
+            if (auto wrong = WrongKindToWrite(request.target, table, request.kind)) return ReportError(console, *wrong);
+            if (IsStandardStream(request.target)) {
+                if (auto status = WriteTableOrReport(table, request.target, request.kind, console)) return *status;
+            } else if (auto error = SaveBanFile(table, PathFromUtf8(request.target), hooks)) {
+                if (appended && attempt < kEditsWhileGrowing) continue;
+                return ReportError(console, *error);
+            }
+        }
+        // A table on standard output keeps that stream to itself.
+        std::ostream& summary = save && IsStandardStream(request.target) ? console.err : console.out;
+        if (!outcome.summary.empty()) summary << outcome.summary << '\n';
+        return outcome.status;
+    }
+}
+
+std::optional<int> ParseEditCommandLine(const CommandSyntax& syntax, std::span<const std::string> args,
+                                        std::string_view doneWord, EditCommandLine& line, Console& console) {
+    if (auto status = ParseCommandArguments(syntax, args, line.parsed, console)) return status;
+    if (auto status = ParseKindOption(syntax, line.parsed, line.request.kind, console)) return status;
+    if (auto status = ParseNowOption(syntax, line.parsed, line.now, console)) return status;
+    line.request.path = line.parsed.operands[0];
+    line.request.target = line.parsed.Value("--output").value_or(line.request.path);
+    line.request.dryRun = line.parsed.Has("--dry-run");
+    line.request.doneWord = doneWord;
+    return std::nullopt;
+}
+
+}  // namespace qev::cli

@@ -1,0 +1,59 @@
+// The commands that change a ban file (purge, ban, unban): read it, change
+// the table, and save it back, or to --output, through the one save path.
+// Changing the file in place, the save checks just before the new file takes
+// the old one's place that the file is still what was read; when another
+// program (the game server) only appended to it, the whole edit runs again
+// on what the file holds now, a few times at most.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ban_table.h"
+#include "ban_time.h"
+#include "command_line.h"
+#include "console.h"
+#include "table_loading.h"
+
+namespace qev::cli {
+
+// What one edit of a freshly read table gives.
+struct EditOutcome {
+    std::optional<int> error;  // the exit status of an error already reported
+    bool save = true;          // false: the table stays as it is, nothing written
+    int status = kExitSuccess;
+    std::string summary;  // one line to print ("removed 3 of 5 rows"), no line end
+};
+
+struct TableEditRequest {
+    std::string path;    // the file read, "-" for standard input
+    std::string target;  // where the table goes, "-" for standard output
+    std::optional<BanFileKind> kind;
+    bool dryRun = false;
+    // What the error of a file that kept growing or changed says was done:
+    // "purged" in "another program kept appending to it; purged 6 times".
+    std::string_view doneWord;
+};
+
+// The command line every editing command shares: its options (--kind,
+// --now, --dry-run, --output and its own) and FILE as the first operand.
+struct EditCommandLine {
+    CommandArguments parsed;
+    BanTime now = 0;
+    TableEditRequest request;
+};
+
+// Parses args by syntax into line; returns the exit status when the command
+// must not run (help printed, or a usage error reported).
+std::optional<int> ParseEditCommandLine(const CommandSyntax& syntax, std::span<const std::string> args,
+                                        std::string_view doneWord, EditCommandLine& line, Console& console);
+
+// Reads, edits and saves; prints the summary on standard output (standard
+// error when the table went to standard output) and returns the edit's
+// status, or the exit status of an error.
+int EditTable(const TableEditRequest& request, const std::function<EditOutcome(BanTable&)>& edit, Console& console);
+
+}  // namespace qev::cli

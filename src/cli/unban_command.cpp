@@ -1,0 +1,61 @@
+// qevban unban FILE ID [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
+#include "ban_list_layout.h"
+#include "ban_time.h"
+#include "command_line.h"
+#include "commands.h"
+#include "table_edit.h"
+#include "time_options.h"
+
+namespace qev::cli {
+namespace {
+
+// A number read as the writer reads an id ("%u": modulo 2^32, blanks and
+// padding around it skipped); nothing when the text holds none.
+std::optional<std::uint32_t> IdAsWritten(std::string_view text) {
+    std::size_t pos = 0;
+    std::uint32_t id = 0;
+    if (!ScanUnsigned(text, pos, id)) return std::nullopt;
+    return id;
+}
+
+}  // namespace
+
+int RunUnban(std::span<const std::string> args, Console& console) {
+    static const CommandSyntax kSyntax{"unban", {kNowOption, {"--dry-run", false}, {"--output", true}, kKindOption}, 2};
+    // Unbanning judges no ban; --now is taken for the same command lines as purge.
+    EditCommandLine line;
+    if (auto status = ParseEditCommandLine(kSyntax, args, "edited", line, console)) return *status;
+    const std::string& idText = line.parsed.operands[1];
+    if (idText.empty() || idText.find_first_not_of("0123456789") != std::string::npos)
+        return ReportError(console, "unban: the ID must be a decimal number, not '" + idText + "'");
+    const std::uint32_t id = *IdAsWritten(idText);
+
+    return EditTable(
+        line.request,
+        [&](BanTable& table) {
+            // The id is the caption of a ban list row, the qev_id of a ban log row.
+            const int idCell = table.ColumnsCount() == layout::kBanLogColumns ? 1 : 0;
+            std::vector<bool> remove(static_cast<std::size_t>(table.ItemsCount()), false);
+            int matched = 0;
+            for (int i = 0; i < table.ItemsCount(); ++i) {
+                const BanRow& row = table.Item(i);
+                if (idCell < row.CellCount() && IdAsWritten(row.Cell(idCell)) == id) {
+                    remove[static_cast<std::size_t>(i)] = true;
+                    ++matched;
+                }
+            }
+            EditOutcome outcome;
+            outcome.summary =
+                "removed " + std::to_string(matched) + " of " + std::to_string(table.ItemsCount()) + " rows";
+            if (matched == 0) {
+                outcome.save = false;
+                outcome.status = kExitNotFound;
+                return outcome;
+            }
+            table.DeleteRows(remove);
+            return outcome;
+        },
+        console);
+}
+
+}  // namespace qev::cli

@@ -1,0 +1,111 @@
+// The manual page and the bash completion against qevban's own help: every
+// command and every option the help names is in both, and the completion,
+// run by bash, offers exactly the options of each command.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+#include <set>
+
+#include "cli_test_support.h"
+
+namespace qev::cli::test {
+namespace {
+
+using testing::HasSubstr;
+
+// The commands the general help lists: "  name ..." lines under "Commands:".
+std::vector<std::string> CommandsOfHelp() {
+    const std::string help = RunCli({"--help"}).out;
+    std::vector<std::string> commands;
+    const std::regex line(R"(\n  ([a-z]+) )");
+    const std::size_t start = help.find("Commands:\n");
+    const std::size_t end = help.find("\n\n", start);
+    const std::string list = help.substr(start, end - start);
+    for (auto it = std::sregex_iterator(list.begin(), list.end(), line); it != std::sregex_iterator(); ++it)
+        commands.push_back((*it)[1]);
+    return commands;
+}
+
+// The options a command's help names, "--kind" and "--help" among them.
+std::set<std::string> OptionsOfHelp(const std::string& command) {
+    const std::string help = RunCli({command, "--help"}).out;
+    std::set<std::string> options{"--kind", "--help"};
+    const std::regex option(R"(--[a-z][a-z-]*)");
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it)
+        options.insert(it->str());
+    return options;
+}
+
+std::string RoffEscaped(const std::string& option) {
+    std::string escaped;
+    for (char c : option) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    return escaped;
+}
+
+TEST(ManualTest, HelpListsEveryCommand) {
+    EXPECT_THAT(CommandsOfHelp(),
+                testing::ElementsAre("show", "find", "purge", "rewrite", "export", "import", "ban", "unban"));
+}
+
+TEST(ManualTest, ManualCoversEveryCommandAndOption) {
+    const std::string manual = qev::test::ReadBytes(QEVBAN_MANUAL);
+    ASSERT_FALSE(manual.empty());
+    for (const std::string& command : CommandsOfHelp()) {
+        EXPECT_THAT(manual, HasSubstr(".B qevban " + command + "\n")) << command;  // the synopsis
+        EXPECT_THAT(manual, HasSubstr(".BI \"" + command + " ")) << command;       // the description
+        for (const std::string& option : OptionsOfHelp(command))
+            EXPECT_THAT(manual, HasSubstr(RoffEscaped(option))) << command << " " << option;
+    }
+    for (const char* section : {".SH EXIT STATUS", ".SH TIME ZONES", ".SH STANDARD STREAMS"})
+        EXPECT_THAT(manual, HasSubstr(section));
+}
+
+class CompletionTest : public CliTest {
+protected:
+    void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "bash completion";
+#endif
+        const std::string probe = "bash -c true >'" + PathOf("probe.txt") + "' 2>&1";
+        if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "no bash";
+    }
+    // What the completion offers for the words of a command line, the last
+    // being the word completed; sorted, one per line.
+    std::string Complete(const std::vector<std::string>& words) {
+        std::string script = "source '" + std::string(QEVBAN_COMPLETION) + "'; COMP_WORDS=(";
+        for (const std::string& word : words) script += " '" + word + "'";
+        script += "); COMP_CWORD=" + std::to_string(words.size() - 1) +
+                  "; _qevban; printf '%s\\n' \"${COMPREPLY[@]}\" | sort";
+        qev::test::WriteBytes(dir_ / "complete.sh", script);
+        const std::string command = "bash '" + PathOf("complete.sh") + "' >'" + PathOf("completed.txt") + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return Read("completed.txt");
+    }
+    static std::string Lines(const std::set<std::string>& words) {
+        std::string lines;
+        for (const std::string& word : words) lines += word + "\n";
+        return lines;
+    }
+};
+
+TEST_F(CompletionTest, OffersEveryCommand) {
+    const auto commands = CommandsOfHelp();
+    std::set<std::string> expected(commands.begin(), commands.end());
+    expected.insert("help");
+    EXPECT_EQ(Complete({"qevban", ""}), Lines(expected));
+}
+
+TEST_F(CompletionTest, OffersTheOptionsOfEachCommand) {
+    for (const std::string& command : CommandsOfHelp())
+        EXPECT_EQ(Complete({"qevban", command, "file", "--"}), Lines(OptionsOfHelp(command))) << command;
+}
+
+TEST_F(CompletionTest, OffersKindValues) {
+    EXPECT_EQ(Complete({"qevban", "show", "--kind", ""}), "list\nlog\n");
+    EXPECT_EQ(Complete({"qevban", "purge", "--kind=l"}), "--kind=list\n--kind=log\n");
+}
+
+}  // namespace
+}  // namespace qev::cli::test
