@@ -2,7 +2,9 @@
 """Draws the button glyphs and the application icon of the editor.
 
 Writes find.png, open.png, save.png (17 x 15), app-16.png, app-32.png,
-app.png (64 x 64) and app.ico (16, 32 and 48 pixels) beside this script.
+app-48.png, app.png (64 x 64), app-128.png, app-256.png, app.ico (16, 32
+and 48 pixels) and the same icon drawn as vectors, qev-ban-editor.svg,
+beside this script.
 Standard library only: shapes are sampled 4 x 4 times per pixel.
 """
 import math
@@ -142,6 +144,21 @@ def app_icon(size):
     return c
 
 
+def app_icon_svg():
+    """The icon of app_icon() as SVG, in its own 32 x 32 units."""
+    lines = "".join(
+        '<rect x="8" y="%g" width="12" height="1.6" fill="#4664aa"/>' % (7 + 4 * i) for i in range(5))
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">\n'
+            '<rect x="4" y="2" width="20" height="28" fill="#5a5a5a"/>\n'
+            '<rect x="5" y="3" width="18" height="26" fill="#fafafa"/>\n'
+            + lines + '\n'
+            '<circle cx="21" cy="21" r="10" fill="#ffffff"/>\n'
+            '<circle cx="21" cy="21" r="7.85" fill="none" stroke="#c81414" stroke-width="3.3"/>\n'
+            '<line x1="14.5" y1="27.5" x2="27.5" y2="14.5" stroke="#c81414" stroke-width="3.3" stroke-linecap="round"/>\n'
+            '</svg>\n').encode()
+
+
 def ico(pngs):
     header = struct.pack("<HHH", 0, 1, len(pngs))
     offset = 6 + 16 * len(pngs)
@@ -160,8 +177,9 @@ def write(name, blob):
 write("find.png", magnifier().png())
 write("open.png", opening_folder().png())
 write("save.png", floppy().png())
-icons = {size: app_icon(size).png() for size in (16, 32, 48, 64)}
-write("app-16.png", icons[16])
-write("app-32.png", icons[32])
+icons = {size: app_icon(size).png() for size in (16, 32, 48, 64, 128, 256)}
+for size in (16, 32, 48, 128, 256):
+    write("app-%d.png" % size, icons[size])
 write("app.png", icons[64])
+write("qev-ban-editor.svg", app_icon_svg())
 write("app.ico", ico([(16, icons[16]), (32, icons[32]), (48, icons[48])]))

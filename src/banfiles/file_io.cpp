@@ -6,7 +6,10 @@
 #include <system_error>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #endif
 
@@ -75,17 +78,29 @@ std::string PathText(const std::filesystem::path& path) {
     return std::string(u8.begin(), u8.end());
 }
 
+std::filesystem::path PathFromUtf8(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 std::optional<FileIdentity> IdentifyFile(const std::filesystem::path& path) {
 #ifdef _WIN32
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::exists(status)) return std::nullopt;
+    // The volume and the file index play the device and the inode.
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
+    const bool disk = GetFileType(file) == FILE_TYPE_DISK;
+    CloseHandle(file);
+    if (!known) return std::nullopt;
     FileIdentity id;
-    id.regular = std::filesystem::is_regular_file(status);
-    if (id.regular) id.size = std::filesystem::file_size(path, ec);
-    id.modifiedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                        std::filesystem::last_write_time(path, ec).time_since_epoch())
-                        .count();
+    id.device = info.dwVolumeSerialNumber;
+    id.inode = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+    id.size = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+    id.modifiedNs = static_cast<std::int64_t>(std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32 |
+                                              info.ftLastWriteTime.dwLowDateTime) *
+                    100;
+    id.regular = disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     return id;
 #else
     struct stat st;

@@ -48,10 +48,13 @@ private:
 
 // The path as text for messages (UTF-8).
 std::string PathText(const std::filesystem::path& path);
+// The path that UTF-8 text names, on every system (on Windows a plain
+// std::string would be read in the system's code page).
+std::filesystem::path PathFromUtf8(std::string_view utf8);
 
 // Enough of a file to tell whether another program has changed or replaced
 // it since we looked: the same device and inode, size and modification time.
-// (Windows has no inode here; device and inode stay 0.)
+// (On Windows the volume's serial number and the file index.)
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;

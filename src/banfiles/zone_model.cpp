@@ -21,7 +21,7 @@ constexpr std::int64_t kLastChunk = (std::int64_t{2147483647} * 60 >> 25) + 2;
 constexpr std::int64_t kWidestOffset = 26 * 3600;
 
 // The local clock of utc minus utc, straight from the C library.
-std::optional<std::int64_t> LibraryOffset(std::int64_t utc) {
+std::optional<std::int64_t> LibraryLocalOffset(std::int64_t utc) {
     const auto t = static_cast<std::time_t>(utc);
     std::tm tm{};
 #ifdef _WIN32
@@ -33,6 +33,19 @@ std::optional<std::int64_t> LibraryOffset(std::int64_t utc) {
         DaysFromCivil(std::int64_t{tm.tm_year} + 1900, tm.tm_mon + 1, tm.tm_mday) * kSecondsPerDay + tm.tm_hour * 3600 +
         tm.tm_min * 60 + tm.tm_sec;
     return local - utc;
+}
+
+// The Gregorian calendar, weekdays included, repeats every 400 years, and so
+// do the rules of a zone. A library that knows no time past some year (the
+// Windows C runtime stops at 3000) answers for an earlier year of the cycle.
+constexpr std::int64_t kGregorianCycle = std::int64_t{146097} * 86400;
+
+std::optional<std::int64_t> LibraryOffset(std::int64_t utc) {
+    for (int cycles = 0; cycles < 12; ++cycles, utc -= kGregorianCycle) {
+        if (auto offset = LibraryLocalOffset(utc)) return offset;
+        if (utc < kGregorianCycle) break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -131,7 +144,8 @@ std::optional<std::int64_t> ZoneModel::LocalToUtc(std::int64_t local) const {
     std::size_t count = 0;
     for (std::int64_t index = first; index <= last; ++index) {
         const Chunk& chunk = ChunkAt(index);
-        if (chunk.failed) return std::nullopt;
+        // A stretch the library has no local time for (before 1970 on
+        // Windows) offers no moment.
         for (std::size_t i = 0; i < chunk.spans.size(); ++i) {
             const Span& span = chunk.spans[i];
             const std::int64_t end =

@@ -14,10 +14,16 @@ namespace {
 
 using test::ScopedZone;
 
+// Fixed offsets that both the GNU and the Windows C library read alike.
+// Summer time only where the GNU library runs: the Windows runtime reads no
+// rules from TZ, and under Wine it applies no summer time to a TZ that a
+// program sets for itself.
 constexpr const char* kUtc = "UTC0";
-constexpr const char* kEastThree = "<+03>-3";
+constexpr const char* kEastThree = "MSK-3";
+#ifndef _WIN32
 constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
-constexpr const char* kUsEastern = "EST5EDT,M3.2.0,M11.1.0";
+constexpr const char* kUsEastern = "EST5EDT";
+#endif
 constexpr BanTime k2021Mar05_1430 = 1614954600;  // 2021-03-05 14:30:00 UTC
 
 struct TextCase {
@@ -34,17 +40,21 @@ TEST_P(BanTimeToTextTest, FormatsLocalTime) {
     EXPECT_EQ(BanTimeToText(c.seconds), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BanTimeToTextTest,
-                         testing::Values(TextCase{kUtc, 0, "unbaned"}, TextCase{kUtc, -60, "unbaned"},
-                                         TextCase{kUtc, k2021Mar05_1430, "05 Mar 2021 14:30:00"},
-                                         TextCase{kUtc, k2021Mar05_1430 + 59, "05 Mar 2021 14:30:00"},
-                                         TextCase{kEastThree, k2021Mar05_1430, "05 Mar 2021 17:30:00"},
-                                         TextCase{kCentralEurope, k2021Mar05_1430, "05 Mar 2021 15:30:00"},
-                                         TextCase{kCentralEurope, 1625495400, "05 Jul 2021 16:30:00"},  // summer time
-                                         TextCase{kUsEastern, k2021Mar05_1430, "05 Mar 2021 09:30:00"},
-                                         TextCase{kUtc, 2147483700, "19 Jan 2038 03:15:00"},
-                                         TextCase{kUtc, kLastBanTime, "23 Jan 6053 02:07:00"},
-                                         TextCase{kUtc, 60, "01 Jan 1970 00:01:00"}));
+const TextCase kTextCases[] = {TextCase{kUtc, 0, "unbaned"},
+                               TextCase{kUtc, -60, "unbaned"},
+                               TextCase{kUtc, k2021Mar05_1430, "05 Mar 2021 14:30:00"},
+                               TextCase{kUtc, k2021Mar05_1430 + 59, "05 Mar 2021 14:30:00"},
+                               TextCase{kEastThree, k2021Mar05_1430, "05 Mar 2021 17:30:00"},
+#ifndef _WIN32
+                               TextCase{kCentralEurope, k2021Mar05_1430, "05 Mar 2021 15:30:00"},
+                               TextCase{kCentralEurope, 1625495400, "05 Jul 2021 16:30:00"},  // summer time
+                               TextCase{kUsEastern, k2021Mar05_1430, "05 Mar 2021 09:30:00"},
+#endif
+                               TextCase{kUtc, 2147483700, "19 Jan 2038 03:15:00"},
+                               TextCase{kUtc, kLastBanTime, "23 Jan 6053 02:07:00"},
+                               TextCase{kUtc, 60, "01 Jan 1970 00:01:00"}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BanTimeToTextTest, testing::ValuesIn(kTextCases));
 
 struct ParseCase {
     const char* text;
@@ -102,6 +112,7 @@ TEST(ParseBanTime, ReadsLocalTimeOfTheZone) {
         ScopedZone zone(kEastThree);
         EXPECT_EQ(ParseBanTime("05 Mar 2021 17:30:00"), k2021Mar05_1430);
     }
+#ifndef _WIN32
     {
         ScopedZone zone(kCentralEurope);
         EXPECT_EQ(ParseBanTime("05 Jul 2021 16:30:00"), 1625495400);
@@ -113,7 +124,13 @@ TEST(ParseBanTime, ReadsLocalTimeOfTheZone) {
     {
         ScopedZone zone(kUsEastern);
         EXPECT_EQ(ParseBanTime("05 Mar 2021 09:30"), k2021Mar05_1430);
+        // 02:30 on 14 March 2021 is skipped: after the gap, 03:30 summer time.
+        EXPECT_EQ(ParseBanTime("14 Mar 2021 02:30"), 1615707000);
+        EXPECT_EQ(BanTimeToText(1615707000), "14 Mar 2021 03:30:00");
+        // 01:30 on 7 November 2021 comes twice: the earlier, summer time.
+        EXPECT_EQ(ParseBanTime("07 Nov 2021 01:30"), 1636263000);
     }
+#endif
 }
 
 // Every whole minute the ban list can hold reads back to itself, in zones
@@ -145,12 +162,14 @@ TEST_P(RoundTripTest, TextOfEveryMinuteReadsBack) {
         for (std::int64_t m = day / 60 - 1440; m < day / 60 + 2 * 1440; ++m) check(m);
 }
 
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Zones, RoundTripTest, testing::Values(kUtc, kEastThree, "NST3:30"));
+#else
 INSTANTIATE_TEST_SUITE_P(Zones, RoundTripTest,
                          testing::Values(kUtc, kEastThree, kCentralEurope, kUsEastern, "<-0930>9:30",
                                          "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0"));
+#endif
 
-// The day cache must agree with the C library's own conversion everywhere,
-// including days on which the clock changes.
 TEST(ParseBanTime, FollowsAChangeOfZone) {
     BanTime utc, east;
     {

@@ -55,7 +55,9 @@ TEST(SaveBanFile, ReplacesTheFileAndKeepsItsPermissions) {
     BanTable table;
     ASSERT_FALSE(SaveBanFile(LogTable(table, 2), path));
     EXPECT_EQ(ReadBytes(path).substr(0, 8), "_!ya_!za");
+#ifndef _WIN32  // Windows keeps only a read-only flag
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     EXPECT_EQ(FilesIn(dir.Path()), 1u);
 }
 
