@@ -1,5 +1,8 @@
 # The window on a million-row ban log: Open to the first painted rows beside
 # the core's own load, Delete, Find to the last row, Delete old, peak memory.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
+# Only with the window (QEV_BUILD_GUI).
+if(NOT TARGET editorwindow)
+  return()
+endif()
 add_executable(bench_gui ${CMAKE_CURRENT_LIST_DIR}/gui_open_bench.cpp)
 target_link_libraries(bench_gui PRIVATE editorwindow banfiles tableops)

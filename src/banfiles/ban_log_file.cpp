@@ -34,13 +34,6 @@ void SplitFields(std::string_view line, std::vector<std::string_view>& fields) {
 
 }  // namespace
 
-std::optional<BanRow> BanLogParser::ParseLine(std::string_view line) {
-    std::vector<std::string_view> fields;
-    SplitFields(line, fields);
-    if (fields.empty()) return std::nullopt;
-    return BanRow(fields[0], std::vector<std::string>(fields.begin() + 1, fields.end()));
-}
-
 void BanLogParser::AddLine(std::string_view line) {
     SplitFields(line, fields_);
     if (!fields_.empty())

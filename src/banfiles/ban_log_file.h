@@ -34,10 +34,6 @@ public:
     // Lines fed so far that held no complete first field.
     std::uint64_t LinesWithoutRow() const { return linesWithoutRow_; }
 
-    // The row of one line (without its LF), or none when the line has no
-    // complete first field.
-    static std::optional<BanRow> ParseLine(std::string_view line);
-
 private:
     void AddLine(std::string_view line);
     std::string pending_;  // the start of a line cut by a block boundary

@@ -8,8 +8,8 @@
 #include "help.h"
 #include "zone_model.h"
 
-#ifndef QEV_VERSION_TEXT
-#define QEV_VERSION_TEXT "unknown"
+#ifndef QEV_VERSION
+#define QEV_VERSION "unknown"
 #endif
 
 namespace qev::cli {
@@ -58,7 +58,7 @@ int Dispatch(const std::vector<std::string>& args, Console& console) {
 }  // namespace
 
 std::string_view QevbanVersion() {
-    return QEV_VERSION_TEXT;
+    return QEV_VERSION;
 }
 
 int RunQevban(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

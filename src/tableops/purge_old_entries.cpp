@@ -16,12 +16,6 @@
 namespace qev {
 namespace {
 
-std::uint32_t HashKey(std::string_view key) {
-    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
-}
-
 // Sorts in place by the whole 64-bit value, 16 bits at a time.
 void RadixSort(std::vector<std::uint64_t>& values) {
     if (values.size() < (1u << 16)) {  // the buckets would cost more than they save
@@ -49,7 +43,7 @@ std::vector<bool> SupersededRows(int count, const KeyOfRow& keyOf) {
     std::vector<std::uint64_t> hashedRows(static_cast<std::size_t>(count));
     for (int i = count - 1; i >= 0; --i)  // bottom-up, so a missing key is met where the pairwise scan meets it
         hashedRows[static_cast<std::size_t>(i)] =
-            std::uint64_t{HashKey(keyOf(i))} << 32 | static_cast<std::uint32_t>(i);
+            std::uint64_t{PurgeKeyHash(keyOf(i))} << 32 | static_cast<std::uint32_t>(i);
     RadixSort(hashedRows);
 
     std::vector<bool> superseded(static_cast<std::size_t>(count), false);
@@ -126,6 +120,12 @@ std::vector<bool> OldEntryFlags(const BanTable& table, BanTime now, UnreadableDa
         }
     }
     return remove;
+}
+
+std::uint32_t PurgeKeyHash(std::string_view key) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+    return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
 int PurgeOldEntries(BanTable& table, BanTime now, UnreadableDates unreadableDates) {

@@ -13,6 +13,8 @@
 //   2 nor 7 columns are left alone.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "ban_table.h"
@@ -34,6 +36,10 @@ enum class UnreadableDates {
 // judged from the bottom up, so the error is that of the last row with one.
 // Returns the number of rows removed.
 int PurgeOldEntries(BanTable& table, BanTime now, UnreadableDates unreadableDates = UnreadableDates::AsTimes);
+
+// The hash that groups rows of the same key; keys that share it are still
+// told apart byte by byte. Open for tests that need two such keys.
+std::uint32_t PurgeKeyHash(std::string_view key);
 
 // The rows PurgeOldEntries would remove, one flag per row, without removing
 // them; throws as PurgeOldEntries does.

@@ -152,6 +152,17 @@ TEST(BanTable, InsertRowsUndoesDeleteRows) {
     }
 }
 
+// A new row leaves the selection where it was; a load selects nothing.
+TEST(BanTable, AddingKeepsTheSelectionAndALoadClearsIt) {
+    BanTable table;
+    Fill(table, 3);
+    table.SetItemIndex(1);
+    table.ItemsAdd(BanRow("new"));
+    EXPECT_EQ(table.Selected(), 1);
+    table.Assign({BanColumn{"c", 1}}, std::vector<BanRow>{BanRow("a"), BanRow("b")});
+    EXPECT_EQ(table.Selected(), -1);
+}
+
 TEST(BanTable, ObserversHearOfEveryChange) {
     BanTable table;
     RecordingObserver observer;

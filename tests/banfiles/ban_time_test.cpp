@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "test_support.h"
 
@@ -94,10 +95,11 @@ INSTANTIATE_TEST_SUITE_P(Forms, ParseBanTimeUtcTest,
 
 INSTANTIATE_TEST_SUITE_P(
     CarryingAndRange, ParseBanTimeUtcTest,
-    testing::Values(ParseCase{"31 Feb 2021 10:00", 1614765600},               // 3 March
-                    ParseCase{"04 Mar 2021 24:00", 1614902400},               // hour 24 is the next day
-                    ParseCase{"0 Mar 2021", 1614470400},                      // day 0: last day of February
-                    ParseCase{"-1 Mar 2021", 1614384000},                     // -1 reads as 2^32 - 1, a signed -1
+    testing::Values(ParseCase{"31 Feb 2021 10:00", 1614765600},  // 3 March
+                    ParseCase{"400 Jan 1969 00:00", -1},         // the year itself is checked, before any carrying
+                    ParseCase{"04 Mar 2021 24:00", 1614902400},  // hour 24 is the next day
+                    ParseCase{"0 Mar 2021", 1614470400},         // day 0: last day of February
+                    ParseCase{"-1 Mar 2021", 1614384000},        // -1 reads as 2^32 - 1, a signed -1
                     ParseCase{"4294967297 Mar 2021 00:00", 1614556800},       // modulo 2^32: day 1
                     ParseCase{"99999999999999999999 Mar 2021", 1614384000},   // beyond 64 bits: 2^32 - 1
                     ParseCase{"-99999999999999999999 Mar 2021", 1614470400},  // beyond 64 bits after '-': 0
@@ -169,6 +171,28 @@ INSTANTIATE_TEST_SUITE_P(Zones, RoundTripTest,
                          testing::Values(kUtc, kEastThree, kCentralEurope, kUsEastern, "<-0930>9:30",
                                          "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0"));
 #endif
+
+// The text ends at its first NUL byte, wherever it stands.
+TEST(ParseBanTime, TheTextEndsAtItsFirstNul) {
+    using namespace std::string_view_literals;
+    ScopedZone zone(kUtc);
+    EXPECT_EQ(ParseBanTime("unbaned\0 and more"sv), 0);
+    EXPECT_EQ(ParseBanTime("05 Mar\0 2021 14:30"sv), -1);  // read on, the month word would be "Mar\0"
+    EXPECT_EQ(ParseBanTime("05 Mar 2021 14:30\0 junk"sv), k2021Mar05_1430);
+}
+
+// White space is the C set: blank, tab, LF, VT, FF, CR; nothing from 0x80 up.
+TEST(ScanUnsigned, SkipsExactlyTheCWhiteSpace) {
+    for (int c = 0; c < 256; ++c) {
+        if ((c >= '0' && c <= '9') || c == '+' || c == '-') continue;
+        const std::string text = std::string(1, static_cast<char>(c)) + "5";
+        std::size_t pos = 0;
+        std::uint32_t value = 0;
+        const bool space = c == ' ' || (c >= 0x09 && c <= 0x0D);
+        EXPECT_EQ(ScanUnsigned(text, pos, value), space) << "byte " << c;
+        EXPECT_EQ(IsScanSpace(static_cast<unsigned char>(c)), space) << "byte " << c;
+    }
+}
 
 TEST(ParseBanTime, FollowsAChangeOfZone) {
     BanTime utc, east;

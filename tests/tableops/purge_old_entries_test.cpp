@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_map>
+
 #include <string>
 #include <vector>
 
@@ -236,6 +238,33 @@ TEST(PurgeOldEntries, LargeTableKeepsTheLastRowOfEachKey) {
     EXPECT_EQ(PurgeOldEntries(table, kNow), 69000);
     ASSERT_EQ(table.ItemsCount(), 1000);
     for (int i = 0; i < 1000; ++i) EXPECT_EQ(table.Item(i).Caption(), std::to_string(i));
+}
+
+// Keys are told apart byte by byte: two keys that share their hash, or that
+// differ only in the case of a letter, are two players, both still banned.
+TEST(PurgeOldEntries, OnlyEqualKeysSupersede) {
+    ScopedZone zone("UTC0");
+    std::unordered_map<std::uint32_t, std::string> seen;
+    std::pair<std::string, std::string> collision;
+    for (int i = 0; collision.first.empty(); ++i) {
+        const std::string key = "7656119" + std::to_string(i);
+        const auto [at, added] = seen.emplace(PurgeKeyHash(key), key);
+        if (!added) collision = {at->second, key};
+    }
+    ASSERT_NE(collision.first, collision.second);
+    const std::pair<std::string, std::string> pairs[] = {collision, {"abc", "ABC"}, {"Ivan", "iVAN"}};
+    for (const auto& [a, b] : pairs) {
+        SCOPED_TRACE(a + " / " + b);
+        for (int columns : {2, 7}) {
+            BanTable table;
+            auto row = [&](const std::string& key) {
+                return columns == 2 ? List(key, kFuture) : BanRow("n", {key, kFuture, "60", "", "", ""});
+            };
+            table.Assign(std::vector<BanColumn>(static_cast<std::size_t>(columns)), {row(a), row(b), row(a)});
+            EXPECT_EQ(PurgeOldEntries(table, kNow), 1);  // only the first row, superseded by the third
+            ASSERT_EQ(table.ItemsCount(), 2);
+        }
+    }
 }
 
 }  // namespace

@@ -2,20 +2,47 @@
 // obvious way, on a few hundred random tables each.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "purge_old_entries.h"
 #include "row_search.h"
-#include "str_to_int.h"
 #include "test_support.h"
 
 namespace qev {
 namespace {
 
 constexpr BanTime kNow = 1700000040;  // 14 Nov 2023 22:14:00 UTC
+
+// The ends of the dates the tables are made of, in UTC, worked out by hand
+// rather than by the code under test; -1 for a text that names no time.
+BanTime ReferenceTime(const std::string& date) {
+    static const std::map<std::string, BanTime> kTimes = {
+        {"unbaned", 0},
+        {"", -1},
+        {"garbage", -1},
+        {"01 Jan 2020 00:00:00", 1577836800},
+        {"01 Jan 2030 00:00:00", 1893456000},
+        {"14 Nov 2023 22:14:00", kNow},
+        {"14 Nov 2023 21:14", kNow - 3600},
+        {"19 Jan 2038 03:15", 2147483700},
+    };
+    return kTimes.at(date);
+}
+
+// The ban lengths of the tables, read by hand: leading blanks and a sign
+// allowed, nothing after the digits, 32 bits.
+std::int64_t ReferenceLength(const std::string& text) {
+    static const std::map<std::string, std::int64_t> kLengths = {{"0", 0},   {"1", 1},  {"60", 60},
+                                                                 {"-5", -5}, {" 7", 7}, {"2147483647", 2147483647}};
+    const auto found = kLengths.find(text);
+    if (found == kLengths.end()) throw std::runtime_error("'" + text + "' is not a valid integer value");
+    return found->second;
+}
 
 // The pairwise purge: every row compared with every row above it, errors
 // met in the order the pairwise scan meets them, nothing changed on error.
@@ -44,16 +71,16 @@ std::variant<std::vector<BanRow>, std::string> ReferencePurge(int columns, const
             if (superseded[static_cast<std::size_t>(i)]) {
                 remove[static_cast<std::size_t>(i)] = true;
             } else if (columns == 2) {
-                remove[static_cast<std::size_t>(i)] = ParseBanTime(cell(0)) < kNow;
+                remove[static_cast<std::size_t>(i)] = ReferenceTime(cell(0)) < kNow;
             } else {
                 const std::string date = cell(1), lengthText = cell(2);
                 std::int64_t length;
                 try {
-                    length = StrToInt(lengthText);
+                    length = ReferenceLength(lengthText);
                 } catch (const std::exception& e) {
                     throw where(i) + e.what();
                 }
-                remove[static_cast<std::size_t>(i)] = length * 60 + ParseBanTime(date) < kNow || length == 0;
+                remove[static_cast<std::size_t>(i)] = length * 60 + ReferenceTime(date) < kNow || length == 0;
             }
         }
     } catch (const std::string& message) {
