@@ -3,9 +3,10 @@
 #include <charconv>
 #include <cstdint>
 
-#include "ban_list_layout.h"
+#include "ban_file_layout.h"
 #include "ban_time.h"
 #include "cp1251.h"
+#include "number_scan.h"
 
 namespace qev {
 namespace {

@@ -1,6 +1,6 @@
 // The binary ban list file (qev_ban.dat) and its two-column table: column 0
 // "qev_id" holds the id formatted "%-10u", column 1 "Бан до / Ban for" the
-// ban end as ban time text. See ban_list_layout.h for the bytes.
+// ban end as ban time text. See ban_file_layout.h for the bytes.
 #pragma once
 
 #include <filesystem>

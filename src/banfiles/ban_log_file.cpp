@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ban_list_layout.h"
+#include "ban_file_layout.h"
 #include "cp1251.h"
 
 namespace qev {

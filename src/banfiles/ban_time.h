@@ -32,14 +32,6 @@ std::size_t FormatBanTime(BanTime seconds, char (&out)[32]);
 // The text ends at its first NUL byte. Never throws.
 BanTime ParseBanTime(std::string_view text);
 
-// The "%u" scan: white space (0x20, 0x09-0x0D), one optional sign, decimal
-// digits; the value modulo 2^32 (negated after "-"), 4294967295 (0 after "-")
-// when the digits overflow 64 bits. pos moves past what was read; false when
-// no digit follows (then pos is unchanged and out untouched).
-bool ScanUnsigned(std::string_view text, std::size_t& pos, std::uint32_t& out);
-
-bool IsScanSpace(unsigned char c);
-
 // The conversions use the local zone as a ZoneModel (zone_model.h): skipped
 // clock times land after the gap, repeated ones give the earlier moment.
 //

@@ -5,7 +5,4 @@ namespace qev {
 EStringListError::EStringListError(int index)
     : std::runtime_error("List index out of bounds (" + std::to_string(index) + ")"), index_(index) {}
 
-EConvertError::EConvertError(const std::string& text)
-    : std::runtime_error("'" + text + "' is not a valid integer value"), text_(text) {}
-
 }  // namespace qev

@@ -1,6 +1,7 @@
-// The two errors that the table and the number conversion raise. Their
-// messages are the ones users of the editor know; callers catch them at the
-// edge of a command and show them, never letting them cross the event loop.
+// The error of the table's sub-item access (EConvertError, the number
+// conversion's, is in convert_error.h). Its message is the one users of the
+// editor know; callers catch it at the edge of a command and show it, never
+// letting it cross the event loop.
 #pragma once
 
 #include <stdexcept>
@@ -17,17 +18,6 @@ public:
 
 private:
     int index_;
-};
-
-// A text that StrToInt cannot read as a signed 32-bit decimal number.
-class EConvertError : public std::runtime_error {
-public:
-    explicit EConvertError(const std::string& text);
-    EConvertError(const std::string& message, const std::string& text) : std::runtime_error(message), text_(text) {}
-    const std::string& Text() const { return text_; }
-
-private:
-    std::string text_;
 };
 
 }  // namespace qev

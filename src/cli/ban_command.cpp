@@ -5,8 +5,8 @@
 
 #include "ban_end.h"
 #include "ban_file.h"
+#include "ban_file_layout.h"
 #include "ban_list_file.h"
-#include "ban_list_layout.h"
 #include "command_line.h"
 #include "commands.h"
 #include "cp1251.h"

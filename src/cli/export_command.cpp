@@ -1,7 +1,7 @@
 // qevban export FILE [--output OUT] [--utc] [--kind list|log]
 #include "ban_file.h"
+#include "ban_file_layout.h"
 #include "ban_list_file.h"
-#include "ban_list_layout.h"
 #include "command_line.h"
 #include "commands.h"
 #include "cp1251.h"

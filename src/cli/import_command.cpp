@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "ban_file.h"
-#include "ban_list_layout.h"
+#include "ban_file_layout.h"
 #include "ban_time.h"
 #include "command_line.h"
 #include "commands.h"

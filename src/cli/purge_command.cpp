@@ -1,6 +1,7 @@
 // qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
 #include "command_line.h"
 #include "commands.h"
+#include "convert_error.h"
 #include "cp1251.h"
 #include "purge_old_entries.h"
 #include "string_list_error.h"

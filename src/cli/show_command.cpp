@@ -1,12 +1,13 @@
 // qevban show [--json [--now SECONDS]] [--kind list|log] FILE
 #include "ban_end.h"
 #include "ban_file.h"
-#include "ban_list_layout.h"
+#include "ban_file_layout.h"
 #include "command_line.h"
 #include "commands.h"
 #include "cp1251.h"
 #include "escape.h"
 #include "iso_time.h"
+#include "number_scan.h"
 #include "table_loading.h"
 #include "time_options.h"
 

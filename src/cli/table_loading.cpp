@@ -1,7 +1,7 @@
 #include "table_loading.h"
 
+#include "ban_file_layout.h"
 #include "ban_list_file.h"
-#include "ban_list_layout.h"
 #include "ban_log_file.h"
 
 namespace qev::cli {

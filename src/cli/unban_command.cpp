@@ -1,8 +1,9 @@
 // qevban unban FILE ID [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
-#include "ban_list_layout.h"
+#include "ban_file_layout.h"
 #include "ban_time.h"
 #include "command_line.h"
 #include "commands.h"
+#include "number_scan.h"
 #include "table_edit.h"
 #include "time_options.h"
 

@@ -55,6 +55,8 @@ namespace {
 
 const QString kSaveChangesQuestion = QStringLiteral("Сохранить изменения?/Save changes?");
 const QString kDelOldCaption = QStringLiteral("Del old");
+// The save question carries the caption of Delete old's question.
+const QString kSaveQuestionCaption = kDelOldCaption;
 const QString kCantSave = QStringLiteral("НЕ могу сохранить\r\nCant Save");
 const QString kCantOpen = QStringLiteral("НЕ могу открыть\r\nCant Open");
 const QString kNotFound = QStringLiteral("Не найдено\r\nNot Found");
@@ -71,8 +73,8 @@ std::filesystem::path FsPath(const QString& path) {
 #endif
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry,
-                        const char* glyph = nullptr) {
+QPushButton* MakePanelButton(QWidget* parent, const char* name, const QString& caption, QRect geometry,
+                             const char* glyph = nullptr) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
@@ -233,13 +235,14 @@ void TForm1::BuildPanel() {
     Edit2 = new QLineEdit(Panel1);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setGeometry(2, 8, 161, 21);
-    BitBtn3 = MakeButton(Panel1, "BitBtn3", QStringLiteral("Найти/Find"), QRect(164, 8, 87, 25), ":/glyphs/find.png");
-    BitBtn4 = MakeButton(Panel1, "BitBtn4", QStringLiteral("Далее/Next"), QRect(251, 8, 88, 25));
-    BitBtn1 =
-        MakeButton(Panel1, "BitBtn1", QStringLiteral("Загрузить/Open"), QRect(341, 8, 116, 25), ":/glyphs/open.png");
-    BitBtn2 =
-        MakeButton(Panel1, "BitBtn2", QStringLiteral("Сохранить\\Save"), QRect(458, 8, 117, 25), ":/glyphs/save.png");
-    BitBtn5 = MakeButton(Panel1, "BitBtn5", QStringLiteral("О программе/About"), QRect(576, 8, 111, 25));
+    BitBtn3 =
+        MakePanelButton(Panel1, "BitBtn3", QStringLiteral("Найти/Find"), QRect(164, 8, 87, 25), ":/glyphs/find.png");
+    BitBtn4 = MakePanelButton(Panel1, "BitBtn4", QStringLiteral("Далее/Next"), QRect(251, 8, 88, 25));
+    BitBtn1 = MakePanelButton(Panel1, "BitBtn1", QStringLiteral("Загрузить/Open"), QRect(341, 8, 116, 25),
+                              ":/glyphs/open.png");
+    BitBtn2 = MakePanelButton(Panel1, "BitBtn2", QStringLiteral("Сохранить\\Save"), QRect(458, 8, 117, 25),
+                              ":/glyphs/save.png");
+    BitBtn5 = MakePanelButton(Panel1, "BitBtn5", QStringLiteral("О программе/About"), QRect(576, 8, 111, 25));
 }
 
 void TForm1::BuildPopupMenu() {
@@ -381,7 +384,7 @@ bool TForm1::OpenFile(const QString& path) {
 
 bool TForm1::ChangesSavedOrDropped() {
     if (!Modified) return true;
-    switch (platform_.MessageBox(this, kSaveChangesQuestion, kDelOldCaption, QuestionButtons::YesNoCancel)) {
+    switch (platform_.MessageBox(this, kSaveChangesQuestion, kSaveQuestionCaption, QuestionButtons::YesNoCancel)) {
         // Unsaved changes that could not be saved stay on screen.
         case Answer::Yes: return SaveToCurrentPath();
         case Answer::No: return true;

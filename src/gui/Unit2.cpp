@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "Unit1.h"
+#include "ban_file_layout.h"
 #include "ban_table.h"
 #include "platform/cell_text.h"
 #include "platform/platform.h"
@@ -18,7 +19,10 @@
 namespace qev {
 namespace {
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+// One label and edit box per column of the widest layout, the ban log's.
+constexpr int kEditBoxes = layout::kBanLogColumns;
+
+QPushButton* MakeDialogButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
@@ -43,9 +47,9 @@ TForm2::TForm2(BanTable& table, Platform& platform, QWidget* parent)
 
     // Label k at top 40 (k - 1), its edit box 16 pixels below it; the tab
     // order goes OK, Cancel, then the boxes from the top.
-    BitBtn1 = MakeButton(this, "BitBtn1", QStringLiteral("OK"), QRect(8, 288, 105, 25));
-    BitBtn2 = MakeButton(this, "BitBtn2", QStringLiteral("Отмена/Cancel"), QRect(120, 288, 105, 25));
-    for (int k = 0; k < 7; ++k) {
+    BitBtn1 = MakeDialogButton(this, "BitBtn1", QStringLiteral("OK"), QRect(8, 288, 105, 25));
+    BitBtn2 = MakeDialogButton(this, "BitBtn2", QStringLiteral("Отмена/Cancel"), QRect(120, 288, 105, 25));
+    for (int k = 0; k < kEditBoxes; ++k) {
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("Label%1").arg(k + 1));
         label->setGeometry(16, 40 * k, 200, 16);
@@ -77,9 +81,9 @@ void TForm2::FillFromRow(int rowIndex) {
     Edit1->setText(CellText(row.Caption()));
     // A text longer than its box shows from its beginning.
     Edit1->setCursorPosition(0);
-    const int columns = std::min(table_.ColumnsCount(), 7);
+    const int columns = std::min(table_.ColumnsCount(), kEditBoxes);
     for (int i = 0; i < columns; ++i) labels_[static_cast<std::size_t>(i)]->setText(CellText(table_.Column(i).Caption));
-    const int shown = std::min(row.SubItemsCount(), 6);
+    const int shown = std::min(row.SubItemsCount(), layout::kLogSubItems);
     for (int j = 0; j < shown; ++j) {
         QLineEdit* edit = edits_[static_cast<std::size_t>(j + 1)];
         edit->setText(CellText(row.SubItemsGet(j)));
@@ -123,9 +127,9 @@ void TForm2::WriteBack() {
         return;
     }
     BanRow row = table_.Item(selected);
-    const int written = std::min(row.SubItemsCount(), 6);
+    const int written = std::min(row.SubItemsCount(), layout::kLogSubItems);
     // Every field is checked before the row changes: all or nothing.
-    std::array<std::string, 7> bytes;
+    std::array<std::string, kEditBoxes> bytes;
     for (int k = 0; k <= written; ++k) {
         const auto converted = CellBytes(edits_[static_cast<std::size_t>(k)]->text());
         if (!converted) {

@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "ban_end.h"
-#include "ban_list_layout.h"
+#include "ban_file_layout.h"
 #include "platform/cell_text.h"
 
 namespace qev {

@@ -1,7 +1,8 @@
 #include "ban_end.h"
 
+#include "ban_file_layout.h"
 #include "ban_list_file.h"
-#include "ban_list_layout.h"
+#include "convert_error.h"
 #include "str_to_int.h"
 #include "string_list_error.h"
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "ban_end.h"
-#include "ban_list_layout.h"
+#include "ban_file_layout.h"
+#include "convert_error.h"
 #include "str_to_int.h"
 #include "string_list_error.h"
 #include "unreadable_date_error.h"

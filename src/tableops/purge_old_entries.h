@@ -19,6 +19,7 @@
 
 #include "ban_table.h"
 #include "ban_time.h"
+#include "convert_error.h"
 
 namespace qev {
 

@@ -114,7 +114,7 @@ std::optional<SearchHit> RowSearch::SearchRows(const BanTable& table, bool resum
     return std::nullopt;
 }
 
-RowSearch::Result RowSearch::Outcome(std::optional<SearchHit> hit) const {
+RowSearch::Result RowSearch::ResultOf(std::optional<SearchHit> hit) const {
     if (!hit) return {Outcome::NotFound, {}};
     return {Outcome::Hit, *hit};
 }
@@ -124,12 +124,12 @@ RowSearch::Result RowSearch::Find(const BanTable& table, std::string_view boxTex
     SearchText = std::string(boxText);
     FoundRow = 0;
     FoundColumn = 0;
-    return Outcome(SearchRows(table, false));
+    return ResultOf(SearchRows(table, false));
 }
 
 RowSearch::Result RowSearch::Next(const BanTable& table, std::string_view currentPath) {
     if (currentPath.empty() || SearchText.empty()) return {};
-    return Outcome(SearchRows(table, true));
+    return ResultOf(SearchRows(table, true));
 }
 
 }  // namespace qev

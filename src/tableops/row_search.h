@@ -53,7 +53,7 @@ public:
     Result Next(const BanTable& table, std::string_view currentPath);
 
 private:
-    Result Outcome(std::optional<SearchHit> hit) const;
+    Result ResultOf(std::optional<SearchHit> hit) const;
 };
 
 }  // namespace qev

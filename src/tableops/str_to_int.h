@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "convert_error.h"
+
 namespace qev {
 
 std::int32_t StrToInt(std::string_view text);

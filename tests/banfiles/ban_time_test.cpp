@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "number_scan.h"
 #include "test_support.h"
 
 namespace qev {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "convert_error.h"
 #include "platform/cell_text.h"
 #include "platform/exception_text.h"
 #include "string_list_error.h"

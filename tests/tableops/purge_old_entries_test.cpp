@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert_error.h"
 #include "string_list_error.h"
 #include "test_support.h"
 #include "unreadable_date_error.h"

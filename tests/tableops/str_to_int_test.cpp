@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "convert_error.h"
 #include "string_list_error.h"
 
 namespace qev {
