@@ -25,6 +25,7 @@
 #include "ban_time.h"
 #include "purge_old_entries.h"
 #include "row_search.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 using namespace qev;
@@ -67,21 +68,13 @@ Figure Measure(const std::function<long(std::function<void()>&)>& work) {
     return f;
 }
 
-std::string Record(std::uint32_t id, std::int32_t minutes) {
-    std::string r(8, '\0');
-    for (int i = 0; i < 4; ++i) {
-        r[static_cast<std::size_t>(i)] = static_cast<char>(id >> (8 * i));
-        r[static_cast<std::size_t>(4 + i)] = static_cast<char>(static_cast<std::uint32_t>(minutes) >> (8 * i));
-    }
-    return r;
-}
-
 void MakeBanList(const fs::path& path) {
     std::mt19937 random(1);
     std::string bytes;
     bytes.reserve(kRows * 8);
     for (int i = 0; i < kRows; ++i)
-        bytes += Record(static_cast<std::uint32_t>(random()), 28000000 + static_cast<std::int32_t>(random() % 3000000));
+        bytes += test::ListRecord(static_cast<std::uint32_t>(random()),
+                                  28000000 + static_cast<std::int32_t>(random() % 3000000));
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -93,8 +86,8 @@ void MakeSpreadBanList(const fs::path& path) {
     std::string bytes;
     bytes.reserve(kRows * 8);
     for (int i = 0; i < kRows; ++i)
-        bytes += Record(static_cast<std::uint32_t>(random() % 700000),
-                        k2010 + static_cast<std::int32_t>(random() % kYears25));
+        bytes += test::ListRecord(static_cast<std::uint32_t>(random() % 700000),
+                                  k2010 + static_cast<std::int32_t>(random() % kYears25));
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -228,7 +221,7 @@ int main(int argc, char** argv) {
             tm.tm_mday = static_cast<int>(day), tm.tm_year = static_cast<int>(year) - 1900;
             tm.tm_hour = static_cast<int>(hour), tm.tm_min = static_cast<int>(minute), tm.tm_isdst = -1;
             const auto minutes = static_cast<std::int32_t>(std::mktime(&tm) / 60);
-            out += Record(id, minutes);
+            out += test::ListRecord(id, minutes);
         }
         std::ofstream(dir / "base.dat", std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
         return static_cast<long>(out.size());

@@ -18,15 +18,6 @@ using test::ScopedZone;
 using test::TempDir;
 using test::WriteBytes;
 
-std::string Record(std::uint32_t id, std::int32_t minutes) {
-    std::string bytes(8, '\0');
-    for (int i = 0; i < 4; ++i) {
-        bytes[static_cast<std::size_t>(i)] = static_cast<char>(id >> (8 * i));
-        bytes[static_cast<std::size_t>(4 + i)] = static_cast<char>(static_cast<std::uint32_t>(minutes) >> (8 * i));
-    }
-    return bytes;
-}
-
 std::string Saved(const BanTable& table) {
     StringSink sink;
     EXPECT_FALSE(SaveBanList(table, sink));
@@ -46,8 +37,8 @@ protected:
 };
 
 TEST_F(BanListFileTest, ReadsRecordsIntoTwoColumns) {
-    Load(std::string("\x40\xE2\x01\x00\xC0\xFC\x9B\x01", 8) + Record(4294967295u, 0) + Record(7, -5) +
-         "\x01\x02\x03\x04");
+    Load(std::string("\x40\xE2\x01\x00\xC0\xFC\x9B\x01", 8) + test::ListRecord(4294967295u, 0) +
+         test::ListRecord(7, -5) + "\x01\x02\x03\x04");
     ASSERT_EQ(table_.ColumnsCount(), 2);
     EXPECT_EQ(table_.Column(0).Caption, "qev_id");
     EXPECT_EQ(table_.Column(1).Caption, Cp1251("Бан до / Ban for"));
@@ -61,7 +52,8 @@ TEST_F(BanListFileTest, ReadsRecordsIntoTwoColumns) {
 
 // A negative Minutes shows "unbaned" and, unedited, goes back as it was.
 TEST_F(BanListFileTest, WritesLittleEndianRecords) {
-    const std::string bytes = std::string("\x40\xE2\x01\x00\xC0\xFC\x9B\x01", 8) + Record(7, 0) + Record(9, -5);
+    const std::string bytes =
+        std::string("\x40\xE2\x01\x00\xC0\xFC\x9B\x01", 8) + test::ListRecord(7, 0) + test::ListRecord(9, -5);
     Load(bytes);
     EXPECT_EQ(table_.Item(2).SubItemsGet(0), "unbaned");
     EXPECT_EQ(Saved(table_), bytes);
@@ -75,11 +67,12 @@ TEST_F(BanListFileTest, EmptyFileGivesColumnsAndNoRows) {
 }
 
 TEST_F(BanListFileTest, BansAfter2038KeepTheirMinutes) {
-    Load(Record(1, 35791394) + Record(2, 35791395) + Record(3, 2147483647));
+    Load(test::ListRecord(1, 35791394) + test::ListRecord(2, 35791395) + test::ListRecord(3, 2147483647));
     EXPECT_EQ(table_.Item(0).SubItemsGet(0), "19 Jan 2038 03:14:00");
     EXPECT_EQ(table_.Item(1).SubItemsGet(0), "19 Jan 2038 03:15:00");
     EXPECT_EQ(table_.Item(2).SubItemsGet(0), "23 Jan 6053 02:07:00");
-    EXPECT_EQ(Saved(table_), Record(1, 35791394) + Record(2, 35791395) + Record(3, 2147483647));
+    EXPECT_EQ(Saved(table_),
+              test::ListRecord(1, 35791394) + test::ListRecord(2, 35791395) + test::ListRecord(3, 2147483647));
 }
 
 struct EditedCell {
@@ -98,12 +91,13 @@ TEST_P(BanListWriterTest, ReadsEditedCells) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BanListWriterTest,
-                         testing::Values(EditedCell{"42abc", "unbaned", Record(42, 0)},
-                                         EditedCell{"   42", "UNBANED", Record(42, 0)},
-                                         EditedCell{"-1", "tomorrow", Record(4294967295u, 0)},
-                                         EditedCell{"+7", "", Record(7, 0)},
-                                         EditedCell{"7         ", "05 Mar 2021 14:30:59", Record(7, 26915910)},
-                                         EditedCell{"4294967296", "05 Mar 2021 14:30", Record(0, 26915910)}));
+                         testing::Values(EditedCell{"42abc", "unbaned", test::ListRecord(42, 0)},
+                                         EditedCell{"   42", "UNBANED", test::ListRecord(42, 0)},
+                                         EditedCell{"-1", "tomorrow", test::ListRecord(4294967295u, 0)},
+                                         EditedCell{"+7", "", test::ListRecord(7, 0)},
+                                         EditedCell{"7         ", "05 Mar 2021 14:30:59",
+                                                    test::ListRecord(7, 26915910)},
+                                         EditedCell{"4294967296", "05 Mar 2021 14:30", test::ListRecord(0, 26915910)}));
 
 TEST(BanListWriter, RefusesARowWithoutANumberAndWritesNothing) {
     struct Case {
@@ -149,7 +143,7 @@ TEST_P(BanListRoundTripTest, UneditedFileSavesToTheSameBytes) {
     std::uniform_int_distribution<std::int32_t> minutes(1, 2147483647), recent(25000000, 40000000);
     std::string bytes;
     for (int i = 0; i < 20000; ++i)
-        bytes += Record(static_cast<std::uint32_t>(random()), i % 2 ? minutes(random) : recent(random));
+        bytes += test::ListRecord(static_cast<std::uint32_t>(random()), i % 2 ? minutes(random) : recent(random));
     WriteBytes(dir / "qev_ban.dat", bytes);
     BanTable table;
     ASSERT_FALSE(LoadBanFile(dir / "qev_ban.dat", 500, table));

@@ -191,15 +191,6 @@ TEST(ParseBanTime, GivesTheSameAnswerWhateverCameBefore) {
     }
 }
 
-std::string Record(std::uint32_t id, std::int32_t minutes) {
-    std::string r(8, '\0');
-    for (int i = 0; i < 4; ++i) {
-        r[static_cast<std::size_t>(i)] = static_cast<char>(id >> (8 * i));
-        r[static_cast<std::size_t>(4 + i)] = static_cast<char>(static_cast<std::uint32_t>(minutes) >> (8 * i));
-    }
-    return r;
-}
-
 std::string LoadAndSave(const std::string& bytes) {
     test::TempDir dir;
     test::WriteBytes(dir / "qev_ban.dat", bytes);
@@ -228,7 +219,8 @@ TEST(BanListRoundTrip, UneditedRecordsComeBackByteForByte) {
         SCOPED_TRACE(c.zone);
         ScopedZone zone(c.zone);
         std::string bytes;
-        for (std::size_t i = 0; i < c.minutes.size(); ++i) bytes += Record(static_cast<std::uint32_t>(i), c.minutes[i]);
+        for (std::size_t i = 0; i < c.minutes.size(); ++i)
+            bytes += test::ListRecord(static_cast<std::uint32_t>(i), c.minutes[i]);
         EXPECT_EQ(LoadAndSave(bytes), bytes);
     }
     ScopedZone zone("America/New_York");
@@ -236,8 +228,8 @@ TEST(BanListRoundTrip, UneditedRecordsComeBackByteForByte) {
     std::string bytes;
     std::uniform_int_distribution<std::int32_t> near(25000000, 40000000);  // 2017 to 2046, DST changes included
     for (int i = 0; i < 20000; ++i)
-        bytes += Record(static_cast<std::uint32_t>(random()),
-                        i % 3 == 0 ? static_cast<std::int32_t>(random()) : near(random));
+        bytes += test::ListRecord(static_cast<std::uint32_t>(random()),
+                                  i % 3 == 0 ? static_cast<std::int32_t>(random()) : near(random));
     EXPECT_EQ(LoadAndSave(bytes), bytes);
 }
 
@@ -245,14 +237,14 @@ TEST(BanListRoundTrip, UneditedRecordsComeBackByteForByte) {
 TEST(BanListRoundTrip, AnEditedTimeIsReadFromItsText) {
     ScopedZone zone("UTC0");
     test::TempDir dir;
-    test::WriteBytes(dir / "qev_ban.dat", Record(1, -5) + Record(2, 27264370));
+    test::WriteBytes(dir / "qev_ban.dat", test::ListRecord(1, -5) + test::ListRecord(2, 27264370));
     BanTable table;
     ASSERT_FALSE(LoadBanList(dir / "qev_ban.dat", 500, table));
     table.SubItemsPut(0, 0, "05 Mar 2021 14:30");
     table.SetCaption(1, "3");  // another cell of the row: the time keeps its Minutes
     StringSink out;
     ASSERT_FALSE(SaveBanList(table, out));
-    EXPECT_EQ(out.text, Record(1, 26915910) + Record(3, 27264370));
+    EXPECT_EQ(out.text, test::ListRecord(1, 26915910) + test::ListRecord(3, 27264370));
 }
 
 TEST(UnknownTimeZone, NamesOnlyAZoneTheSystemLacks) {

@@ -39,23 +39,8 @@ inline RunResult RunCli(const std::vector<std::string>& args) {
     return RunCliWithInput(args, "");
 }
 
-// One ban log line as the anti-cheat writes it.
-inline std::string LogLine(const std::vector<std::string>& fields) {
-    std::string line = "_!ya";
-    for (const std::string& field : fields) line += "_!za" + field + "_!zb";
-    return line + "_!yb\r\n";
-}
-
-// One 8-byte ban list record.
-inline std::string ListRecord(std::uint32_t id, std::int32_t minutes) {
-    std::string record(8, '\0');
-    const auto m = static_cast<std::uint32_t>(minutes);
-    for (int i = 0; i < 4; ++i) {
-        record[static_cast<std::size_t>(i)] = static_cast<char>((id >> (8 * i)) & 0xFF);
-        record[static_cast<std::size_t>(4 + i)] = static_cast<char>((m >> (8 * i)) & 0xFF);
-    }
-    return record;
-}
+using qev::test::ListRecord;
+using qev::test::LogLine;
 
 // Every file in the folder with its bytes.
 inline std::map<std::string, std::string> FolderContents(const std::filesystem::path& folder) {

@@ -33,8 +33,7 @@ using test::TempDir;
 using test::WriteBytes;
 
 std::string LogLine(const std::string& name, const std::string& id, const std::string& minutes = "99999999") {
-    return "_!ya_!za" + name + "_!zb_!za" + id + "_!zb_!za05 Mar 2021 14:30:00_!zb_!za" + minutes +
-           "_!zb_!za10.0.0.1_!zb_!zareason_!zb_!zaadmin_!zb_!yb\r\n";
+    return test::LogLine({name, id, "05 Mar 2021 14:30:00", minutes, "10.0.0.1", "reason", "admin"});
 }
 
 // A log whose first name the window's save turns into "7".

@@ -13,22 +13,6 @@
 
 namespace qev::test {
 
-std::string ListRecord(std::uint32_t id, std::int32_t minutes) {
-    std::string bytes;
-    const auto put = [&bytes](std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    put(id);
-    put(static_cast<std::uint32_t>(minutes));
-    return bytes;
-}
-
-std::string LogLine(const std::vector<std::string>& fields) {
-    std::string line = "_!ya";
-    for (const std::string& f : fields) line += "_!za" + f + "_!zb";
-    return line + "_!yb\r\n";
-}
-
 std::int32_t FutureMinutes() {
     return static_cast<std::int32_t>(std::time(nullptr) / 60 + 5 * 365 * 24 * 60);
 }

@@ -16,6 +16,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "scripted_platform.h"
+#include "test_support.h"
 
 // Failures show texts as text.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -24,10 +25,6 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace qev::test {
 
-// Bytes of a ban list record: id and end of ban in minutes, little-endian.
-std::string ListRecord(std::uint32_t id, std::int32_t minutes);
-// A ban log line with the given fields (Windows-1251 bytes), CR LF ended.
-std::string LogLine(const std::vector<std::string>& fields);
 // Minutes since 1970 some years from now, for bans that are still running.
 std::int32_t FutureMinutes();
 

@@ -1,7 +1,9 @@
-// Small helpers shared by the tests: a temporary folder per test, files
-// written and read as raw bytes, and a scoped local time zone.
+// Small helpers shared by the tests and the benchmarks: a temporary folder
+// per test, files written and read as raw bytes, a scoped local time zone,
+// and the bytes of ban list records and ban log lines.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace qev::test {
 
@@ -34,6 +37,24 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// One 8-byte ban list record: the id, then the minutes, little-endian.
+inline std::string ListRecord(std::uint32_t id, std::int32_t minutes) {
+    std::string record(8, '\0');
+    const auto m = static_cast<std::uint32_t>(minutes);
+    for (int i = 0; i < 4; ++i) {
+        record[static_cast<std::size_t>(i)] = static_cast<char>((id >> (8 * i)) & 0xFF);
+        record[static_cast<std::size_t>(4 + i)] = static_cast<char>((m >> (8 * i)) & 0xFF);
+    }
+    return record;
+}
+
+// One ban log line as the anti-cheat writes it, with the given fields.
+inline std::string LogLine(const std::vector<std::string>& fields) {
+    std::string line = "_!ya";
+    for (const std::string& field : fields) line += "_!za" + field + "_!zb";
+    return line + "_!yb\r\n";
+}
 
 inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
