@@ -13,13 +13,6 @@
 namespace qev::cli {
 namespace {
 
-BanFileError WriteFailed() {
-    BanFileError error;
-    error.kind = BanFileError::Kind::CannotWrite;
-    error.reason = "write failed";
-    return error;
-}
-
 // One cell as a CSV field: UTF-8, and shown as text where a spreadsheet
 // would run it as a formula.
 std::string CsvField(std::string_view cp1251) {
@@ -55,10 +48,10 @@ std::optional<BanFileError> WriteCsv(const BanTable& table, bool utc, ByteSink& 
             EscapeFormulaStart(record[1]);
         }
         AppendCsvRecord(text, record);
-        if (!buffered.Write(text)) return WriteFailed();
+        if (!buffered.Write(text)) return BanFileError::WriteFailed();
         text.clear();
     }
-    if (!buffered.Write(text) || !buffered.Flush()) return WriteFailed();
+    if (!buffered.Write(text) || !buffered.Flush()) return BanFileError::WriteFailed();
     return std::nullopt;
 }
 

@@ -54,12 +54,15 @@ int EditTable(const TableEditRequest& request, const std::function<EditOutcome(B
                     return error;
                 };
             }
-            if (auto wrong = WrongKindToWrite(request.target, table, request.kind)) return ReportError(console, *wrong);
             if (IsStandardStream(request.target)) {
                 if (auto status = WriteTableOrReport(table, request.target, request.kind, console)) return *status;
-            } else if (auto error = SaveBanFile(table, PathFromUtf8(request.target), hooks)) {
-                if (appended && attempt < kEditsWhileGrowing) continue;
-                return ReportError(console, *error);
+            } else {
+                if (auto wrong = WrongKindToWrite(request.target, table, request.kind))
+                    return ReportError(console, *wrong);
+                if (auto error = SaveBanFile(table, PathFromUtf8(request.target), hooks)) {
+                    if (appended && attempt < kEditsWhileGrowing) continue;
+                    return ReportError(console, *error);
+                }
             }
         }
         // A table on standard output keeps that stream to itself.
