@@ -25,6 +25,7 @@
 #include "ban_time.h"
 #include "purge_old_entries.h"
 #include "row_search.h"
+#include "bench_files.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -68,59 +69,12 @@ Figure Measure(const std::function<long(std::function<void()>&)>& work) {
     return f;
 }
 
-void MakeBanList(const fs::path& path) {
-    std::mt19937 random(1);
-    std::string bytes;
-    bytes.reserve(kRows * 8);
-    for (int i = 0; i < kRows; ++i)
-        bytes += test::ListRecord(static_cast<std::uint32_t>(random()),
-                                  28000000 + static_cast<std::int32_t>(random() % 3000000));
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Ends spread evenly over 25 years from 2010, so that the zone's offsets of
-// every one of those years are in use.
-void MakeSpreadBanList(const fs::path& path) {
-    std::mt19937 random(3);
-    constexpr std::int32_t k2010 = 21038400, kYears25 = 25 * 525960;
-    std::string bytes;
-    bytes.reserve(kRows * 8);
-    for (int i = 0; i < kRows; ++i)
-        bytes += test::ListRecord(static_cast<std::uint32_t>(random() % 700000),
-                                  k2010 + static_cast<std::int32_t>(random() % kYears25));
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 void SetZone(const char* tz) {
     if (tz != nullptr)
         setenv("TZ", tz, 1);
     else
         unsetenv("TZ");
     tzset();
-}
-
-// A realistic ban log: 30% of the ids repeat an earlier one, 30% of the bans
-// have ended by kNow.
-void MakeBanLog(const fs::path& path) {
-    std::mt19937 random(2);
-    std::string bytes;
-    const char* reasons[] = {"aimbot", "wallhack detected by QEV", "speedhack", "abuse of game bugs on server"};
-    for (int i = 0; i < kRows; ++i) {
-        const int id = random() % 10 < 3 ? static_cast<int>(random() % (i + 1)) : i;
-        const bool ended = random() % 10 < 3;
-        const BanTime date = kNow - (ended ? 86400 * 30 : 3600) - static_cast<BanTime>(random() % 86400);
-        const std::string fields[] = {"Player" + std::to_string(random() % 100000),
-                                      std::to_string(1000000000 + id),
-                                      BanTimeToText(date),
-                                      ended ? "1440" : "525600",
-                                      std::to_string(random() % 256) + ".168.1." + std::to_string(random() % 256),
-                                      reasons[random() % 4],
-                                      "admin" + std::to_string(random() % 10)};
-        bytes += "_!ya";
-        for (const auto& f : fields) bytes += "_!za" + f + "_!zb";
-        bytes += "_!yb\r\n";
-    }
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The whole file in one read, as a plain loop would take it.
@@ -180,8 +134,8 @@ int main(int argc, char** argv) {
         keep ? fs::path(argv[1]) : fs::temp_directory_path() / ("qev-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path list = dir / "qev_ban.dat", log = dir / "qev_ban.log";
-    MakeBanList(list);
-    MakeBanLog(log);
+    bench::MakeBanList(list, kRows);
+    bench::MakeBanLog(log, kRows, kNow);
     const double logMiB = static_cast<double>(fs::file_size(log)) / (1 << 20);
     std::printf("ban list: %d records, %.1f MiB; ban log: %d lines, %.1f MiB; TZ=%s\n\n", kRows,
                 static_cast<double>(fs::file_size(list)) / (1 << 20), kRows, logMiB,
@@ -241,7 +195,7 @@ int main(int argc, char** argv) {
     // A ban list whose ends span 25 years: load, Delete old and save, with TZ
     // unset (the system's zone) and set, beside a copy of the same file.
     const fs::path spread = dir / "spread.dat";
-    MakeSpreadBanList(spread);
+    bench::MakeSpreadBanList(spread, kRows);
     const char* const oldTz = std::getenv("TZ");
     const std::string savedTz = oldTz ? oldTz : "";
     const Figure copy = Measure([&](auto&) {

@@ -20,17 +20,27 @@ void PutLittle32(char* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
+// "%-10u" into out (room for 10 bytes at least); returns the length.
+std::size_t FormatBanListIdTo(std::uint32_t id, char* out) {
+    char* end = std::to_chars(out, out + 10, id).ptr;
+    while (end < out + 10) *end++ = ' ';
+    return static_cast<std::size_t>(end - out);
+}
+
 void AddRecordRow(BanRows& rows, const char* record) {
-    const std::uint32_t id = GetLittle32(record + layout::kIdOffset);
-    const auto minutes = static_cast<std::int32_t>(GetLittle32(record + layout::kMinutesOffset));
-    const std::string caption = FormatBanListId(id);
-    char banEnd[32];
-    const std::size_t banEndLength = FormatBanTime(std::int64_t{minutes} * 60, banEnd);
-    const std::string_view cells[] = {caption, std::string_view(banEnd, banEndLength)};
-    rows.Add(cells, 2, minutes);
+    const BanListRecordTexts texts(record);
+    const std::string_view cells[] = {texts.Id(), texts.End()};
+    rows.Add(cells, 2, texts.Minutes());
 }
 
 }  // namespace
+
+BanListRecordTexts::BanListRecordTexts(const char* record)
+    : idSize_(FormatBanListIdTo(GetLittle32(record + layout::kIdOffset), id_)),
+      endSize_(0),
+      minutes_(static_cast<std::int32_t>(GetLittle32(record + layout::kMinutesOffset))) {
+    endSize_ = FormatBanTime(std::int64_t{minutes_} * 60, end_);
+}
 
 BanTime BanListRowEnd(const BanRow& row) {
     const std::string_view cell = row.SubItemsGet(0);
@@ -43,11 +53,8 @@ BanTime BanListRowEnd(const BanRow& row) {
 }
 
 std::string FormatBanListId(std::uint32_t id) {
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, id).ptr;
-    std::string text(digits, end);
-    if (text.size() < 10) text.append(10 - text.size(), ' ');
-    return text;
+    char text[16];
+    return std::string(text, FormatBanListIdTo(id, text));
 }
 
 std::vector<BanColumn> BanListColumns(int viewWidth) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "ban_file_error.h"
@@ -44,5 +46,21 @@ BanTime BanListRowEnd(const BanRow& row);
 
 // "%-10u": the id's digits, padded on the right with blanks to 10 characters.
 std::string FormatBanListId(std::uint32_t id);
+
+// The two cells the reader makes of one 8-byte record, without a table.
+// Needs the local zone in place (LocalZoneScope) for the ban end.
+class BanListRecordTexts {
+public:
+    explicit BanListRecordTexts(const char* record);
+    std::string_view Id() const { return {id_, idSize_}; }
+    std::string_view End() const { return {end_, endSize_}; }
+    std::int32_t Minutes() const { return minutes_; }
+
+private:
+    char id_[16];
+    char end_[32];
+    std::size_t idSize_, endSize_;
+    std::int32_t minutes_;
+};
 
 }  // namespace qev

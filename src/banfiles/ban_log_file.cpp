@@ -15,10 +15,7 @@ std::vector<BanColumn> BanLogColumns(int viewWidth) {
     return columns;
 }
 
-namespace {
-
-// The fields of one line: the bytes between each "_!za" and the next "_!zb".
-void SplitFields(std::string_view line, std::vector<std::string_view>& fields) {
+void SplitBanLogFields(std::string_view line, std::vector<std::string_view>& fields) {
     fields.clear();
     std::size_t p = 0;
     for (;;) {
@@ -32,39 +29,28 @@ void SplitFields(std::string_view line, std::vector<std::string_view>& fields) {
     }
 }
 
-}  // namespace
-
-void BanLogParser::AddLine(std::string_view line) {
-    SplitFields(line, fields_);
-    if (!fields_.empty())
-        rows_.Add(fields_.data(), fields_.size());
-    else
-        ++linesWithoutRow_;
+bool LineGivesRow(std::string_view line) {
+    const std::size_t start = line.find(layout::kFieldStart);
+    return start != std::string_view::npos &&
+           line.find(layout::kFieldEnd, start + layout::kFieldStart.size()) != std::string_view::npos;
 }
 
-void BanLogParser::Feed(std::string_view block) {
-    while (!block.empty()) {
-        const std::size_t lf = block.find('\n');
-        if (lf == std::string_view::npos) {
-            pending_.append(block);
-            return;
-        }
-        std::string_view line = block.substr(0, lf);
-        if (!pending_.empty()) {
-            pending_.append(line);
-            line = pending_;
-        }
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        AddLine(line);
-        pending_.clear();
-        block.remove_prefix(lf + 1);
+void BanLogParser::AddLines(std::string_view run) {
+    while (!run.empty()) {
+        SplitBanLogFields(TakeLine(run), fields_);
+        if (!fields_.empty())
+            rows_.Add(fields_.data(), fields_.size());
+        else
+            ++linesWithoutRow_;
     }
 }
 
+void BanLogParser::Feed(std::string_view block) {
+    lines_.Feed(block, [this](std::string_view run) { AddLines(run); });
+}
+
 BanRows BanLogParser::Finish() {
-    if (!pending_.empty()) AddLine(pending_);  // the last line may end without LF
-    pending_.clear();
-    pending_.shrink_to_fit();
+    lines_.Finish([this](std::string_view run) { AddLines(run); });
     return std::move(rows_);
 }
 

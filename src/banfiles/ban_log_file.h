@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,6 +27,63 @@ std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, int vi
 // The seven ban log columns.
 std::vector<BanColumn> BanLogColumns(int viewWidth);
 
+// Cuts blocks of a ban log, fed in order, into runs of whole lines, each
+// line ended by LF (a last line without one gets it), so that a caller can
+// scan many lines in one go. A run lives until the next call.
+class BanLogLineRuns {
+public:
+    template <typename OnRun>
+    void Feed(std::string_view block, OnRun&& onRun) {
+        if (!pending_.empty()) {
+            const std::size_t lf = block.find('\n');
+            if (lf == std::string_view::npos) {
+                pending_.append(block);
+                return;
+            }
+            pending_.append(block.substr(0, lf + 1));
+            onRun(std::string_view(pending_));
+            pending_.clear();
+            block.remove_prefix(lf + 1);
+        }
+        const std::size_t lastLf = block.rfind('\n');
+        if (lastLf == std::string_view::npos) {
+            pending_.assign(block);
+            return;
+        }
+        onRun(block.substr(0, lastLf + 1));
+        pending_.assign(block.substr(lastLf + 1));
+    }
+
+    template <typename OnRun>
+    void Finish(OnRun&& onRun) {
+        if (!pending_.empty()) {
+            pending_ += '\n';
+            onRun(std::string_view(pending_));
+        }
+        pending_.clear();
+        pending_.shrink_to_fit();
+    }
+
+private:
+    std::string pending_;  // the start of a line cut by a block boundary
+};
+
+// The first line of a run without its LF, and without a CR right before
+// that LF; the run then starts after the LF.
+inline std::string_view TakeLine(std::string_view& run) {
+    const std::size_t lf = run.find('\n');
+    std::string_view line = run.substr(0, lf);
+    run.remove_prefix(lf == std::string_view::npos ? run.size() : lf + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+// The fields of a line: the bytes between each "_!za" and the next "_!zb";
+// an unfinished last field is dropped.
+void SplitBanLogFields(std::string_view line, std::vector<std::string_view>& fields);
+// Whether the line holds a complete field, and so gives a row.
+bool LineGivesRow(std::string_view line);
+
 // Incremental parser: feed blocks of the file in order, then Finish.
 class BanLogParser {
 public:
@@ -35,8 +93,8 @@ public:
     std::uint64_t LinesWithoutRow() const { return linesWithoutRow_; }
 
 private:
-    void AddLine(std::string_view line);
-    std::string pending_;  // the start of a line cut by a block boundary
+    void AddLines(std::string_view run);
+    BanLogLineRuns lines_;
     std::vector<std::string_view> fields_;
     BanRows rows_;
     std::uint64_t linesWithoutRow_ = 0;

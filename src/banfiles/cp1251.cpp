@@ -76,10 +76,43 @@ std::optional<unsigned char> UnicodeToCp1251(char32_t c) {
     return std::nullopt;
 }
 
+void AppendHighCp1251AsUtf8(std::string& out, unsigned char byte) {
+    // The UTF-8 forms of the high half, made once: two or three bytes each.
+    struct Utf8Form {
+        char bytes[3];
+        unsigned char size;
+    };
+    static const std::array<Utf8Form, 128> kForms = [] {
+        std::array<Utf8Form, 128> forms{};
+        std::string text;
+        for (std::size_t i = 0; i < forms.size(); ++i) {
+            text.clear();
+            AppendUtf8(text, kHighHalf[i]);
+            forms[i].size = static_cast<unsigned char>(text.size());
+            text.copy(forms[i].bytes, text.size());
+        }
+        return forms;
+    }();
+    const Utf8Form& form = kForms[byte - 0x80u];
+    out.append(form.bytes, form.size);
+}
+
+void AppendCp1251AsUtf8(std::string& out, std::string_view bytes) {
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte < 0x80) continue;
+        out.append(bytes.substr(runStart, i - runStart));  // ASCII stays as it is
+        AppendHighCp1251AsUtf8(out, byte);
+        runStart = i + 1;
+    }
+    out.append(bytes.substr(runStart));
+}
+
 std::string Cp1251ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);
-    for (char b : bytes) AppendUtf8(out, Cp1251ToUnicode(static_cast<unsigned char>(b)));
+    AppendCp1251AsUtf8(out, bytes);
     return out;
 }
 

@@ -1,23 +1,98 @@
 // qevban find [--exact] [--column N] [--count] [--kind list|log] FILE TEXT
 #include <algorithm>
 #include <charconv>
+#include <vector>
 
 #include "command_line.h"
 #include "commands.h"
 #include "cp1251.h"
 #include "escape.h"
-#include "row_search.h"
+#include "ban_log_file.h"
+#include "text_pattern.h"
 #include "table_loading.h"
 
 namespace qev::cli {
 namespace {
 
-// Whether a cell matches: contains the pattern, or with exact is all of it,
-// letters folded as Find folds them.
-bool Matches(std::string_view cell, std::string_view pattern, bool exact) {
-    if (exact && cell.size() != pattern.size()) return false;
-    return ContainsText(cell, pattern);
-}
+// What to look for and where the hits go.
+struct CellFinder {
+    const TextPattern& pattern;
+    bool exact = false;
+    bool countOnly = false;
+    std::optional<int> onlyColumn;
+    OutputBuffer& output;
+    std::uint64_t hits = 0;
+
+    // Whether a cell matches: contains the pattern, or with exact is all of
+    // it, letters folded as Find folds them.
+    bool Matches(std::string_view cell) const {
+        if (exact && cell.size() != pattern.Size()) return false;
+        return pattern.FoundIn(cell);
+    }
+
+    // Every matching cell of row r (from 0) in the order of the editor's Find
+    // and Next: the caption first, then every sub-item.
+    template <typename CellOf>
+    void VisitRow(std::uint64_t r, int cellCount, CellOf&& cellOf) {
+        const int first = onlyColumn ? *onlyColumn - 1 : 0;
+        const int last = onlyColumn ? std::min(*onlyColumn, cellCount) : cellCount;
+        for (int k = first; k < last; ++k) {
+            const std::string_view cell = cellOf(k);
+            if (!Matches(cell)) continue;
+            ++hits;
+            if (countOnly) continue;
+            std::string& line = output.Text();
+            line += std::to_string(r + 1);
+            line += '\t';
+            line += std::to_string(k + 1);
+            line += '\t';
+            AppendTsvCell(line, cell);
+            line += '\n';
+            output.Written();
+        }
+    }
+
+    // A run of ban log lines, searched as raw bytes first: only a line that
+    // holds the text somewhere is cut into fields. Lines are counted on the
+    // way, for the row numbers.
+    void VisitRun(std::string_view run, LogStreamCounts& counts, std::vector<std::string_view>& fields) {
+        std::size_t nextHit = pattern.FindIn(run);
+        while (!run.empty()) {
+            if (nextHit == TextPattern::npos) {
+                CountLines(run, counts);
+                return;
+            }
+            const std::size_t lineSize = run.find('\n') + 1;  // every line of a run ends with LF
+            std::string_view rest = run;
+            const std::string_view line = TakeLine(rest);
+            if (nextHit >= lineSize) {
+                CountLine(line, counts);
+                nextHit -= lineSize;
+            } else {
+                SplitBanLogFields(line, fields);
+                if (fields.empty()) {
+                    ++counts.linesWithoutRow;
+                } else {
+                    VisitRow(counts.rows, static_cast<int>(fields.size()),
+                             [&](int k) { return fields[static_cast<std::size_t>(k)]; });
+                    ++counts.rows;
+                }
+                nextHit = pattern.FindIn(rest);
+            }
+            run = rest;
+        }
+    }
+
+    static void CountLine(std::string_view line, LogStreamCounts& counts) {
+        if (LineGivesRow(line))
+            ++counts.rows;
+        else
+            ++counts.linesWithoutRow;
+    }
+    static void CountLines(std::string_view run, LogStreamCounts& counts) {
+        while (!run.empty()) CountLine(TakeLine(run), counts);
+    }
+};
 
 // A column number from 1; nothing for any other text.
 std::optional<int> ParseColumn(std::string_view text) {
@@ -56,33 +131,27 @@ int RunFind(std::span<const std::string> args, Console& console) {
         return ReportError(console, "find: the search text has no Windows-1251 form (at byte " +
                                         std::to_string(pattern.errorOffset + 1) + ")");
 
-    BanTable table;
-    if (!LoadTableOrReport(path, table, console, {.kind = kind})) return kExitError;
-
-    // Cells in the order of the editor's Find and Next: row by row, the
-    // caption first, then every sub-item.
+    const TextPattern prepared(*pattern.bytes);
     OutputBuffer output(console.out);
-    std::uint64_t hits = 0;
-    for (int r = 0; r < table.ItemsCount(); ++r) {
-        const BanRow& row = table.Item(r);
-        const int first = onlyColumn ? *onlyColumn - 1 : 0;
-        const int last = onlyColumn ? std::min(*onlyColumn, row.CellCount()) : row.CellCount();
-        for (int k = first; k < last; ++k) {
-            if (!Matches(row.Cell(k), *pattern.bytes, exact)) continue;
-            ++hits;
-            if (countOnly) continue;
-            std::string& line = output.Text();
-            line += std::to_string(r + 1);
-            line += '\t';
-            line += std::to_string(k + 1);
-            line += '\t';
-            AppendTsvCell(line, row.Cell(k));
-            line += '\n';
-            output.Written();
+    CellFinder finder{prepared, exact, countOnly, onlyColumn, output};
+    if (KindOfFile(path, kind) == BanFileKind::Log) {
+        // A ban log is searched as it streams by, with no table: memory
+        // stays flat however long the log.
+        LogStreamCounts counts;
+        std::vector<std::string_view> fields;
+        if (!StreamBanLogOrReport(
+                path, kind, counts, [&](std::string_view run) { finder.VisitRun(run, counts, fields); }, console))
+            return kExitError;
+    } else {
+        BanTable table;
+        if (!LoadTableOrReport(path, table, console, {.kind = kind})) return kExitError;
+        for (int r = 0; r < table.ItemsCount(); ++r) {
+            const BanRow& row = table.Item(r);
+            finder.VisitRow(static_cast<std::uint64_t>(r), row.CellCount(), [&](int k) { return row.Cell(k); });
         }
     }
-    if (countOnly) output.Text() += std::to_string(hits) + '\n';
-    return hits > 0 ? kExitSuccess : kExitNotFound;
+    if (countOnly) output.Text() += std::to_string(finder.hits) + '\n';
+    return finder.hits > 0 ? kExitSuccess : kExitNotFound;
 }
 
 }  // namespace qev::cli

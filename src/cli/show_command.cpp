@@ -2,6 +2,8 @@
 #include "ban_end.h"
 #include "ban_file.h"
 #include "ban_file_layout.h"
+#include "ban_list_file.h"
+#include "ban_log_file.h"
 #include "command_line.h"
 #include "commands.h"
 #include "cp1251.h"
@@ -14,22 +16,67 @@
 namespace qev::cli {
 namespace {
 
-void PrintTsv(const BanTable& table, OutputBuffer& output) {
-    std::string& text = output.Text();
-    for (int i = 0; i < table.ColumnsCount(); ++i) {
-        if (i > 0) text += '\t';
-        AppendTsvCell(text, table.Column(i).Caption);
+// One TSV line of cells.
+template <typename Cells>
+void AppendTsvLine(std::string& text, const Cells& cells) {
+    bool first = true;
+    for (const auto& cell : cells) {
+        if (!first) text += '\t';
+        first = false;
+        AppendTsvCell(text, cell);
     }
     text += '\n';
-    for (const BanRow& row : table.Items()) {
-        AppendTsvCell(text, row.Caption());
-        for (const std::string& subItem : row.SubItems()) {
-            text += '\t';
-            AppendTsvCell(text, subItem);
-        }
-        text += '\n';
+}
+
+void AppendTsvHeader(std::string& text, const std::vector<BanColumn>& columns) {
+    std::vector<std::string_view> captions;
+    for (const BanColumn& column : columns) captions.push_back(column.Caption);
+    AppendTsvLine(text, captions);
+}
+
+// The table a loader would build, written as it streams by: a ban log line
+// by line, a ban list record by record. Returns false after an error, with
+// nothing written.
+bool PrintTsv(const std::string& path, std::optional<BanFileKind> kind, OutputBuffer& output, Console& console) {
+    if (KindOfFile(path, kind) == BanFileKind::Log) {
+        AppendTsvHeader(output.Text(), BanLogColumns(kNoViewWidth));
+        LogStreamCounts counts;
+        std::vector<std::string_view> fields;
+        const bool read = StreamBanLogOrReport(
+            path, kind, counts,
+            [&](std::string_view run) {
+                while (!run.empty()) {
+                    SplitBanLogFields(TakeLine(run), fields);
+                    if (fields.empty()) {
+                        ++counts.linesWithoutRow;
+                        continue;
+                    }
+                    ++counts.rows;
+                    AppendTsvLine(output.Text(), fields);
+                    output.Written();
+                }
+            },
+            console);
+        // Only the header can be waiting when the file gave no row.
+        if (!read) output.Text().clear();
+        return read;
+    }
+    std::string bytes;
+    if (!ReadBytesOrReport(path, kind, [&](std::string_view block) { bytes.append(block); }, console)) return false;
+    LoadReport seen;
+    seen.read.bytes = bytes.size();
+    seen.trailingBytes = bytes.size() % layout::kRecordSize;
+    if (!CheckReadOrReport(ReadName(path), BanFileKind::List, bytes.size() / layout::kRecordSize, seen, true, console))
+        return false;
+    AppendTsvHeader(output.Text(), BanListColumns(kNoViewWidth));
+    const LocalZoneScope zone;
+    for (std::size_t at = 0; at + layout::kRecordSize <= bytes.size(); at += layout::kRecordSize) {
+        BanListRecordTexts texts(bytes.data() + at);
+        const std::string_view cells[] = {texts.Id(), texts.End()};
+        AppendTsvLine(output.Text(), cells);
         output.Written();
     }
+    return true;
 }
 
 // The id of a row as the writer reads it ("%u" of the caption in a ban list,
@@ -110,13 +157,11 @@ int RunShow(std::span<const std::string> args, Console& console) {
         return ReportError(console, "show: --now needs --json (try 'qevban show --help')");
     const std::string& path = parsed.operands[0];
 
+    OutputBuffer output(console.out);
+    if (!parsed.Has("--json")) return PrintTsv(path, kind, output, console) ? kExitSuccess : kExitError;
     BanTable table;
     if (!LoadTableOrReport(path, table, console, {.kind = kind})) return kExitError;
-    OutputBuffer output(console.out);
-    if (parsed.Has("--json"))
-        PrintJson(table, KindOfFile(path, kind), now, output);
-    else
-        PrintTsv(table, output);
+    PrintJson(table, KindOfFile(path, kind), now, output);
     return kExitSuccess;
 }
 

@@ -4,6 +4,9 @@
 #include "ban_list_file.h"
 #include "ban_log_file.h"
 
+#include <functional>
+#include <vector>
+
 namespace qev::cli {
 namespace {
 
@@ -21,9 +24,9 @@ BanFileKind OtherKind(BanFileKind kind) {
 
 constexpr std::string_view kStandardInputName = "standard input";
 
-// Standard input read to its end with the reader of kind, as LoadBanFile
-// reads a file.
-std::optional<BanFileError> LoadStandardInput(std::istream* in, BanFileKind kind, BanTable& table, LoadReport& report) {
+// Standard input read to its end, block by block.
+std::optional<BanFileError> ReadStandardInput(std::istream* in, const std::function<void(std::string_view)>& onBlock,
+                                              LoadReport& report) {
     BanFileError error;
     error.kind = BanFileError::Kind::CannotRead;
     error.path = kStandardInputName;
@@ -31,23 +34,36 @@ std::optional<BanFileError> LoadStandardInput(std::istream* in, BanFileKind kind
         error.reason = "there is none";
         return error;
     }
-    std::string bytes;
-    BanLogParser logParser;
-    char block[1 << 16];
+    std::vector<char> block(1 << 16);
     while (*in) {
-        in->read(block, sizeof block);
-        const std::string_view read(block, static_cast<std::size_t>(in->gcount()));
+        in->read(block.data(), static_cast<std::streamsize>(block.size()));
+        const std::string_view read(block.data(), static_cast<std::size_t>(in->gcount()));
         report.read.bytes += read.size();
-        if (kind == BanFileKind::List)
-            bytes.append(read);
-        else
-            logParser.Feed(read);
+        onBlock(read);
     }
     if (in->bad()) {
         error.reason = "read failed";
         return error;
     }
     report.read.identity.regular = false;
+    return std::nullopt;
+}
+
+// Standard input read to its end with the reader of kind, as LoadBanFile
+// reads a file.
+std::optional<BanFileError> LoadStandardInput(std::istream* in, BanFileKind kind, BanTable& table, LoadReport& report) {
+    std::string bytes;
+    BanLogParser logParser;
+    auto error = ReadStandardInput(
+        in,
+        [&](std::string_view block) {
+            if (kind == BanFileKind::List)
+                bytes.append(block);
+            else
+                logParser.Feed(block);
+        },
+        report);
+    if (error) return error;
     if (kind == BanFileKind::List) {
         report.trailingBytes = bytes.size() % layout::kRecordSize;
         table.Assign(BanListColumns(kNoViewWidth), ParseBanList(bytes));
@@ -59,7 +75,41 @@ std::optional<BanFileError> LoadStandardInput(std::istream* in, BanFileKind kind
     return std::nullopt;
 }
 
+bool NeedsKindForStandardInput(const std::string& path, std::optional<BanFileKind> kind, Console& console) {
+    // Standard input has no name to tell its kind by.
+    if (IsStandardStream(path) && !kind) {
+        ReportError(console, "-: reading standard input needs --kind list or --kind log");
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+std::string ReadName(const std::string& path) {
+    return IsStandardStream(path) ? std::string(kStandardInputName) : path;
+}
+
+// After a read: a file that gave no row although it is not empty is an
+// error; passed-over bytes and lines give a warning.
+bool CheckReadOrReport(const std::string& name, BanFileKind kind, std::uint64_t rows, const LoadReport& seen,
+                       bool warn, Console& console) {
+    // Read as the wrong kind, a file gives nothing a writer should store.
+    if (rows == 0 && seen.read.bytes > 0) {
+        const BanFileKind other = OtherKind(kind);
+        ReportError(console, name + ": no ban rows in " + std::to_string(seen.read.bytes) + " bytes; is it " +
+                                 KindWords(other) + "? pass --kind " + std::string(KindName(other)));
+        return false;
+    }
+    if (warn && seen.trailingBytes > 0)
+        ReportWarning(console, name + ": " + std::to_string(seen.trailingBytes) +
+                                   " bytes after the last whole 8-byte record were ignored");
+    if (warn && seen.linesWithoutRow > 0)
+        ReportWarning(console, name + ": " + std::to_string(seen.linesWithoutRow) +
+                                   (seen.linesWithoutRow == 1 ? " line holds" : " lines hold") +
+                                   " no complete field and gave no row");
+    return true;
+}
 
 std::optional<int> ParseKindOption(const CommandSyntax& syntax, const CommandArguments& parsed,
                                    std::optional<BanFileKind>& kind, Console& console) {
@@ -83,38 +133,54 @@ BanFileKind KindOfFile(const std::string& path, std::optional<BanFileKind> kind)
 
 bool LoadTableOrReport(const std::string& path, BanTable& table, Console& console, const LoadOptions& options,
                        LoadReport* report) {
-    const bool standardInput = IsStandardStream(path);
-    // Standard input has no name to tell its kind by.
-    if (standardInput && !options.kind) {
-        ReportError(console, "-: reading standard input needs --kind list or --kind log");
-        return false;
-    }
+    if (NeedsKindForStandardInput(path, options.kind, console)) return false;
     const BanFileKind kind = KindOfFile(path, options.kind);
     LoadReport seen;
-    auto error = standardInput ? LoadStandardInput(console.in, kind, table, seen)
-                               : LoadBanFile(PathFromUtf8(path), kind, kNoViewWidth, table, &seen, options.wantHash);
+    auto error = IsStandardStream(path)
+                     ? LoadStandardInput(console.in, kind, table, seen)
+                     : LoadBanFile(PathFromUtf8(path), kind, kNoViewWidth, table, &seen, options.wantHash);
     if (error) {
         if (error->path.empty()) error->path = path;
         ReportError(console, *error);
         return false;
     }
-    const std::string name = standardInput ? std::string(kStandardInputName) : path;
-    // Read as the wrong kind, a file gives nothing a writer should store.
-    if (table.ItemsCount() == 0 && seen.read.bytes > 0) {
-        const BanFileKind other = OtherKind(kind);
-        ReportError(console, name + ": no ban rows in " + std::to_string(seen.read.bytes) + " bytes; is it " +
-                                 KindWords(other) + "? pass --kind " + std::string(KindName(other)));
+    if (!CheckReadOrReport(ReadName(path), kind, static_cast<std::uint64_t>(table.ItemsCount()), seen, options.warn,
+                           console))
         return false;
-    }
-    if (options.warn && seen.trailingBytes > 0)
-        ReportWarning(console, name + ": " + std::to_string(seen.trailingBytes) +
-                                   " bytes after the last whole 8-byte record were ignored");
-    if (options.warn && seen.linesWithoutRow > 0)
-        ReportWarning(console, name + ": " + std::to_string(seen.linesWithoutRow) +
-                                   (seen.linesWithoutRow == 1 ? " line holds" : " lines hold") +
-                                   " no complete field and gave no row");
     if (report != nullptr) *report = seen;
     return true;
+}
+
+bool ReadBytesOrReport(const std::string& path, std::optional<BanFileKind> kind,
+                       const std::function<void(std::string_view)>& onBlock, Console& console) {
+    if (NeedsKindForStandardInput(path, kind, console)) return false;
+    LoadReport seen;
+    auto error = IsStandardStream(path) ? ReadStandardInput(console.in, onBlock, seen)
+                                        : ReadFileBlocks(PathFromUtf8(path), onBlock, &seen.read);
+    if (error) {
+        if (error->path.empty()) error->path = path;
+        ReportError(console, *error);
+        return false;
+    }
+    return true;
+}
+
+bool StreamBanLogOrReport(const std::string& path, std::optional<BanFileKind> kind, LogStreamCounts& counts,
+                          const std::function<void(std::string_view)>& onRun, Console& console) {
+    if (NeedsKindForStandardInput(path, kind, console)) return false;
+    BanLogLineRuns lines;
+    LoadReport seen;
+    const auto onBlock = [&](std::string_view block) { lines.Feed(block, onRun); };
+    auto error = IsStandardStream(path) ? ReadStandardInput(console.in, onBlock, seen)
+                                        : ReadFileBlocks(PathFromUtf8(path), onBlock, &seen.read);
+    if (error) {
+        if (error->path.empty()) error->path = path;
+        ReportError(console, *error);
+        return false;
+    }
+    lines.Finish(onRun);
+    seen.linesWithoutRow = counts.linesWithoutRow;
+    return CheckReadOrReport(ReadName(path), BanFileKind::Log, counts.rows, seen, true, console);
 }
 
 std::optional<std::string> WrongKindToWrite(const std::string& target, const BanTable& table,

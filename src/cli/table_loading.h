@@ -4,6 +4,8 @@
 // other kind.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,6 +44,33 @@ struct LoadOptions {
 // false.
 bool LoadTableOrReport(const std::string& path, BanTable& table, Console& console, const LoadOptions& options = {},
                        LoadReport* report = nullptr);
+
+// What a command that streams a ban log counts as it walks the lines.
+struct LogStreamCounts {
+    std::uint64_t rows = 0;             // lines that gave a row
+    std::uint64_t linesWithoutRow = 0;  // lines that held no complete field
+};
+
+// Reads the ban log at path ("-": standard input, which needs kind) without
+// building a table, for a command that visits rows in file order: onRun gets
+// runs of whole lines (as BanLogLineRuns cuts them) and must count into
+// counts every line it passes. Then reports what LoadTableOrReport reports
+// (a file that gave no row, lines without a row); returns false after an
+// error, and output made so far is the caller's to drop.
+bool StreamBanLogOrReport(const std::string& path, std::optional<BanFileKind> kind, LogStreamCounts& counts,
+                          const std::function<void(std::string_view)>& onRun, Console& console);
+
+// Reads path ("-": standard input, which needs kind) block by block, with no
+// reader's checks; reports a failure and returns false.
+bool ReadBytesOrReport(const std::string& path, std::optional<BanFileKind> kind,
+                       const std::function<void(std::string_view)>& onBlock, Console& console);
+
+// After a read that gave rows (a count) and seen: reports a file that gave no
+// row as an error (returns false) and, with warn, passed-over bytes and
+// lines as warnings. name is the path, or "standard input".
+bool CheckReadOrReport(const std::string& name, BanFileKind kind, std::uint64_t rows, const LoadReport& seen,
+                       bool warn, Console& console);
+std::string ReadName(const std::string& path);
 
 // Why the table must not be written to target: the name implies the other
 // kind (without --kind), or --kind names another kind than the table's.

@@ -57,5 +57,27 @@ TEST(TsvCellTest, DecodesWindows1251ThenEscapes) {
     EXPECT_EQ(out, "Петя\\t\xC2\x98\\\\");
 }
 
+// Every byte at every place in a word of eight, inside plain text: the
+// escape is the same as that of the byte alone with the plain text around it.
+TEST(TsvCellTest, EveryByteAtEveryPlace) {
+    const std::string plain = "abcdefghijklmnopqrstuvwxyz";
+    for (int byte = 0; byte < 256; ++byte) {
+        std::string alone;
+        AppendTsvCell(alone, std::string(1, static_cast<char>(byte)));
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            EXPECT_EQ(alone, std::string(1, static_cast<char>(byte)));
+        } else {
+            EXPECT_NE(alone, std::string(1, static_cast<char>(byte))) << byte;  // escaped or converted
+        }
+        for (std::size_t at = 0; at < 17; ++at) {
+            std::string text = plain;
+            text.insert(at, 1, static_cast<char>(byte));
+            std::string out;
+            AppendTsvCell(out, text);
+            ASSERT_EQ(out, plain.substr(0, at) + alone + plain.substr(at)) << "byte " << byte << " at " << at;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qev::cli
