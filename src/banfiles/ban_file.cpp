@@ -46,6 +46,14 @@ std::optional<BanFileError> SaveBanTable(const BanTable& table, ByteSink& out) {
     }
 }
 
+std::optional<BanFileError> WriteCheckedBanTable(const BanTable& table, ByteSink& out) {
+    switch (table.ColumnsCount()) {
+        case layout::kBanListColumns: return WriteCheckedBanList(table, out);
+        case layout::kBanLogColumns: return WriteCheckedBanLog(table, out);
+        default: return std::nullopt;
+    }
+}
+
 std::optional<BanFileError> SaveBanFile(const BanTable& table, const std::filesystem::path& path,
                                         const SaveHooks& hooks) {
     if (auto refused = CheckBanTable(table)) {
@@ -53,7 +61,7 @@ std::optional<BanFileError> SaveBanFile(const BanTable& table, const std::filesy
         return refused;
     }
     return SaveFile(
-        path, [&](ByteSink& sink) { return SaveBanTable(table, sink); }, hooks);
+        path, [&](ByteSink& sink) { return WriteCheckedBanTable(table, sink); }, hooks);
 }
 
 }  // namespace qev

@@ -34,6 +34,8 @@ std::optional<BanFileError> CheckBanTable(const BanTable& table);
 
 // Writes with the writer the column count chooses (nothing for other counts).
 std::optional<BanFileError> SaveBanTable(const BanTable& table, ByteSink& out);
+// The same without the check, for a table that has just passed CheckBanTable.
+std::optional<BanFileError> WriteCheckedBanTable(const BanTable& table, ByteSink& out);
 
 // Saves the table to path through SaveFile (file_save.h). On any failure the
 // old file keeps its bytes; refused rows are found before anything is

@@ -105,6 +105,10 @@ std::optional<BanFileError> CheckBanList(const BanTable& table) {
 
 std::optional<BanFileError> SaveBanList(const BanTable& table, ByteSink& out) {
     if (auto refused = CheckBanList(table)) return refused;
+    return WriteCheckedBanList(table, out);
+}
+
+std::optional<BanFileError> WriteCheckedBanList(const BanTable& table, ByteSink& out) {
     const LocalZoneScope zone;
     BufferedSink buffered(out);
     for (const BanRow& row : table.Items()) {

@@ -37,6 +37,8 @@ std::optional<BanFileError> CheckBanList(const BanTable& table);
 // as "%u", Minutes = BanListRowEnd / 60). Writes nothing when a row is
 // refused.
 std::optional<BanFileError> SaveBanList(const BanTable& table, ByteSink& out);
+// The same for a table that has passed CheckBanList since its last change.
+std::optional<BanFileError> WriteCheckedBanList(const BanTable& table, ByteSink& out);
 
 // The ban end a row stands for: the Minutes it was loaded with (kept exactly,
 // negative ones and the repeated hour included) while its ban end cell still

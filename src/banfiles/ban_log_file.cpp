@@ -47,6 +47,13 @@ void BanLogParser::AddLines(std::string_view run) {
 
 void BanLogParser::Feed(std::string_view block) {
     lines_.Feed(block, [this](std::string_view run) { AddLines(run); });
+    const bool first = fedBytes_ == 0;
+    fedBytes_ += block.size();
+    if (first && expectedBytes_ > fedBytes_ && !rows_.rows.empty()) {
+        // Rows as dense as in the first block, and a little room.
+        const double rowsPerByte = static_cast<double>(rows_.rows.size()) / static_cast<double>(fedBytes_);
+        rows_.rows.reserve(static_cast<std::size_t>(rowsPerByte * static_cast<double>(expectedBytes_) * 1.05) + 16);
+    }
 }
 
 BanRows BanLogParser::Finish() {
@@ -57,6 +64,8 @@ BanRows BanLogParser::Finish() {
 std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, int viewWidth, BanTable& table,
                                        LoadReport* report, bool wantHash) {
     BanLogParser parser;
+    std::error_code sizeUnknown;
+    if (const auto size = std::filesystem::file_size(path, sizeUnknown); !sizeUnknown) parser.ExpectBytes(size);
     ReadInfo read;
     if (auto error = ReadFileBlocks(
             path, [&](std::string_view block) { parser.Feed(block); }, &read, wantHash))
@@ -74,6 +83,11 @@ std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, int vi
 std::optional<BanFileError> CheckBanLog(const BanTable& table) {
     for (int i = 0; i < table.ItemsCount(); ++i) {
         const BanRow& row = table.Item(i);
+        // All cells at once first; a marker made of the end of one cell and
+        // the start of the next is sorted out cell by cell.
+        const std::string_view bytes = row.CellBytes();
+        if (bytes.find('\n') == std::string_view::npos && bytes.find(layout::kFieldEnd) == std::string_view::npos)
+            continue;
         for (int k = 0; k < row.CellCount(); ++k) {
             const std::string_view cell = row.Cell(k);
             if (cell.find('\n') != std::string_view::npos)
@@ -87,6 +101,10 @@ std::optional<BanFileError> CheckBanLog(const BanTable& table) {
 
 std::optional<BanFileError> SaveBanLog(const BanTable& table, ByteSink& out) {
     if (auto refused = CheckBanLog(table)) return refused;
+    return WriteCheckedBanLog(table, out);
+}
+
+std::optional<BanFileError> WriteCheckedBanLog(const BanTable& table, ByteSink& out) {
     BufferedSink buffered(out);
     bool ok = true;
     for (const BanRow& row : table.Items()) {

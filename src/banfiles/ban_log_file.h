@@ -91,10 +91,14 @@ public:
     BanRows Finish();
     // Lines fed so far that held no complete first field.
     std::uint64_t LinesWithoutRow() const { return linesWithoutRow_; }
+    // The size of the whole file, when known: the row list is then sized
+    // once from the first block instead of growing again and again.
+    void ExpectBytes(std::uint64_t bytes) { expectedBytes_ = bytes; }
 
 private:
     void AddLines(std::string_view run);
     BanLogLineRuns lines_;
+    std::uint64_t expectedBytes_ = 0, fedBytes_ = 0;
     std::vector<std::string_view> fields_;
     BanRows rows_;
     std::uint64_t linesWithoutRow_ = 0;
@@ -108,5 +112,7 @@ std::optional<BanFileError> CheckBanLog(const BanTable& table);
 // sub-items, at least six (missing ones as empty fields). Writes nothing when
 // a row is refused.
 std::optional<BanFileError> SaveBanLog(const BanTable& table, ByteSink& out);
+// The same for a table that has passed CheckBanLog since its last change.
+std::optional<BanFileError> WriteCheckedBanLog(const BanTable& table, ByteSink& out);
 
 }  // namespace qev

@@ -126,6 +126,13 @@ std::string_view BanRow::Cell(int k) const {
     return std::string_view(ends + 4 * count + begin, end - begin);
 }
 
+std::string_view BanRow::CellBytes() const {
+    const std::uint32_t header = ReadU32(packed_);
+    const std::size_t count = header & ~kKeptFlag;
+    const char* ends = packed_ + HeaderSize((header & kKeptFlag) != 0);
+    return std::string_view(ends + 4 * count, ReadU32(ends + 4 * (count - 1)));
+}
+
 std::string_view BanRow::SubItemsGet(int j) const {
     if (j < 0 || j >= SubItemsCount()) throw EStringListError(j);
     return Cell(j + 1);

@@ -48,6 +48,9 @@ public:
     // Cell k: 0 is the caption, k >= 1 is sub-item k - 1; 0 <= k < CellCount().
     std::string_view Cell(int k) const;
     int CellCount() const;
+    // The bytes of all cells back to back, the caption first, as the row
+    // holds them: one place to scan a whole row at once.
+    std::string_view CellBytes() const;
     // Copies of the sub-items, for callers that want owned strings.
     std::vector<std::string> SubItems() const;
     // A number a reader kept beside the cells (a ban list row: its Minutes as

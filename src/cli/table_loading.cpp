@@ -212,7 +212,7 @@ std::optional<int> WriteTableOrReport(const BanTable& table, const std::string& 
         return ReportError(console, *refused);
     }
     StreamSink out(console.out);
-    if (auto error = SaveBanTable(table, out)) {
+    if (auto error = WriteCheckedBanTable(table, out)) {
         error->path = "standard output";
         return ReportError(console, *error);
     }

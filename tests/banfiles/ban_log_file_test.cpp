@@ -120,6 +120,22 @@ TEST(BanLogWriter, RefusesFieldsThatCannotReadBackAndWritesNothing) {
     }
 }
 
+// The marker only counts inside one field: cells that would spell it
+// together are stored, and read back as they were.
+TEST(BanLogWriter, StoresAMarkerSplitAcrossTwoCells) {
+    BanTable table;
+    table.Assign(BanLogColumns(500), {BanRow("x_!z", {"b"}), BanRow("_!", {"zb", "", "", "", "", ""})});
+    StringSink sink;
+    ASSERT_FALSE(SaveBanLog(table, sink));
+    BanLogParser parser;
+    parser.Feed(sink.text);
+    BanTable back;
+    back.Assign(BanLogColumns(500), parser.Finish());
+    EXPECT_EQ(back.Item(0).Caption(), "x_!z");
+    EXPECT_EQ(back.Item(0).SubItemsGet(0), "b");
+    EXPECT_EQ(back.Item(1).SubItemsGet(0), "zb");
+}
+
 // Any file whose lines are all in the writer's form (fields of any bytes but
 // LF and "_!zb") loads and saves to the same bytes.
 TEST(BanLogRoundTrip, WriterFormFilesSaveToTheSameBytes) {
