@@ -15,14 +15,27 @@ std::vector<BanColumn> BanLogColumns(int viewWidth) {
     return columns;
 }
 
+namespace {
+
+// The next marker at or after p. Fields are mostly a few bytes long, where a
+// plain loop beats memchr's start-up; past that the library search takes over.
+std::size_t FindMarker(std::string_view line, std::size_t p, std::string_view marker) {
+    const std::size_t nearEnd = std::min(line.size(), p + 32);
+    for (; p + marker.size() <= nearEnd; ++p)
+        if (line[p] == marker[0] && line.substr(p, marker.size()) == marker) return p;
+    return line.find(marker, p);
+}
+
+}  // namespace
+
 void SplitBanLogFields(std::string_view line, std::vector<std::string_view>& fields) {
     fields.clear();
     std::size_t p = 0;
     for (;;) {
-        const std::size_t start = line.find(layout::kFieldStart, p);
+        const std::size_t start = FindMarker(line, p, layout::kFieldStart);
         if (start == std::string_view::npos) break;
         const std::size_t begin = start + layout::kFieldStart.size();
-        const std::size_t end = line.find(layout::kFieldEnd, begin);
+        const std::size_t end = FindMarker(line, begin, layout::kFieldEnd);
         if (end == std::string_view::npos) break;  // an unfinished field is dropped
         fields.push_back(line.substr(begin, end - begin));
         p = end + layout::kFieldEnd.size();
@@ -30,9 +43,9 @@ void SplitBanLogFields(std::string_view line, std::vector<std::string_view>& fie
 }
 
 bool LineGivesRow(std::string_view line) {
-    const std::size_t start = line.find(layout::kFieldStart);
+    const std::size_t start = FindMarker(line, 0, layout::kFieldStart);
     return start != std::string_view::npos &&
-           line.find(layout::kFieldEnd, start + layout::kFieldStart.size()) != std::string_view::npos;
+           FindMarker(line, start + layout::kFieldStart.size(), layout::kFieldEnd) != std::string_view::npos;
 }
 
 void BanLogParser::AddLines(std::string_view run) {
