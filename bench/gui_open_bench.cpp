@@ -1,9 +1,10 @@
-// Figures for the window on a 1,000,000-line ban log, on Qt's offscreen
-// platform: the time from Open to the first painted rows beside the core's
-// own load of the same file, the time of Delete on row 0, of Find reaching
-// the last row, of Delete old and of its undo, and the peak memory of the window beside
-// the core's. Each side runs in a child process of its own so that its peak
-// resident size is its own. Prints figures; sets no limits.
+// Figures for the window on a generated ban log (1,000,000 lines, or ROWS:
+// bench_gui [ROWS]), on Qt's offscreen platform: the time from Open to the
+// first painted rows beside the core's own load of the same file, the time of
+// Delete on row 0, of Find reaching the last row, of Delete old and of its
+// undo, and the peak memory of the window beside the core's. Each side runs in
+// a child process of its own so that its peak resident size is its own. Prints
+// figures; sets no limits.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <QPixmap>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kRows = 1000000;
+int rowCount = 1000000;  // bench_gui [ROWS]
 
 using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point start) {
@@ -48,7 +50,7 @@ double PeakMiB() {
 void WriteLog(const fs::path& path) {
     std::ofstream out(path, std::ios::binary);
     std::string line;
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rowCount; ++i) {
         line = "_!ya_!zaplayer" + std::to_string(i) + "_!zb_!za" + std::to_string(100000 + i) + "_!zb_!za05 Mar " +
                (i % 4 == 0 ? "2020" : "2035") + " 14:30:00_!zb_!za525600_!zb_!za10.0.0." + std::to_string(i % 250) +
                "_!zb_!zawallhack_!zb_!zaadmin_!zb_!yb\r\n";
@@ -148,11 +150,15 @@ int RunChild(const std::function<int()>& side) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::atoi(argv[1]) > 0) {
+        rowCount = std::atoi(argv[1]);
+        --argc, ++argv;  // the rest is Qt's
+    }
     const fs::path dir = fs::temp_directory_path() / ("qev-gui-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path log = dir / "qev_ban.log";
     WriteLog(log);
-    std::printf("ban log: %d lines, %.1f MiB\n", kRows, static_cast<double>(fs::file_size(log)) / (1024.0 * 1024.0));
+    std::printf("ban log: %d lines, %.1f MiB\n", rowCount, static_cast<double>(fs::file_size(log)) / (1024.0 * 1024.0));
 
     int failed = RunChild([&] { return CoreSide(log); });
     failed |= RunChild([&] { return WindowSide(argc, argv, log); });
