@@ -15,7 +15,7 @@
 
 namespace qev::cli {
 
-// What follows an option.
+// What follows an option; the bash completion offers values by it.
 enum class OptionValue {
     None,  // a flag: "--dry-run"
     Text,  // a number or free text: "--now 5", "--name Bob"
@@ -43,8 +43,8 @@ struct Command;
 using CommandFunction = int (*)(const Command& command, const CommandArguments& parsed, Console& console);
 
 // One qevban command: all that dispatch, 'qevban --help', the command's own
-// help and its usage errors know of it. The commands are listed once, in
-// command_table.cpp.
+// help, its usage errors and the bash completion know of it. The commands
+// are listed once, in command_table.cpp.
 struct Command {
     std::string_view name;  // "purge"
     // Its entry in the Commands list of 'qevban --help'; a line too long for

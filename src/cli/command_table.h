@@ -1,5 +1,5 @@
 // The table of the qevban commands, and what is made from it beside
-// dispatch: 'qevban --help'.
+// dispatch: 'qevban --help' and the bash completion.
 #pragma once
 
 #include <span>
@@ -17,5 +17,9 @@ const Command* FindCommand(std::string_view name);
 
 // 'qevban --help': the program's help with the Commands list of the table.
 std::string GeneralHelp();
+
+// The bash completion script: the template with its @COMMANDS@,
+// @COMMAND_OPTIONS@, @TEXT_OPTIONS@ and @PATH_OPTIONS@ filled from the table.
+std::string BashCompletion(std::string_view script);
 
 }  // namespace qev::cli
