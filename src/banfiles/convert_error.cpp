@@ -2,7 +2,9 @@
 
 namespace qev {
 
-EConvertError::EConvertError(const std::string& text)
-    : std::runtime_error("'" + text + "' is not a valid integer value"), text_(text) {}
+EConvertError::EConvertError(std::string_view text) : EConvertError("", text) {}
+
+EConvertError::EConvertError(std::string_view where, std::string_view text)
+    : std::runtime_error(std::string(where) + "'" + std::string(text) + "' is not a valid integer value") {}
 
 }  // namespace qev

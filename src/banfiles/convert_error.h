@@ -5,18 +5,16 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace qev {
 
 // A text that StrToInt cannot read as a signed 32-bit decimal number.
 class EConvertError : public std::runtime_error {
 public:
-    explicit EConvertError(const std::string& text);
-    EConvertError(const std::string& message, const std::string& text) : std::runtime_error(message), text_(text) {}
-    const std::string& Text() const { return text_; }
-
-private:
-    std::string text_;
+    explicit EConvertError(std::string_view text);
+    // The same error with where it happened before it: "Row 3: ".
+    EConvertError(std::string_view where, std::string_view text);
 };
 
 }  // namespace qev

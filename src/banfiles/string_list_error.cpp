@@ -2,7 +2,9 @@
 
 namespace qev {
 
-EStringListError::EStringListError(int index)
-    : std::runtime_error("List index out of bounds (" + std::to_string(index) + ")"), index_(index) {}
+EStringListError::EStringListError(int index) : EStringListError("", index) {}
+
+EStringListError::EStringListError(std::string_view where, int index)
+    : std::runtime_error(std::string(where) + "List index out of bounds (" + std::to_string(index) + ")") {}
 
 }  // namespace qev

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace qev {
 
@@ -13,11 +14,8 @@ namespace qev {
 class EStringListError : public std::runtime_error {
 public:
     explicit EStringListError(int index);
-    EStringListError(const std::string& message, int index) : std::runtime_error(message), index_(index) {}
-    int Index() const { return index_; }
-
-private:
-    int index_;
+    // The same error with where it happened before it: "Row 3: ".
+    EStringListError(std::string_view where, int index);
 };
 
 }  // namespace qev

@@ -1,5 +1,5 @@
-// qevban ban FILE ID --for DURATION [--name TEXT] [--ip TEXT] [--reason TEXT]
-//            [--admin TEXT] [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
+// qevban ban: add a ban at the end of a ban file.
+// Its options, operands and help are its entry in command_table.cpp.
 #include <charconv>
 #include <cstdint>
 
@@ -40,27 +40,15 @@ BanRow ListRow(std::uint32_t id, std::int32_t minutes) {
 
 }  // namespace
 
-int RunBan(std::span<const std::string> args, Console& console) {
-    static const CommandSyntax kSyntax{"ban",
-                                       {{"--for", true},
-                                        {"--name", true},
-                                        {"--ip", true},
-                                        {"--reason", true},
-                                        {"--admin", true},
-                                        kNowOption,
-                                        {"--dry-run", false},
-                                        {"--output", true},
-                                        kKindOption},
-                                       2};
+int RunBan(const Command& command, const CommandArguments& parsed, Console& console) {
     EditCommandLine line;
-    if (auto status = ParseEditCommandLine(kSyntax, args, "edited", line, console)) return *status;
-    const CommandArguments& parsed = line.parsed;
+    if (auto status = ParseEditCommandLine(command, parsed, "edited", line, console)) return *status;
     const BanTime now = line.now;
     const std::string& path = line.request.path;
     const std::string& idText = parsed.operands[1];
 
     const auto duration = parsed.Value("--for");
-    if (!duration) return ReportError(console, "ban: --for DURATION is needed (try 'qevban ban --help')");
+    if (!duration) return UsageError(command, "--for DURATION is needed", console);
     const auto minutes = ParseDurationMinutes(*duration);
     if (!minutes)
         return ReportError(

@@ -2,17 +2,12 @@
 
 #include <algorithm>
 
-#include "help.h"
-
 namespace qev::cli {
-namespace {
 
-int UsageError(const CommandSyntax& syntax, const std::string& what, Console& console) {
-    return ReportError(
-        console, std::string(syntax.name) + ": " + what + " (try 'qevban " + std::string(syntax.name) + " --help')");
+int UsageError(const Command& command, std::string_view what, Console& console) {
+    const std::string name(command.name);
+    return ReportError(console, name + ": " + std::string(what) + " (try 'qevban " + name + " --help')");
 }
-
-}  // namespace
 
 std::optional<std::string> CommandArguments::Value(std::string_view option) const {
     const auto found = values.find(option);
@@ -20,13 +15,13 @@ std::optional<std::string> CommandArguments::Value(std::string_view option) cons
     return found->second;
 }
 
-std::optional<int> ParseCommandArguments(const CommandSyntax& syntax, std::span<const std::string> args,
+std::optional<int> ParseCommandArguments(const Command& command, std::span<const std::string> args,
                                          CommandArguments& parsed, Console& console) {
     // --help wins over every other mistake on the line.
     for (const std::string& arg : args) {
         if (arg == "--") break;
         if (arg == "--help" || arg == "-h") {
-            console.out << CommandHelp(syntax.name);
+            console.out << command.help;
             return kExitSuccess;
         }
     }
@@ -43,24 +38,24 @@ std::optional<int> ParseCommandArguments(const CommandSyntax& syntax, std::span<
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const auto option = std::find_if(syntax.options.begin(), syntax.options.end(),
+        const auto option = std::find_if(command.options.begin(), command.options.end(),
                                          [&](const OptionSyntax& o) { return o.name == name; });
-        if (option == syntax.options.end()) return UsageError(syntax, "unknown option '" + name + "'", console);
-        if (!option->takesValue) {
-            if (equals != std::string::npos) return UsageError(syntax, name + " takes no value", console);
+        if (option == command.options.end()) return UsageError(command, "unknown option '" + name + "'", console);
+        if (!option->TakesValue()) {
+            if (equals != std::string::npos) return UsageError(command, name + " takes no value", console);
             parsed.flags.insert(name);
         } else if (equals != std::string::npos) {
             parsed.values[name] = arg.substr(equals + 1);
         } else if (i + 1 < args.size()) {
             parsed.values[name] = args[++i];
         } else {
-            return UsageError(syntax, name + " needs a value", console);
+            return UsageError(command, name + " needs a value", console);
         }
     }
-    if (parsed.operands.size() != syntax.operands) {
+    if (parsed.operands.size() != command.operands) {
         const std::string expected =
-            std::to_string(syntax.operands) + (syntax.operands == 1 ? " operand" : " operands");
-        return UsageError(syntax, "expected " + expected + ", got " + std::to_string(parsed.operands.size()), console);
+            std::to_string(command.operands) + (command.operands == 1 ? " operand" : " operands");
+        return UsageError(command, "expected " + expected + ", got " + std::to_string(parsed.operands.size()), console);
     }
     return std::nullopt;
 }

@@ -1,21 +1,20 @@
-// The qevban commands. Each takes the arguments after its name, writes to the
+// The qevban commands, as the command table runs them: each takes its entry
+// and the arguments after its name parsed by that entry, writes to the
 // console and returns the exit status.
 #pragma once
 
-#include <span>
-#include <string>
-
+#include "command_line.h"
 #include "console.h"
 
 namespace qev::cli {
 
-int RunShow(std::span<const std::string> args, Console& console);
-int RunFind(std::span<const std::string> args, Console& console);
-int RunPurge(std::span<const std::string> args, Console& console);
-int RunRewrite(std::span<const std::string> args, Console& console);
-int RunExport(std::span<const std::string> args, Console& console);
-int RunImport(std::span<const std::string> args, Console& console);
-int RunBan(std::span<const std::string> args, Console& console);
-int RunUnban(std::span<const std::string> args, Console& console);
+int RunShow(const Command& command, const CommandArguments& parsed, Console& console);
+int RunFind(const Command& command, const CommandArguments& parsed, Console& console);
+int RunPurge(const Command& command, const CommandArguments& parsed, Console& console);
+int RunRewrite(const Command& command, const CommandArguments& parsed, Console& console);
+int RunExport(const Command& command, const CommandArguments& parsed, Console& console);
+int RunImport(const Command& command, const CommandArguments& parsed, Console& console);
+int RunBan(const Command& command, const CommandArguments& parsed, Console& console);
+int RunUnban(const Command& command, const CommandArguments& parsed, Console& console);
 
 }  // namespace qev::cli

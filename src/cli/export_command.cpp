@@ -1,4 +1,5 @@
-// qevban export FILE [--output OUT] [--utc] [--kind list|log]
+// qevban export: the table of a ban file as CSV.
+// Its options, operands and help are its entry in command_table.cpp.
 #include "ban_file.h"
 #include "ban_file_layout.h"
 #include "ban_list_file.h"
@@ -57,12 +58,9 @@ std::optional<BanFileError> WriteCsv(const BanTable& table, bool utc, ByteSink& 
 
 }  // namespace
 
-int RunExport(std::span<const std::string> args, Console& console) {
-    static const CommandSyntax kSyntax{"export", {{"--output", true}, {"--utc", false}, kKindOption}, 1};
-    CommandArguments parsed;
-    if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
+int RunExport(const Command& command, const CommandArguments& parsed, Console& console) {
     std::optional<BanFileKind> kind;
-    if (auto status = ParseKindOption(kSyntax, parsed, kind, console)) return *status;
+    if (auto status = ParseKindOption(command, parsed, kind, console)) return *status;
 
     BanTable table;
     if (!LoadTableOrReport(parsed.operands[0], table, console, {.kind = kind})) return kExitError;

@@ -1,4 +1,5 @@
-// qevban find [--exact] [--column N] [--count] [--kind list|log] FILE TEXT
+// qevban find: every cell that contains a text.
+// Its options, operands and help are its entry in command_table.cpp.
 #include <algorithm>
 #include <charconv>
 #include <vector>
@@ -104,13 +105,9 @@ std::optional<int> ParseColumn(std::string_view text) {
 
 }  // namespace
 
-int RunFind(std::span<const std::string> args, Console& console) {
-    static const CommandSyntax kSyntax{
-        "find", {{"--exact", false}, {"--column", true}, {"--count", false}, kKindOption}, 2};
-    CommandArguments parsed;
-    if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
+int RunFind(const Command& command, const CommandArguments& parsed, Console& console) {
     std::optional<BanFileKind> kind;
-    if (auto status = ParseKindOption(kSyntax, parsed, kind, console)) return *status;
+    if (auto status = ParseKindOption(command, parsed, kind, console)) return *status;
     const std::string& path = parsed.operands[0];
     const std::string& text = parsed.operands[1];
     const bool exact = parsed.Has("--exact");
@@ -119,8 +116,7 @@ int RunFind(std::span<const std::string> args, Console& console) {
     if (const auto value = parsed.Value("--column")) {
         onlyColumn = ParseColumn(*value);
         if (!onlyColumn)
-            return ReportError(console, "find: --column needs a column number from 1, not '" + *value +
-                                            "' (try 'qevban find --help')");
+            return UsageError(command, "--column needs a column number from 1, not '" + *value + "'", console);
     }
 
     // The editor's Find does nothing for an empty box; for a script an empty

@@ -1,4 +1,5 @@
-// qevban import CSV OUT [--kind list|log]
+// qevban import: a ban file from a CSV table.
+// Its options, operands and help are its entry in command_table.cpp.
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -66,12 +67,9 @@ std::optional<BanFileError> ReadCsvText(const std::string& path, Console& consol
 
 }  // namespace
 
-int RunImport(std::span<const std::string> args, Console& console) {
-    static const CommandSyntax kSyntax{"import", {kKindOption}, 2};
-    CommandArguments parsed;
-    if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
+int RunImport(const Command& command, const CommandArguments& parsed, Console& console) {
     std::optional<BanFileKind> kind;
-    if (auto status = ParseKindOption(kSyntax, parsed, kind, console)) return *status;
+    if (auto status = ParseKindOption(command, parsed, kind, console)) return *status;
     const std::string& csvPath = parsed.operands[0];
     const std::string& target = parsed.operands[1];
 

@@ -1,4 +1,5 @@
-// qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
+// qevban purge: delete superseded and expired bans.
+// Its options, operands and help are its entry in command_table.cpp.
 #include "command_line.h"
 #include "commands.h"
 #include "convert_error.h"
@@ -11,10 +12,9 @@
 
 namespace qev::cli {
 
-int RunPurge(std::span<const std::string> args, Console& console) {
-    static const CommandSyntax kSyntax{"purge", {kNowOption, {"--dry-run", false}, {"--output", true}, kKindOption}, 1};
+int RunPurge(const Command& command, const CommandArguments& parsed, Console& console) {
     EditCommandLine line;
-    if (auto status = ParseEditCommandLine(kSyntax, args, "purged", line, console)) return *status;
+    if (auto status = ParseEditCommandLine(command, parsed, "purged", line, console)) return *status;
     const std::string& path = line.request.path;
     const BanTime now = line.now;
     return EditTable(

@@ -3,9 +3,8 @@
 #include <iostream>
 #include <span>
 
-#include "commands.h"
+#include "command_table.h"
 #include "console.h"
-#include "help.h"
 #include "zone_model.h"
 
 #ifndef QEV_VERSION
@@ -15,44 +14,37 @@
 namespace qev::cli {
 namespace {
 
-using CommandFunction = int (*)(std::span<const std::string>, Console&);
-
-struct NamedCommand {
-    std::string_view name;
-    CommandFunction run;
-};
-
-constexpr NamedCommand kCommands[] = {
-    {"show", RunShow},     {"find", RunFind},     {"purge", RunPurge}, {"rewrite", RunRewrite},
-    {"export", RunExport}, {"import", RunImport}, {"ban", RunBan},     {"unban", RunUnban},
-};
-
-CommandFunction FindCommand(std::string_view name) {
-    for (const NamedCommand& command : kCommands)
-        if (command.name == name) return command.run;
-    return nullptr;
+int UnknownCommand(Console& console, const std::string& name) {
+    return ReportError(console, "unknown command '" + name + "' (try 'qevban --help')");
 }
 
 int Dispatch(const std::vector<std::string>& args, Console& console) {
     if (args.empty()) return ReportError(console, "no command given (try 'qevban --help')");
     const std::string& first = args[0];
     if (first == "--help" || first == "-h" || first == "help") {
-        if (args.size() > 1 && FindCommand(args[1]) == nullptr)
-            return ReportError(console, "unknown command '" + args[1] + "' (try 'qevban --help')");
-        console.out << (args.size() > 1 ? CommandHelp(args[1]) : GeneralHelp());
+        if (args.size() == 1) {
+            console.out << GeneralHelp();
+            return kExitSuccess;
+        }
+        const Command* command = FindCommand(args[1]);
+        if (command == nullptr) return UnknownCommand(console, args[1]);
+        console.out << command->help;
         return kExitSuccess;
     }
     if (first == "--version") {
         console.out << "qevban " << QevbanVersion() << '\n';
         return kExitSuccess;
     }
-    const CommandFunction run = FindCommand(first);
-    if (run == nullptr) return ReportError(console, "unknown command '" + first + "' (try 'qevban --help')");
+    const Command* command = FindCommand(first);
+    if (command == nullptr) return UnknownCommand(console, first);
     // The C library quietly takes a zone it lacks as UTC; every ban time
     // would then be off without a word.
     if (const auto zone = UnknownTimeZone())
         ReportWarning(console, "TZ '" + *zone + "' is not a known time zone; using UTC");
-    return run(std::span<const std::string>(args).subspan(1), console);
+    CommandArguments parsed;
+    if (auto status = ParseCommandArguments(*command, std::span<const std::string>(args).subspan(1), parsed, console))
+        return *status;
+    return command->run(*command, parsed, console);
 }
 
 }  // namespace

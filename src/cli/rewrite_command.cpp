@@ -1,4 +1,5 @@
-// qevban rewrite IN OUT [--kind list|log]
+// qevban rewrite: load a ban file and write its table to another.
+// Its options, operands and help are its entry in command_table.cpp.
 #include "ban_file.h"
 #include "command_line.h"
 #include "commands.h"
@@ -6,12 +7,9 @@
 
 namespace qev::cli {
 
-int RunRewrite(std::span<const std::string> args, Console& console) {
-    static const CommandSyntax kSyntax{"rewrite", {kKindOption}, 2};
-    CommandArguments parsed;
-    if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
+int RunRewrite(const Command& command, const CommandArguments& parsed, Console& console) {
     std::optional<BanFileKind> kind;
-    if (auto status = ParseKindOption(kSyntax, parsed, kind, console)) return *status;
+    if (auto status = ParseKindOption(command, parsed, kind, console)) return *status;
     const std::string& target = parsed.operands[1];
 
     BanTable table;

@@ -1,4 +1,5 @@
-// qevban show [--json [--now SECONDS]] [--kind list|log] FILE
+// qevban show: the table of a ban file as TSV or JSON.
+// Its options, operands and help are its entry in command_table.cpp.
 #include "ban_end.h"
 #include "ban_file.h"
 #include "ban_file_layout.h"
@@ -145,16 +146,13 @@ void PrintJson(const BanTable& table, BanFileKind kind, std::optional<BanTime> b
 
 }  // namespace
 
-int RunShow(std::span<const std::string> args, Console& console) {
-    static const CommandSyntax kSyntax{"show", {{"--json", false}, kNowOption, kKindOption}, 1};
-    CommandArguments parsed;
-    if (auto status = ParseCommandArguments(kSyntax, args, parsed, console)) return *status;
+int RunShow(const Command& command, const CommandArguments& parsed, Console& console) {
     std::optional<BanFileKind> kind;
-    if (auto status = ParseKindOption(kSyntax, parsed, kind, console)) return *status;
+    if (auto status = ParseKindOption(command, parsed, kind, console)) return *status;
     BanTime now = 0;
-    if (auto status = ParseNowOption(kSyntax, parsed, now, console)) return *status;
+    if (auto status = ParseNowOption(command, parsed, now, console)) return *status;
     if (!parsed.Has("--json") && parsed.Value(kNowOption.name))
-        return ReportError(console, "show: --now needs --json (try 'qevban show --help')");
+        return UsageError(command, "--now needs --json", console);
     const std::string& path = parsed.operands[0];
 
     OutputBuffer output(console.out);

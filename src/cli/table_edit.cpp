@@ -72,14 +72,13 @@ int EditTable(const TableEditRequest& request, const std::function<EditOutcome(B
     }
 }
 
-std::optional<int> ParseEditCommandLine(const CommandSyntax& syntax, std::span<const std::string> args,
+std::optional<int> ParseEditCommandLine(const Command& command, const CommandArguments& parsed,
                                         std::string_view doneWord, EditCommandLine& line, Console& console) {
-    if (auto status = ParseCommandArguments(syntax, args, line.parsed, console)) return status;
-    if (auto status = ParseKindOption(syntax, line.parsed, line.request.kind, console)) return status;
-    if (auto status = ParseNowOption(syntax, line.parsed, line.now, console)) return status;
-    line.request.path = line.parsed.operands[0];
-    line.request.target = line.parsed.Value("--output").value_or(line.request.path);
-    line.request.dryRun = line.parsed.Has("--dry-run");
+    if (auto status = ParseKindOption(command, parsed, line.request.kind, console)) return status;
+    if (auto status = ParseNowOption(command, parsed, line.now, console)) return status;
+    line.request.path = parsed.operands[0];
+    line.request.target = parsed.Value("--output").value_or(line.request.path);
+    line.request.dryRun = parsed.Has("--dry-run");
     line.request.doneWord = doneWord;
     return std::nullopt;
 }

@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -38,17 +37,16 @@ struct TableEditRequest {
     std::string_view doneWord;
 };
 
-// The command line every editing command shares: its options (--kind,
-// --now, --dry-run, --output and its own) and FILE as the first operand.
+// What every editing command takes from its arguments: --kind, --now,
+// --dry-run, --output, and FILE as the first operand.
 struct EditCommandLine {
-    CommandArguments parsed;
     BanTime now = 0;
     TableEditRequest request;
 };
 
-// Parses args by syntax into line; returns the exit status when the command
-// must not run (help printed, or a usage error reported).
-std::optional<int> ParseEditCommandLine(const CommandSyntax& syntax, std::span<const std::string> args,
+// Fills line from the parsed arguments; returns the exit status of a usage
+// error (a --kind or --now value it cannot take).
+std::optional<int> ParseEditCommandLine(const Command& command, const CommandArguments& parsed,
                                         std::string_view doneWord, EditCommandLine& line, Console& console);
 
 // Reads, edits and saves; prints the summary on standard output (standard

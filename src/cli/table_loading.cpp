@@ -111,7 +111,7 @@ bool CheckReadOrReport(const std::string& name, BanFileKind kind, std::uint64_t 
     return true;
 }
 
-std::optional<int> ParseKindOption(const CommandSyntax& syntax, const CommandArguments& parsed,
+std::optional<int> ParseKindOption(const Command& command, const CommandArguments& parsed,
                                    std::optional<BanFileKind>& kind, Console& console) {
     kind.reset();
     const auto value = parsed.Value(kKindOption.name);
@@ -121,8 +121,7 @@ std::optional<int> ParseKindOption(const CommandSyntax& syntax, const CommandArg
     } else if (*value == "log") {
         kind = BanFileKind::Log;
     } else {
-        return ReportError(console, std::string(syntax.name) + ": --kind takes list or log, not '" + *value +
-                                        "' (try 'qevban " + std::string(syntax.name) + " --help')");
+        return UsageError(command, "--kind takes list or log, not '" + *value + "'", console);
     }
     return std::nullopt;
 }

@@ -21,11 +21,11 @@ inline constexpr int kNoViewWidth = 0;
 
 // "--kind list|log": overrides the last-character rule for every ban file of
 // the command, read or written.
-inline constexpr OptionSyntax kKindOption{"--kind", true};
+inline constexpr OptionSyntax kKindOption{"--kind", OptionValue::Kind};
 
 // The kind --kind gives (nothing when it is not given) in kind. Returns the
 // exit status of a usage error for any other value.
-std::optional<int> ParseKindOption(const CommandSyntax& syntax, const CommandArguments& parsed,
+std::optional<int> ParseKindOption(const Command& command, const CommandArguments& parsed,
                                    std::optional<BanFileKind>& kind, Console& console);
 
 // The kind a ban file of this path is read or written as.

@@ -19,7 +19,7 @@ std::optional<BanTime> ParseSeconds(std::string_view text) {
 
 }  // namespace
 
-std::optional<int> ParseNowOption(const CommandSyntax& syntax, const CommandArguments& parsed, BanTime& now,
+std::optional<int> ParseNowOption(const Command& command, const CommandArguments& parsed, BanTime& now,
                                   Console& console) {
     now = static_cast<BanTime>(std::time(nullptr));
     const auto text = parsed.Value(kNowOption.name);
@@ -27,7 +27,7 @@ std::optional<int> ParseNowOption(const CommandSyntax& syntax, const CommandArgu
     const auto seconds = ParseSeconds(*text);
     if (!seconds)
         return ReportError(console,
-                           std::string(syntax.name) + ": --now needs whole seconds since 1970, not '" + *text + "'");
+                           std::string(command.name) + ": --now needs whole seconds since 1970, not '" + *text + "'");
     now = *seconds;
     return std::nullopt;
 }

@@ -12,11 +12,11 @@
 
 namespace qev::cli {
 
-inline constexpr OptionSyntax kNowOption{"--now", true};
+inline constexpr OptionSyntax kNowOption{"--now", OptionValue::Text};
 
 // The moment --now gives, or the current time when it is not given, in now.
 // Returns the exit status of an error for a value that is not whole seconds.
-std::optional<int> ParseNowOption(const CommandSyntax& syntax, const CommandArguments& parsed, BanTime& now,
+std::optional<int> ParseNowOption(const Command& command, const CommandArguments& parsed, BanTime& now,
                                   Console& console);
 
 // A ban's length in minutes: minutes ("90"), or a whole number followed by

@@ -1,4 +1,5 @@
-// qevban unban FILE ID [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
+// qevban unban: remove every row of an id.
+// Its options, operands and help are its entry in command_table.cpp.
 #include "ban_file_layout.h"
 #include "ban_time.h"
 #include "command_line.h"
@@ -21,12 +22,11 @@ std::optional<std::uint32_t> IdAsWritten(std::string_view text) {
 
 }  // namespace
 
-int RunUnban(std::span<const std::string> args, Console& console) {
-    static const CommandSyntax kSyntax{"unban", {kNowOption, {"--dry-run", false}, {"--output", true}, kKindOption}, 2};
+int RunUnban(const Command& command, const CommandArguments& parsed, Console& console) {
     // Unbanning judges no ban; --now is taken for the same command lines as purge.
     EditCommandLine line;
-    if (auto status = ParseEditCommandLine(kSyntax, args, "edited", line, console)) return *status;
-    const std::string& idText = line.parsed.operands[1];
+    if (auto status = ParseEditCommandLine(command, parsed, "edited", line, console)) return *status;
+    const std::string& idText = parsed.operands[1];
     if (idText.empty() || idText.find_first_not_of("0123456789") != std::string::npos)
         return ReportError(console, "unban: the ID must be a decimal number, not '" + idText + "'");
     const std::uint32_t id = *IdAsWritten(idText);

@@ -74,18 +74,15 @@ std::string RowPrefix(int index) {
 
 // Reads sub-item j of row i, naming the row when it is missing.
 std::string_view Cell(const BanRow& row, int i, int j) {
-    if (j < 0 || j >= row.SubItemsCount()) {
-        const EStringListError plain(j);
-        throw EStringListError(RowPrefix(i) + plain.what(), j);
-    }
+    if (j < 0 || j >= row.SubItemsCount()) throw EStringListError(RowPrefix(i), j);
     return row.Cell(j + 1);
 }
 
 std::int64_t BanLength(std::string_view text, int i) {
     try {
         return StrToInt(text);
-    } catch (const EConvertError& e) {
-        throw EConvertError(RowPrefix(i) + e.what(), std::string(text));
+    } catch (const EConvertError&) {
+        throw EConvertError(RowPrefix(i), text);
     }
 }
 

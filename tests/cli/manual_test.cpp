@@ -10,6 +10,11 @@
 
 #include "cli_test_support.h"
 
+// Where the build wrote the completion; none where it could not.
+#ifndef QEVBAN_COMPLETION
+#define QEVBAN_COMPLETION ""
+#endif
+
 namespace qev::cli::test {
 namespace {
 
@@ -68,13 +73,14 @@ protected:
 #ifdef _WIN32
         GTEST_SKIP() << "bash completion";
 #endif
+        if (std::string(QEVBAN_COMPLETION).empty()) GTEST_SKIP() << "no completion in this build";
         const std::string probe = "bash -c true >'" + PathOf("probe.txt") + "' 2>&1";
         if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "no bash";
     }
     // What the completion offers for the words of a command line, the last
-    // being the word completed; sorted, one per line.
+    // being the word completed, run in the test's folder; sorted, one per line.
     std::string Complete(const std::vector<std::string>& words) {
-        std::string script = "source '" + std::string(QEVBAN_COMPLETION) + "'; COMP_WORDS=(";
+        std::string script = "cd '" + PathOf("") + "'; source '" + std::string(QEVBAN_COMPLETION) + "'; COMP_WORDS=(";
         for (const std::string& word : words) script += " '" + word + "'";
         script += "); COMP_CWORD=" + std::to_string(words.size() - 1) +
                   "; _qevban; printf '%s\\n' \"${COMPREPLY[@]}\" | sort";
@@ -102,9 +108,30 @@ TEST_F(CompletionTest, OffersTheOptionsOfEachCommand) {
         EXPECT_EQ(Complete({"qevban", command, "file", "--"}), Lines(OptionsOfHelp(command))) << command;
 }
 
-TEST_F(CompletionTest, OffersKindValues) {
-    EXPECT_EQ(Complete({"qevban", "show", "--kind", ""}), "list\nlog\n");
-    EXPECT_EQ(Complete({"qevban", "purge", "--kind=l"}), "--kind=list\n--kind=log\n");
+struct ValueCase {
+    std::vector<std::string> words;
+    std::string offered;
+};
+
+// After an option that takes a value: list and log for --kind, files for a
+// path, nothing for a number or free text (not the files of the folder).
+// "help" is followed by a command.
+TEST_F(CompletionTest, OffersValuesByTheOptionsKind) {
+    Write("out.csv", "");
+    Write("-x.csv", "");
+    const ValueCase cases[] = {
+        {{"qevban", "show", "--kind", ""}, "list\nlog\n"},
+        {{"qevban", "purge", "--kind=l"}, "--kind=list\n--kind=log\n"},
+        {{"qevban", "export", "x.log", "--output", "ou"}, "out.csv\n"},
+        {{"qevban", "purge", "--output", "ou"}, "out.csv\n"},
+        {{"qevban", "export", "x.log", "--output", "-"}, "-x.csv\n"},  // a file, though it looks like an option
+        {{"qevban", "find", "--column", ""}, "\n"},
+        {{"qevban", "show", "--json", "--now", ""}, "\n"},
+        {{"qevban", "ban", "x.log", "1", "--for", ""}, "\n"},
+        {{"qevban", "ban", "x.log", "1", "--admin", ""}, "\n"},
+        {{"qevban", "help", ""}, "ban\nexport\nfind\nimport\npurge\nrewrite\nshow\nunban\n"},
+    };
+    for (const ValueCase& c : cases) EXPECT_EQ(Complete(c.words), c.offered) << testing::PrintToString(c.words);
 }
 
 }  // namespace

@@ -51,6 +51,22 @@ TEST(HelpTest, MentionsEveryCommand) {
         EXPECT_THAT(help, HasSubstr("  " + std::string(command) + " ")) << command;
 }
 
+// The Commands list stands between its heading and the general options, and
+// every summary starts in column 34: beside a short synopsis, under a long one.
+TEST(HelpTest, AlignsTheSummariesOfTheCommands) {
+    const std::string help = RunCli({"--help"}).out;
+    const std::string under(33, ' ');
+    for (const std::string& lines : std::vector<std::string>{
+             "\nCommands:\n  show [--json [--now SECONDS]] FILE\n" + under + "print the table as TSV (or JSON)\n",
+             "\n  rewrite IN OUT                 load IN and write its table to OUT\n",
+             "\n  ban FILE ID --for DURATION [--name TEXT] [--ip TEXT] [--reason TEXT]\n"
+             "      [--admin TEXT] [--now SECONDS] [--dry-run] [--output OUT]\n" +
+                 under + "add a ban for ID\n",
+             under + "remove every row of ID\n\nRun 'qevban COMMAND --help' for the details of a command.",
+         })
+        EXPECT_THAT(help, HasSubstr(lines));
+}
+
 struct UsageCase {
     std::vector<std::string> args;  // "@name" stands for that file in the test's folder
     std::string message;            // after "qevban: "
