@@ -151,11 +151,12 @@ bool LoadTableOrReport(const std::string& path, BanTable& table, Console& consol
 }
 
 bool ReadBytesOrReport(const std::string& path, std::optional<BanFileKind> kind,
-                       const std::function<void(std::string_view)>& onBlock, Console& console) {
+                       const std::function<void(std::string_view)>& onBlock, Console& console, LoadReport* report) {
     if (NeedsKindForStandardInput(path, kind, console)) return false;
     LoadReport seen;
     auto error = IsStandardStream(path) ? ReadStandardInput(console.in, onBlock, seen)
                                         : ReadFileBlocks(PathFromUtf8(path), onBlock, &seen.read);
+    if (report != nullptr) *report = seen;
     if (error) {
         if (error->path.empty()) error->path = path;
         ReportError(console, *error);
@@ -166,17 +167,11 @@ bool ReadBytesOrReport(const std::string& path, std::optional<BanFileKind> kind,
 
 bool StreamBanLogOrReport(const std::string& path, std::optional<BanFileKind> kind, LogStreamCounts& counts,
                           const std::function<void(std::string_view)>& onRun, Console& console) {
-    if (NeedsKindForStandardInput(path, kind, console)) return false;
     BanLogLineRuns lines;
     LoadReport seen;
-    const auto onBlock = [&](std::string_view block) { lines.Feed(block, onRun); };
-    auto error = IsStandardStream(path) ? ReadStandardInput(console.in, onBlock, seen)
-                                        : ReadFileBlocks(PathFromUtf8(path), onBlock, &seen.read);
-    if (error) {
-        if (error->path.empty()) error->path = path;
-        ReportError(console, *error);
+    if (!ReadBytesOrReport(
+            path, kind, [&](std::string_view block) { lines.Feed(block, onRun); }, console, &seen))
         return false;
-    }
     lines.Finish(onRun);
     seen.linesWithoutRow = counts.linesWithoutRow;
     return CheckReadOrReport(ReadName(path), BanFileKind::Log, counts.rows, seen, true, console);

@@ -61,9 +61,11 @@ bool StreamBanLogOrReport(const std::string& path, std::optional<BanFileKind> ki
                           const std::function<void(std::string_view)>& onRun, Console& console);
 
 // Reads path ("-": standard input, which needs kind) block by block, with no
-// reader's checks; reports a failure and returns false.
+// reader's checks; reports a failure and returns false. With report, says
+// what was read.
 bool ReadBytesOrReport(const std::string& path, std::optional<BanFileKind> kind,
-                       const std::function<void(std::string_view)>& onBlock, Console& console);
+                       const std::function<void(std::string_view)>& onBlock, Console& console,
+                       LoadReport* report = nullptr);
 
 // After a read that gave rows (a count) and seen: reports a file that gave no
 // row as an error (returns false) and, with warn, passed-over bytes and
