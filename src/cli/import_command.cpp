@@ -2,7 +2,6 @@
 // Its options, operands and help are its entry in command_table.cpp.
 #include <cstdint>
 #include <cstdio>
-#include <iterator>
 #include <limits>
 
 #include "ban_file.h"
@@ -46,25 +45,6 @@ std::optional<std::int32_t> IsoBanEndMinutes(std::string_view cell) {
     return static_cast<std::int32_t>(minutes);
 }
 
-// The whole of a CSV file, or of standard input for "-".
-std::optional<BanFileError> ReadCsvText(const std::string& path, Console& console, std::string& text) {
-    if (!IsStandardStream(path))
-        return ReadFileBlocks(PathFromUtf8(path), [&](std::string_view block) { text.append(block); });
-    BanFileError error;
-    error.kind = BanFileError::Kind::CannotRead;
-    error.path = "standard input";
-    if (console.in == nullptr) {
-        error.reason = "there is none";
-        return error;
-    }
-    text.assign(std::istreambuf_iterator<char>(*console.in), std::istreambuf_iterator<char>());
-    if (console.in->bad()) {
-        error.reason = "read failed";
-        return error;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 int RunImport(const Command& command, const CommandArguments& parsed, Console& console) {
@@ -74,7 +54,8 @@ int RunImport(const Command& command, const CommandArguments& parsed, Console& c
     const std::string& target = parsed.operands[1];
 
     std::string text;
-    if (auto error = ReadCsvText(csvPath, console, text)) return ReportError(console, *error);
+    if (auto error = ReadInput(csvPath, console.in, [&](std::string_view block) { text.append(block); }))
+        return ReportError(console, *error);
     CsvTable csv = ParseCsv(text);
     text = std::string();
     if (csv.error) return ReportError(console, Where(csvPath, csv.error->record, csv.error->field) + csv.error->reason);

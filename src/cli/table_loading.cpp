@@ -150,13 +150,19 @@ bool LoadTableOrReport(const std::string& path, BanTable& table, Console& consol
     return true;
 }
 
+std::optional<BanFileError> ReadInput(const std::string& path, std::istream* in,
+                                      const std::function<void(std::string_view)>& onBlock, LoadReport* report) {
+    LoadReport seen;
+    auto error = IsStandardStream(path) ? ReadStandardInput(in, onBlock, seen)
+                                        : ReadFileBlocks(PathFromUtf8(path), onBlock, &seen.read);
+    if (report != nullptr) *report = seen;
+    return error;
+}
+
 bool ReadBytesOrReport(const std::string& path, std::optional<BanFileKind> kind,
                        const std::function<void(std::string_view)>& onBlock, Console& console, LoadReport* report) {
     if (NeedsKindForStandardInput(path, kind, console)) return false;
-    LoadReport seen;
-    auto error = IsStandardStream(path) ? ReadStandardInput(console.in, onBlock, seen)
-                                        : ReadFileBlocks(PathFromUtf8(path), onBlock, &seen.read);
-    if (report != nullptr) *report = seen;
+    auto error = ReadInput(path, console.in, onBlock, report);
     if (error) {
         if (error->path.empty()) error->path = path;
         ReportError(console, *error);

@@ -60,6 +60,12 @@ struct LogStreamCounts {
 bool StreamBanLogOrReport(const std::string& path, std::optional<BanFileKind> kind, LogStreamCounts& counts,
                           const std::function<void(std::string_view)>& onRun, Console& console);
 
+// Reads path, or standard input for "-", block by block; with report, says
+// what was read.
+std::optional<BanFileError> ReadInput(const std::string& path, std::istream* in,
+                                      const std::function<void(std::string_view)>& onBlock,
+                                      LoadReport* report = nullptr);
+
 // Reads path ("-": standard input, which needs kind) block by block, with no
 // reader's checks; reports a failure and returns false. With report, says
 // what was read.
