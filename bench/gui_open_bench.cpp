@@ -134,6 +134,26 @@ int WindowSide(int argc, char** argv, const fs::path& path) {
     return 0;
 }
 
+// Open, then Open of the same file again: the peak against the file's size
+// after each, in a process of its own.
+int ReopenSide(int argc, char** argv, const fs::path& path) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QuietPlatform platform;
+    qev::TForm1 form(platform);
+    form.show();
+    QApplication::processEvents();
+    const double fileMiB = static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0);
+    if (!form.OpenFile(QString::fromStdString(path.string()))) return 1;
+    form.grab();
+    std::printf("window peak after open           %8.2f x the file\n", PeakMiB() / fileMiB);
+    const auto start = Clock::now();
+    if (!form.OpenFile(QString::fromStdString(path.string()))) return 1;
+    form.grab();
+    std::printf("window reopen                    %8.3f s   peak %.2f x the file\n", Since(start), PeakMiB() / fileMiB);
+    return 0;
+}
+
 int RunChild(const std::function<int()>& side) {
     std::fflush(stdout);
     const pid_t pid = fork();
@@ -162,6 +182,7 @@ int main(int argc, char** argv) {
 
     int failed = RunChild([&] { return CoreSide(log); });
     failed |= RunChild([&] { return WindowSide(argc, argv, log); });
+    failed |= RunChild([&] { return ReopenSide(argc, argv, log); });
     fs::remove_all(dir);
     return failed;
 }
