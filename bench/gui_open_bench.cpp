@@ -85,13 +85,18 @@ int CoreSide(const fs::path& path) {
     return 0;
 }
 
-int WindowSide(int argc, char** argv, const fs::path& path) {
+// The main window shown on Qt's offscreen platform, handed to side.
+int InWindow(int argc, char** argv, const std::function<int(qev::TForm1&, QuietPlatform&)>& side) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QuietPlatform platform;
     qev::TForm1 form(platform);
     form.show();
     QApplication::processEvents();
+    return side(form, platform);
+}
+
+int WindowSide(qev::TForm1& form, QuietPlatform& platform, const fs::path& path) {
 
     auto start = Clock::now();
     if (!form.OpenFile(QString::fromStdString(path.string()))) return 1;
@@ -136,13 +141,7 @@ int WindowSide(int argc, char** argv, const fs::path& path) {
 
 // Open, then Open of the same file again: the peak against the file's size
 // after each, in a process of its own.
-int ReopenSide(int argc, char** argv, const fs::path& path) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QuietPlatform platform;
-    qev::TForm1 form(platform);
-    form.show();
-    QApplication::processEvents();
+int ReopenSide(qev::TForm1& form, const fs::path& path) {
     const double fileMiB = static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0);
     if (!form.OpenFile(QString::fromStdString(path.string()))) return 1;
     form.grab();
@@ -181,8 +180,14 @@ int main(int argc, char** argv) {
     std::printf("ban log: %d lines, %.1f MiB\n", rowCount, static_cast<double>(fs::file_size(log)) / (1024.0 * 1024.0));
 
     int failed = RunChild([&] { return CoreSide(log); });
-    failed |= RunChild([&] { return WindowSide(argc, argv, log); });
-    failed |= RunChild([&] { return ReopenSide(argc, argv, log); });
+    failed |= RunChild([&] {
+        return InWindow(argc, argv, [&](qev::TForm1& form, QuietPlatform& platform) {
+            return WindowSide(form, platform, log);
+        });
+    });
+    failed |= RunChild([&] {
+        return InWindow(argc, argv, [&](qev::TForm1& form, QuietPlatform&) { return ReopenSide(form, log); });
+    });
     fs::remove_all(dir);
     return failed;
 }
