@@ -3,8 +3,8 @@
 // ban end as ban time text. See ban_file_layout.h for the bytes.
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -49,13 +49,9 @@ bool LineGivesRow(std::string_view line) {
 }
 
 void BanLogParser::AddLines(std::string_view run) {
-    while (!run.empty()) {
-        SplitBanLogFields(TakeLine(run), fields_);
-        if (!fields_.empty())
-            rows_.Add(fields_.data(), fields_.size());
-        else
-            ++linesWithoutRow_;
-    }
+    linesWithoutRow_ += ForEachRowOfRun(run, fields_, [this](const std::vector<std::string_view>& fields) {
+        rows_.Add(fields.data(), fields.size());
+    });
 }
 
 void BanLogParser::Feed(std::string_view block) {

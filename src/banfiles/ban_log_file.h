@@ -5,6 +5,7 @@
 // could not be read back (a LF or the field end marker in them).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -83,6 +84,21 @@ inline std::string_view TakeLine(std::string_view& run) {
 void SplitBanLogFields(std::string_view line, std::vector<std::string_view>& fields);
 // Whether the line holds a complete field, and so gives a row.
 bool LineGivesRow(std::string_view line);
+
+// Calls onRow(fields) for each line of a run that gives a row, in order;
+// returns how many lines gave none. fields is the caller's scratch list.
+template <typename OnRow>
+std::uint64_t ForEachRowOfRun(std::string_view run, std::vector<std::string_view>& fields, OnRow&& onRow) {
+    std::uint64_t linesWithoutRow = 0;
+    while (!run.empty()) {
+        SplitBanLogFields(TakeLine(run), fields);
+        if (fields.empty())
+            ++linesWithoutRow;
+        else
+            onRow(fields);
+    }
+    return linesWithoutRow;
+}
 
 // Incremental parser: feed blocks of the file in order, then Finish.
 class BanLogParser {

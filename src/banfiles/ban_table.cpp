@@ -118,12 +118,11 @@ std::optional<std::int32_t> BanRow::KeptValue() const {
 }
 
 std::string_view BanRow::Cell(int k) const {
-    const std::uint32_t header = ReadU32(packed_);
-    const std::size_t count = header & ~kKeptFlag;
-    const char* ends = packed_ + HeaderSize((header & kKeptFlag) != 0);
+    const std::string_view bytes = CellBytes();
+    const char* ends = bytes.data() - 4 * static_cast<std::size_t>(CellCount());
     const std::uint32_t begin = k == 0 ? 0 : ReadU32(ends + 4 * static_cast<std::size_t>(k - 1));
     const std::uint32_t end = ReadU32(ends + 4 * static_cast<std::size_t>(k));
-    return std::string_view(ends + 4 * count + begin, end - begin);
+    return std::string_view(bytes.data() + begin, end - begin);
 }
 
 std::string_view BanRow::CellBytes() const {

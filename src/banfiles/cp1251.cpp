@@ -97,7 +97,9 @@ void AppendHighCp1251AsUtf8(std::string& out, unsigned char byte) {
     out.append(form.bytes, form.size);
 }
 
-void AppendCp1251AsUtf8(std::string& out, std::string_view bytes) {
+std::string Cp1251ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
@@ -107,12 +109,6 @@ void AppendCp1251AsUtf8(std::string& out, std::string_view bytes) {
         runStart = i + 1;
     }
     out.append(bytes.substr(runStart));
-}
-
-std::string Cp1251ToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    AppendCp1251AsUtf8(out, bytes);
     return out;
 }
 

@@ -16,8 +16,7 @@ char32_t Cp1251ToUnicode(unsigned char byte);
 std::optional<unsigned char> UnicodeToCp1251(char32_t c);
 
 std::string Cp1251ToUtf8(std::string_view bytes);
-// Appends the UTF-8 form of Windows-1251 text; of one byte 0x80..0xFF.
-void AppendCp1251AsUtf8(std::string& out, std::string_view bytes);
+// Appends the UTF-8 form of one Windows-1251 byte 0x80..0xFF.
 void AppendHighCp1251AsUtf8(std::string& out, unsigned char byte);
 
 struct Utf8DecodeResult {

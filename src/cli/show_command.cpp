@@ -36,8 +36,8 @@ void AppendTsvHeader(std::string& text, const std::vector<BanColumn>& columns) {
 }
 
 // The table a loader would build, written as it streams by: a ban log line
-// by line, a ban list record by record. Returns false after an error, with
-// nothing written.
+// by line, a ban list record by record. Returns false after an error; rows
+// written before a read error stay written, nothing else is.
 bool PrintTsv(const std::string& path, std::optional<BanFileKind> kind, OutputBuffer& output, Console& console) {
     if (KindOfFile(path, kind) == BanFileKind::Log) {
         AppendTsvHeader(output.Text(), BanLogColumns(kNoViewWidth));
@@ -46,16 +46,11 @@ bool PrintTsv(const std::string& path, std::optional<BanFileKind> kind, OutputBu
         const bool read = StreamBanLogOrReport(
             path, kind, counts,
             [&](std::string_view run) {
-                while (!run.empty()) {
-                    SplitBanLogFields(TakeLine(run), fields);
-                    if (fields.empty()) {
-                        ++counts.linesWithoutRow;
-                        continue;
-                    }
+                counts.linesWithoutRow += ForEachRowOfRun(run, fields, [&](const std::vector<std::string_view>& row) {
                     ++counts.rows;
-                    AppendTsvLine(output.Text(), fields);
+                    AppendTsvLine(output.Text(), row);
                     output.Written();
-                }
+                });
             },
             console);
         // Only the header can be waiting when the file gave no row.
