@@ -25,9 +25,10 @@ std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, int v
 }
 
 std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, BanFileKind kind, int viewWidth,
-                                        BanTable& table, LoadReport* report, bool wantHash) {
-    return kind == BanFileKind::List ? LoadBanList(path, viewWidth, table, report, wantHash)
-                                     : LoadBanLog(path, viewWidth, table, report, wantHash);
+                                        BanTable& table, LoadReport* report, bool wantHash,
+                                        std::shared_ptr<const OpenedFile> file) {
+    return kind == BanFileKind::List ? LoadBanList(path, viewWidth, table, report, wantHash, std::move(file))
+                                     : LoadBanLog(path, viewWidth, table, report, wantHash, std::move(file));
 }
 
 std::optional<BanFileError> CheckBanTable(const BanTable& table) {

@@ -27,7 +27,8 @@ std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, int v
 // Loads with the reader of kind; report, when given, says what was read (the
 // hash of the bytes only when wantHash).
 std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, BanFileKind kind, int viewWidth,
-                                        BanTable& table, LoadReport* report, bool wantHash = false);
+                                        BanTable& table, LoadReport* report, bool wantHash = false,
+                                        std::shared_ptr<const OpenedFile> file = nullptr);
 
 // The first row the chosen writer refuses, if any.
 std::optional<BanFileError> CheckBanTable(const BanTable& table);

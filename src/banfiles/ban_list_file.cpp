@@ -1,5 +1,7 @@
 #include "ban_list_file.h"
 
+#include "opened_file.h"
+
 #include <charconv>
 #include <cstdint>
 
@@ -72,15 +74,14 @@ BanRows ParseBanList(std::string_view bytes) {
 }
 
 std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int viewWidth, BanTable& table,
-                                        LoadReport* report, bool wantHash) {
+                                        LoadReport* report, bool wantHash, std::shared_ptr<const OpenedFile> file) {
     // A ban list is small next to its table (8 bytes a row): read it whole.
+    if (auto error = OpenForReading(path, file)) return error;
     std::string bytes;
-    std::error_code sizeUnknown;
-    const auto size = std::filesystem::file_size(path, sizeUnknown);
-    if (!sizeUnknown) bytes.reserve(static_cast<std::size_t>(size));
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), MaxReadBytes())));
     ReadInfo read;
     if (auto error = ReadFileBlocks(
-            path, [&](std::string_view block) { bytes.append(block); }, &read, wantHash))
+            file, path, [&](std::string_view block) { bytes.append(block); }, &read, wantHash))
         return error;
     table.Assign(BanListColumns(viewWidth), ParseBanList(bytes));
     if (report != nullptr) {

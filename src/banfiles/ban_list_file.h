@@ -20,8 +20,10 @@ namespace qev {
 // Replaces the table's columns and rows with the file's records; each column
 // gets the width viewWidth / 2 - 10. On an error the table is unchanged.
 // With report, says what was read (the hash of the bytes only when wantHash).
+// Reads file when it is already open, else opens path.
 std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int viewWidth, BanTable& table,
-                                        LoadReport* report = nullptr, bool wantHash = false);
+                                        LoadReport* report = nullptr, bool wantHash = false,
+                                        std::shared_ptr<const OpenedFile> file = nullptr);
 
 // The rows of a ban list held in memory (for tests and fuzzing).
 BanRows ParseBanList(std::string_view bytes);

@@ -1,5 +1,7 @@
 #include "ban_log_file.h"
 
+#include "opened_file.h"
+
 #include <algorithm>
 
 #include "ban_file_layout.h"
@@ -49,9 +51,8 @@ bool LineGivesRow(std::string_view line) {
 }
 
 void BanLogParser::AddLines(std::string_view run) {
-    linesWithoutRow_ += ForEachRowOfRun(run, fields_, [this](const std::vector<std::string_view>& fields) {
-        rows_.Add(fields.data(), fields.size());
-    });
+    linesWithoutRow_ += ForEachRowOfRun(
+        run, fields_, [this](const std::vector<std::string_view>& fields) { rows_.Add(fields.data(), fields.size()); });
 }
 
 void BanLogParser::Feed(std::string_view block) {
@@ -71,13 +72,13 @@ BanRows BanLogParser::Finish() {
 }
 
 std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, int viewWidth, BanTable& table,
-                                       LoadReport* report, bool wantHash) {
+                                       LoadReport* report, bool wantHash, std::shared_ptr<const OpenedFile> file) {
+    if (auto error = OpenForReading(path, file)) return error;
     BanLogParser parser;
-    std::error_code sizeUnknown;
-    if (const auto size = std::filesystem::file_size(path, sizeUnknown); !sizeUnknown) parser.ExpectBytes(size);
+    parser.ExpectBytes(file->Size());
     ReadInfo read;
     if (auto error = ReadFileBlocks(
-            path, [&](std::string_view block) { parser.Feed(block); }, &read, wantHash))
+            file, path, [&](std::string_view block) { parser.Feed(block); }, &read, wantHash))
         return error;
     BanRows rows = parser.Finish();
     if (report != nullptr) {

@@ -1,5 +1,7 @@
 #include "file_io.h"
 
+#include "opened_file.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -16,10 +18,6 @@
 namespace qev {
 namespace {
 
-std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
-}
-
 std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
 #ifdef _WIN32
     std::wstring wideMode(mode, mode + std::strlen(mode));
@@ -29,16 +27,10 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
 #endif
 }
 
-BanFileError Error(BanFileError::Kind kind, const std::filesystem::path& path, std::string reason) {
-    BanFileError e;
-    e.kind = kind;
-    e.path = PathText(path);
-    e.reason = std::move(reason);
-    return e;
-}
+}  // namespace
 
 #ifndef _WIN32
-FileIdentity IdentityOf(const struct stat& st) {
+FileIdentity IdentityOfStat(const struct stat& st) {
     FileIdentity id;
     id.device = static_cast<std::uint64_t>(st.st_dev);
     id.inode = static_cast<std::uint64_t>(st.st_ino);
@@ -52,8 +44,6 @@ FileIdentity IdentityOf(const struct stat& st) {
     return id;
 }
 #endif
-
-}  // namespace
 
 bool BufferedSink::Write(std::string_view bytes) {
     if (failed_) return false;
@@ -105,7 +95,7 @@ std::optional<FileIdentity> IdentifyFile(const std::filesystem::path& path) {
 #else
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return IdentityOf(st);
+    return IdentityOfStat(st);
 #endif
 }
 
@@ -147,6 +137,7 @@ std::optional<std::uint64_t> HashFilePrefix(const std::filesystem::path& path, s
 }
 
 FileChange ChangeSinceRead(const std::filesystem::path& path, const ReadInfo& read) {
+    if (read.file) return read.file->ChangeSince(read);
     const auto now = IdentifyFile(path);
     if (!now || !now->SameFile(read.identity) || now->size < read.bytes) return FileChange::Other;
     const bool untouched = now->size == read.bytes && now->modifiedNs == read.identity.modifiedNs;
@@ -157,50 +148,32 @@ FileChange ChangeSinceRead(const std::filesystem::path& path, const ReadInfo& re
     return now->size == read.bytes ? FileChange::None : FileChange::Appended;
 }
 
+std::optional<BanFileError> OpenForReading(const std::filesystem::path& path, std::shared_ptr<const OpenedFile>& file) {
+    if (file) return std::nullopt;
+    std::shared_ptr<OpenedFile> opened;
+    if (auto error = OpenedFile::Open(path, {}, opened)) return error;
+    file = std::move(opened);
+    return std::nullopt;
+}
+
+std::optional<BanFileError> ReadFileBlocks(const std::shared_ptr<const OpenedFile>& file,
+                                           const std::filesystem::path& path,
+                                           const std::function<void(std::string_view)>& onBlock, ReadInfo* info,
+                                           bool wantHash) {
+    ReadInfo seen;
+    auto failure = file->Read(0, onBlock, &seen, wantHash);
+    if (failure) failure->path = PathText(path);
+    seen.file = file;
+    if (info != nullptr) *info = std::move(seen);
+    return failure;
+}
+
 std::optional<BanFileError> ReadFileBlocks(const std::filesystem::path& path,
                                            const std::function<void(std::string_view)>& onBlock, ReadInfo* info,
                                            bool wantHash) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        return Error(BanFileError::Kind::CannotOpen, path, "is a folder, not a file");
-#ifndef _WIN32
-    // A device may never end (a terminal, zeros): refuse it before opening,
-    // since opening some devices already has effects.
-    struct stat before;
-    if (::stat(path.c_str(), &before) == 0 && (S_ISCHR(before.st_mode) || S_ISBLK(before.st_mode)))
-        return Error(BanFileError::Kind::CannotOpen, path, "not a regular file (a device)");
-#endif
-    errno = 0;
-    std::FILE* file = OpenFile(path, "rb");
-    if (file == nullptr) return Error(BanFileError::Kind::CannotOpen, path, ErrnoText(errno != 0 ? errno : ENOENT));
-    ReadInfo seen;
-#ifndef _WIN32
-    struct stat st;
-    if (::fstat(fileno(file), &st) == 0) seen.identity = IdentityOf(st);
-#else
-    if (auto identity = IdentifyFile(path)) seen.identity = *identity;
-#endif
-    ContentHash hash;
-    std::vector<char> block(1 << 20);
-    std::optional<BanFileError> failure;
-    for (;;) {
-        const std::size_t got = std::fread(block.data(), 1, block.size(), file);
-        if (got > 0) {
-            const std::string_view bytes(block.data(), got);
-            seen.bytes += got;
-            if (wantHash) hash.Feed(bytes);
-            onBlock(bytes);
-        }
-        if (got < block.size()) {
-            if (std::ferror(file))
-                failure = Error(BanFileError::Kind::CannotRead, path, ErrnoText(errno != 0 ? errno : EIO));
-            break;
-        }
-    }
-    std::fclose(file);
-    if (wantHash) seen.hash = hash.Value();
-    if (info != nullptr) *info = seen;
-    return failure;
+    std::shared_ptr<const OpenedFile> file;
+    if (auto error = OpenForReading(path, file)) return error;
+    return ReadFileBlocks(file, path, onBlock, info, wantHash);
 }
 
 }  // namespace qev

@@ -7,11 +7,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "ban_file_error.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace qev {
 
@@ -70,11 +75,20 @@ struct FileIdentity {
 // there is no such file.
 std::optional<FileIdentity> IdentifyFile(const std::filesystem::path& path);
 
+#ifndef _WIN32
+// The identity that a stat of the file gives.
+FileIdentity IdentityOfStat(const struct stat& st);
+#endif
+
+class OpenedFile;
+
 // What one read saw: the file as it was opened, and the bytes taken.
 struct ReadInfo {
     FileIdentity identity;
     std::uint64_t bytes = 0;
     std::uint64_t hash = 0;  // of the bytes taken; only when asked for
+    // The file read, still open: later checks look at this very file.
+    std::shared_ptr<const OpenedFile> file;
 };
 
 // A hash of bytes fed in order, in pieces of any size; equal bytes give equal
@@ -95,21 +109,32 @@ private:
 // it; nothing when the file is shorter or cannot be read.
 std::optional<std::uint64_t> HashFilePrefix(const std::filesystem::path& path, std::uint64_t bytes);
 
-// How the file at path differs from what a read (with its hash) saw.
+// How a file differs from what a read (with its hash) saw.
 enum class FileChange {
     None,      // the same bytes
     Appended,  // the same file, grown, and its first bytes are the ones read
     Other,     // replaced, shrunk, rewritten or gone
 };
+// Looks at the file the read kept open (and at the name in its folder) when
+// there is one, else at path.
 FileChange ChangeSinceRead(const std::filesystem::path& path, const ReadInfo& read);
 
 // Reads the whole file in blocks, in order; onBlock sees every byte once. A
 // FIFO is read to its end; a character or block device is refused, since it
-// may never end. Errors name the path: a missing file, no permission, a
-// folder, a device, a read error. With info, says what the read saw (the
-// hash only when wantHash).
+// may never end. The file is opened as opened_file.h says (links walked
+// under the folders' owners) and kept open in info->file. Errors name the
+// path: a missing file, no permission, a folder, a device, a read error, a
+// file past the read limit. With info, says what the read saw (the hash only
+// when wantHash).
 std::optional<BanFileError> ReadFileBlocks(const std::filesystem::path& path,
                                            const std::function<void(std::string_view)>& onBlock,
                                            ReadInfo* info = nullptr, bool wantHash = false);
+// The same from a file already open (path names it in errors).
+std::optional<BanFileError> ReadFileBlocks(const std::shared_ptr<const OpenedFile>& file,
+                                           const std::filesystem::path& path,
+                                           const std::function<void(std::string_view)>& onBlock, ReadInfo* info,
+                                           bool wantHash);
+// Opens path for reading as ReadFileBlocks does, unless file is already open.
+std::optional<BanFileError> OpenForReading(const std::filesystem::path& path, std::shared_ptr<const OpenedFile>& file);
 
 }  // namespace qev

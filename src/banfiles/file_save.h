@@ -1,17 +1,23 @@
 // Saving a file so that the program that owns it never notices more than the
 // new bytes. The one way every save of the editor and of qevban goes:
 //
-// - Links are followed, each link in the path: the real file in its real
-//   folder is replaced, and a link stays a link.
+// - The path is walked on descriptors (opened_file.h): each link is followed,
+//   as the owner of the folder that holds it when run as root, and the real
+//   file in its real folder is replaced; a link stays a link. Everything
+//   after the walk happens inside the held folder, never by a second lookup
+//   of a name.
 // - A regular file is replaced by a new file written beside it and renamed
-//   over it. The new file is created 0600 with O_EXCL|O_NOFOLLOW, given the
-//   old file's owner, group and mode through its descriptor (never by path),
-//   synced, renamed, and then the folder is synced.
+//   over it. The new file is created 0600 with O_EXCL|O_NOFOLLOW under a
+//   short name, given the old file's owner, group, mode and extended
+//   attributes (ACLs among them) through its descriptor, synced, checked to
+//   be still ours, renamed, and then the folder is synced.
 // - When that cannot keep the file what it was (the saver may not give it its
-//   owner or group, it has other hard links, or its folder is not writable
-//   while the file is), the file is written in place instead: its old bytes
-//   are kept first, then it is truncated, written and synced; on any failure
-//   the old bytes are written back.
+//   owner or group or an attribute, it has other hard links, or its folder is
+//   not writable while the file is), the file is written in place instead:
+//   its old bytes are first copied to a synced backup (beside it, else in the
+//   saver's own state folder; no backup, no write), then it is truncated,
+//   written and synced, and the backup removed. On a failure the backup is
+//   written back; after a crash, the next save or edit restores it first.
 // - A device, FIFO or socket is written to directly, as a stream; the node
 //   stays as it is.
 // On any failure the file keeps its old bytes and no temporary file is left.
@@ -23,6 +29,7 @@
 
 #include "ban_file_error.h"
 #include "file_io.h"
+#include "opened_file.h"
 
 namespace qev {
 
@@ -33,14 +40,23 @@ struct SaveHooks {
     // the old file's place (the rename, or the truncation in place). An error
     // cancels the save: the file keeps its old bytes.
     std::function<std::optional<BanFileError>()> beforeReplace;
+    // Hears what the save did besides saving (a backup of an interrupted
+    // save restored), one line each.
+    std::function<void(const std::string&)> notice;
 };
 
 std::optional<BanFileError> SaveFile(const std::filesystem::path& target, const ByteWriter& write,
                                      const SaveHooks& hooks = {});
+// Saves to a name in a folder already walked to (the Where() of a file a
+// read kept open); shown names the file in errors.
+std::optional<BanFileError> SaveFile(const FileInFolder& where, const std::string& shown, const ByteWriter& write,
+                                     const SaveHooks& hooks = {});
 
-// The file a path finally names: every link followed, the folder made
-// absolute. A missing file in an existing folder is fine.
-std::optional<BanFileError> ResolveSavePath(const std::filesystem::path& target, std::filesystem::path& real);
+// When an earlier save in place was cut short (a crash, a kill), its backup
+// still holds the old bytes: writes them back over the file, removes the
+// backup, and says so through notice. Nothing to do is no error.
+std::optional<BanFileError> RestoreInterruptedSave(const FileInFolder& where, const std::string& shown,
+                                                   const std::function<void(const std::string&)>& notice);
 
 // For a signal handler: removes the temporary file that a save is writing,
 // if any. Async-signal-safe.

@@ -1,0 +1,420 @@
+#include "opened_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <deque>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "file_io.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+#endif
+
+namespace qev {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<std::uint64_t> maxReadBytes{kDefaultMaxReadBytes};
+
+BanFileError Error(BanFileError::Kind kind, const std::string& path, std::string reason) {
+    BanFileError e;
+    e.kind = kind;
+    e.path = path;
+    e.reason = std::move(reason);
+    return e;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/' || folder.back() == '\\') return folder + name;
+    return folder + "/" + name;
+}
+
+std::string TooLarge() {
+    return "is larger than the read limit of " + std::to_string(MaxReadBytes()) + " bytes";
+}
+
+}  // namespace
+
+void SetMaxReadBytes(std::uint64_t bytes) {
+    maxReadBytes = bytes;
+}
+
+std::uint64_t MaxReadBytes() {
+    return maxReadBytes;
+}
+
+std::string FileInFolder::PathText() const {
+    return folder ? Joined(folder->text, name) : name;
+}
+
+#ifdef _WIN32
+
+// Windows: the names are opened as they are; it has neither the owners nor
+// the links that the walk guards against here.
+HeldFolder::~HeldFolder() = default;
+
+std::optional<BanFileError> WalkToFile(const fs::path& path, BanFileError::Kind kind, FileInFolder& found) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    if (ec) return Error(kind, qev::PathText(path), ec.message());
+    if (!absolute.has_filename() || fs::is_directory(absolute, ec))
+        return Error(kind, qev::PathText(path), "is a folder, not a file");
+    found.folder = std::make_shared<HeldFolder>();
+    found.folder->text = qev::PathText(absolute.parent_path());
+    found.name = qev::PathText(absolute.filename());
+    return std::nullopt;
+}
+
+OpenedFile::~OpenedFile() {
+    if (fd_ >= 0) ::_close(fd_);
+}
+
+std::optional<BanFileError> OpenedFile::Open(const fs::path& path, const OpenOptions&,
+                                             std::shared_ptr<OpenedFile>& opened) {
+    std::shared_ptr<OpenedFile> file(new OpenedFile);
+    if (auto error = WalkToFile(path, BanFileError::Kind::CannotOpen, file->where_)) return error;
+    errno = 0;
+    file->fd_ = ::_wopen(PathFromUtf8(file->where_.PathText()).c_str(), _O_RDONLY | _O_BINARY);
+    if (file->fd_ < 0)
+        return Error(BanFileError::Kind::CannotOpen, qev::PathText(path),
+                     std::generic_category().message(errno != 0 ? errno : ENOENT));
+    const auto identity = IdentifyFile(PathFromUtf8(file->where_.PathText()));
+    file->regular_ = !identity || identity->regular;
+    opened = std::move(file);
+    return std::nullopt;
+}
+
+std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::function<void(std::string_view)>& onBlock,
+                                             ReadInfo* info, bool wantHash) const {
+    ReadInfo seen;
+    if (auto identity = IdentifyFile(PathFromUtf8(where_.PathText()))) seen.identity = *identity;
+    if (fd_ < 0) fd_ = ::_wopen(PathFromUtf8(where_.PathText()).c_str(), _O_RDONLY | _O_BINARY);
+    if (fd_ < 0)
+        return Error(BanFileError::Kind::CannotOpen, where_.PathText(), std::generic_category().message(errno));
+    if (::_lseeki64(fd_, static_cast<long long>(offset), SEEK_SET) < 0 && offset > 0)
+        return Error(BanFileError::Kind::CannotRead, where_.PathText(), std::generic_category().message(errno));
+    ContentHash hash;
+    std::vector<char> block(1 << 20);
+    std::optional<BanFileError> failure;
+    for (;;) {
+        const int got = ::_read(fd_, block.data(), static_cast<unsigned>(block.size()));
+        if (got < 0) {
+            failure = Error(BanFileError::Kind::CannotRead, where_.PathText(), std::generic_category().message(errno));
+            break;
+        }
+        if (got == 0) break;
+        const std::string_view bytes(block.data(), static_cast<std::size_t>(got));
+        seen.bytes += bytes.size();
+        if (seen.bytes > MaxReadBytes()) {
+            failure = Error(BanFileError::Kind::CannotRead, where_.PathText(), TooLarge());
+            break;
+        }
+        if (wantHash) hash.Feed(bytes);
+        onBlock(bytes);
+    }
+    if (wantHash) seen.hash = hash.Value();
+    if (info != nullptr) *info = seen;
+    return failure;
+}
+
+std::uint64_t OpenedFile::Size() const {
+    const auto identity = IdentifyFile(PathFromUtf8(where_.PathText()));
+    return identity ? identity->size : 0;
+}
+
+FileChange OpenedFile::ChangeSince(const ReadInfo& read) const {
+    return ChangeSinceRead(PathFromUtf8(where_.PathText()), byPath);
+}
+
+#else
+
+namespace {
+
+std::string ErrnoText(int error) {
+    return std::generic_category().message(error);
+}
+
+std::deque<std::string> NamesOf(const std::string& path) {
+    std::deque<std::string> names;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        names.push_back(path.substr(start, slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return names;
+}
+
+bool OnProcessFiles(int fd) {
+#ifdef __linux__
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
+std::shared_ptr<HeldFolder> HoldFolder(int fd, const ActingIdentity& acting, std::string text) {
+    auto folder = std::make_shared<HeldFolder>();
+    folder->fd = fd;
+    folder->acting = acting;
+    folder->text = std::move(text);
+    folder->processFiles = OnProcessFiles(fd);
+    return folder;
+}
+
+// Opens a folder by its name in parent; one that may be searched but not
+// read is held for lookups only.
+int OpenFolderIn(const HeldFolder& parent, const std::string& name) {
+    const ActingAs acting(parent.acting);
+    int fd = ::openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+#ifdef O_PATH
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(parent.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+#endif
+    return fd;
+}
+
+std::optional<std::string> LinkTarget(const HeldFolder& folder, const std::string& name) {
+    const ActingAs acting(folder.acting);
+    std::vector<char> target(4096);
+    const ssize_t n = ::readlinkat(folder.fd, name.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return std::nullopt;
+    return std::string(target.data(), static_cast<std::size_t>(n));
+}
+
+constexpr int kMaxLinks = 40;
+
+}  // namespace
+
+HeldFolder::~HeldFolder() {
+    if (fd >= 0) ::close(fd);
+}
+
+std::optional<BanFileError> WalkToFile(const fs::path& path, BanFileError::Kind kind, FileInFolder& found) {
+    const std::string given = path.native();
+    if (given.empty()) return Error(kind, given, ErrnoText(ENOENT));
+    auto start = [&](bool absolute, const ActingIdentity& acting) -> std::shared_ptr<HeldFolder> {
+        const int fd = ::open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return fd < 0 ? nullptr : HoldFolder(fd, acting, absolute ? "/" : "");
+    };
+    std::shared_ptr<HeldFolder> folder = start(given.front() == '/', {});
+    if (!folder) return Error(kind, given, "the current folder: " + ErrnoText(errno));
+    std::deque<std::string> names = NamesOf(given);
+    for (int links = 0; !names.empty();) {
+        const std::string name = std::move(names.front());
+        names.pop_front();
+        if (name.empty() || name == ".") {
+            if (names.empty()) return Error(kind, given, "is a folder, not a file");
+            continue;
+        }
+        struct stat folderStat, entry;
+        if (::fstat(folder->fd, &folderStat) != 0) return Error(kind, given, ErrnoText(errno));
+        bool hasEntry = false;
+        {
+            const ActingAs acting(folder->acting);
+            hasEntry = ::fstatat(folder->fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+        }
+        if (auto why = NarrowIdentityForFolder(folderStat, hasEntry ? &entry : nullptr, folder->acting))
+            return Error(kind, given, "the folder " + (folder->text.empty() ? "." : folder->text) + ": " + *why);
+        if (hasEntry && S_ISLNK(entry.st_mode)) {
+            // A descriptor of this process: opened through its link.
+            if (folder->processFiles && names.empty()) {
+                found = {folder, name};
+                return std::nullopt;
+            }
+            if (++links > kMaxLinks) return Error(kind, given, ErrnoText(ELOOP));
+            const auto target = LinkTarget(*folder, name);
+            if (!target || target->empty())
+                return Error(kind, given, "the link " + Joined(folder->text, name) + " cannot be read");
+            std::deque<std::string> targetNames = NamesOf(*target);
+            names.insert(names.begin(), targetNames.begin(), targetNames.end());
+            if (target->front() == '/') {
+                folder = start(true, folder->acting);
+                if (!folder) return Error(kind, given, ErrnoText(errno));
+            }
+            continue;
+        }
+        if (names.empty()) {
+            if (hasEntry && S_ISDIR(entry.st_mode)) return Error(kind, given, "is a folder, not a file");
+            found = {folder, name};
+            return std::nullopt;
+        }
+        const int fd = OpenFolderIn(*folder, name);
+        if (fd < 0) return Error(kind, given, "the folder " + Joined(folder->text, name) + ": " + ErrnoText(errno));
+        folder = HoldFolder(fd, folder->acting, Joined(folder->text, name));
+    }
+    return Error(kind, given, "is a folder, not a file");
+}
+
+OpenedFile::~OpenedFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
+
+// Opens the name in its folder as it was looked at (named), without
+// following a link and without waiting on a FIFO that must be refused.
+int OpenNamed(const FileInFolder& where, const struct stat& named, bool regularOnly, std::string& why) {
+    if (S_ISCHR(named.st_mode) || S_ISBLK(named.st_mode)) {
+        why = "not a regular file (a device)";
+        return -1;
+    }
+    if (S_ISDIR(named.st_mode)) {
+        why = "is a folder, not a file";
+        return -1;
+    }
+    if (regularOnly && !S_ISREG(named.st_mode) && !S_ISLNK(named.st_mode)) {
+        why = "not a regular file";
+        return -1;
+    }
+    const bool follow = where.folder->processFiles;
+    if (S_ISLNK(named.st_mode) && !follow) {
+        why = "was replaced by a link while it was opened";
+        return -1;
+    }
+    const ActingAs acting(where.folder->acting);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW) | (regularOnly ? O_NONBLOCK : 0);
+    const int fd = ::openat(where.folder->fd, where.name.c_str(), flags);
+    if (fd < 0) why = ErrnoText(errno);
+    return fd;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the name in the folder still holds the open file.
+bool NameHolds(const FileInFolder& where, const struct stat& open) {
+    if (where.folder->processFiles) return true;
+    const ActingAs acting(where.folder->acting);
+    struct stat named;
+    return ::fstatat(where.folder->fd, where.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, open);
+}
+
+}  // namespace
+
+std::optional<BanFileError> OpenedFile::Open(const fs::path& path, const OpenOptions& options,
+                                             std::shared_ptr<OpenedFile>& opened) {
+    const std::string given = path.native();
+    std::shared_ptr<OpenedFile> file(new OpenedFile);
+    if (auto error = WalkToFile(path, BanFileError::Kind::CannotOpen, file->where_)) return error;
+    const FileInFolder& where = file->where_;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.waitSeconds);
+    for (;;) {
+        struct stat named, open;
+        {
+            const ActingAs acting(where.folder->acting);
+            const int found = where.folder->processFiles
+                                  ? ::fstatat(where.folder->fd, where.name.c_str(), &named, 0)
+                                  : ::fstatat(where.folder->fd, where.name.c_str(), &named, AT_SYMLINK_NOFOLLOW);
+            if (found != 0) return Error(BanFileError::Kind::CannotOpen, given, ErrnoText(errno));
+        }
+        std::string why;
+        const int fd = OpenNamed(where, named, options.regularOnly, why);
+        if (fd < 0) return Error(BanFileError::Kind::CannotOpen, given, why);
+        if (file->fd_ >= 0) ::close(file->fd_);
+        file->fd_ = fd;
+        if (::fstat(fd, &open) != 0) return Error(BanFileError::Kind::CannotOpen, given, ErrnoText(errno));
+        if (S_ISCHR(open.st_mode) || S_ISBLK(open.st_mode) || (!where.folder->processFiles && !SameFile(open, named)) ||
+            (options.regularOnly && !S_ISREG(open.st_mode)))
+            return Error(BanFileError::Kind::CannotOpen, given, "was replaced by another program while it was opened");
+        if (options.regularOnly) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        file->regular_ = S_ISREG(open.st_mode);
+        if (!options.lock) break;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return Error(BanFileError::Kind::CannotOpen, given, "cannot lock it: " + ErrnoText(errno));
+            if (std::chrono::steady_clock::now() >= deadline)
+                return Error(BanFileError::Kind::CannotOpen, given,
+                             "another program is saving it (still locked after " + std::to_string(options.waitSeconds) +
+                                 " s); nothing was changed");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        // The saver before us may have put a new file in its place.
+        if (NameHolds(where, open)) break;
+    }
+    opened = std::move(file);
+    return std::nullopt;
+}
+
+std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::function<void(std::string_view)>& onBlock,
+                                             ReadInfo* info, bool wantHash) const {
+    ReadInfo seen;
+    struct stat st;
+    if (::fstat(fd_, &st) == 0) seen.identity = IdentityOfStat(st);
+    ContentHash hash;
+    std::vector<char> block(1 << 20);
+    std::optional<BanFileError> failure;
+    for (;;) {
+        const ssize_t got = regular_ ? ::pread(fd_, block.data(), block.size(), static_cast<off_t>(offset + seen.bytes))
+                                     : ::read(fd_, block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            failure = Error(BanFileError::Kind::CannotRead, where_.PathText(), ErrnoText(errno));
+            break;
+        }
+        if (got == 0) break;
+        const std::string_view bytes(block.data(), static_cast<std::size_t>(got));
+        seen.bytes += bytes.size();
+        if (offset + seen.bytes > MaxReadBytes()) {
+            failure = Error(BanFileError::Kind::CannotRead, where_.PathText(), TooLarge());
+            break;
+        }
+        if (wantHash) hash.Feed(bytes);
+        onBlock(bytes);
+    }
+    if (wantHash) seen.hash = hash.Value();
+    if (info != nullptr) *info = seen;
+    return failure;
+}
+
+std::uint64_t OpenedFile::Size() const {
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+FileChange OpenedFile::ChangeSince(const ReadInfo& read) const {
+    struct stat now;
+    if (::fstat(fd_, &now) != 0 || !NameHolds(where_, now)) return FileChange::Other;
+    const FileIdentity identity = IdentityOfStat(now);
+    if (!identity.SameFile(read.identity) || identity.size < read.bytes) return FileChange::Other;
+    if (identity.size == read.bytes && identity.modifiedNs == read.identity.modifiedNs) return FileChange::None;
+    // Touched, or grown: the bytes that were read must still stand first.
+    ContentHash hash;
+    std::vector<char> block(1 << 20);
+    for (std::uint64_t at = 0; at < read.bytes;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), read.bytes - at));
+        const ssize_t got = ::pread(fd_, block.data(), want, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return FileChange::Other;
+        hash.Feed(std::string_view(block.data(), static_cast<std::size_t>(got)));
+        at += static_cast<std::uint64_t>(got);
+    }
+    if (hash.Value() != read.hash) return FileChange::Other;
+    return identity.size == read.bytes ? FileChange::None : FileChange::Appended;
+}
+
+#endif
+
+}  // namespace qev

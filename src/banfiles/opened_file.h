@@ -1,0 +1,106 @@
+// A ban file held by descriptors from the moment it is read until it is
+// replaced: the folder it lives in, its name there, and the file itself.
+//
+// The path is walked one name at a time from a folder descriptor
+// (openat with O_NOFOLLOW); a link is read and its target walked the same
+// way, under the identity the folders on the way call for (acting_identity.h),
+// so a link planted by a folder's owner reaches only what that owner reaches.
+// Everything later (the check that the file is unchanged, the temporary
+// file, the rename) happens inside the same folder descriptor: no name is
+// looked up a second time.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "acting_identity.h"
+#include "ban_file_error.h"
+
+namespace qev {
+
+struct ReadInfo;
+enum class FileChange;
+
+// A folder held open, and who acts in it.
+struct HeldFolder {
+    int fd = -1;
+    ActingIdentity acting;
+    std::string text;  // its path, for messages
+    // On a file system of processes (/proc), a link names a descriptor of
+    // the process itself and is opened as such.
+    bool processFiles = false;
+
+    HeldFolder() = default;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    ~HeldFolder();
+};
+
+// A name inside a held folder: where a file is, or is to be.
+struct FileInFolder {
+    std::shared_ptr<HeldFolder> folder;
+    std::string name;
+    std::string PathText() const;  // folder and name, for messages
+};
+
+// Walks path to the folder that finally holds it (every link followed, as
+// described above) and the name in it. A missing last name is fine; a
+// missing folder, a folder with no single owner to act as (run as root), a
+// loop of links or a path that ends in a folder are errors of kind.
+std::optional<BanFileError> WalkToFile(const std::filesystem::path& path, BanFileError::Kind kind, FileInFolder& found);
+
+struct OpenOptions {
+    bool regularOnly = false;  // refuse a FIFO or socket too (an edit in place)
+    bool lock = false;         // hold an exclusive advisory lock (flock)
+    int waitSeconds = 10;      // for the lock
+};
+
+// The default limit of a read: more is refused rather than taken into memory.
+inline constexpr std::uint64_t kDefaultMaxReadBytes = std::uint64_t{4} << 30;
+
+// The limit of every read of this process (qevban's --max-bytes).
+void SetMaxReadBytes(std::uint64_t bytes);
+std::uint64_t MaxReadBytes();
+
+class OpenedFile {
+public:
+    // Opens the file that path names for reading. A character or block
+    // device is refused before it is opened. With lock, waits up to
+    // waitSeconds for other savers to finish; the lock is on the file that
+    // the name holds once it is granted.
+    static std::optional<BanFileError> Open(const std::filesystem::path& path, const OpenOptions& options,
+                                            std::shared_ptr<OpenedFile>& opened);
+    ~OpenedFile();
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+
+    int Fd() const { return fd_; }
+    const FileInFolder& Where() const { return where_; }
+    bool Regular() const { return regular_; }
+    // The size now (0 when it has none, as a FIFO).
+    std::uint64_t Size() const;
+
+    // Reads from offset to the end (or to limit), in blocks, in order; info
+    // says what was read (identity as opened; hash when wantHash). Stops with
+    // an error past MaxReadBytes.
+    std::optional<BanFileError> Read(std::uint64_t offset, const std::function<void(std::string_view)>& onBlock,
+                                     ReadInfo* info, bool wantHash) const;
+
+    // How the file now differs from what read saw: the name in the folder
+    // must still hold this very file, its first read.bytes bytes unchanged.
+    FileChange ChangeSince(const ReadInfo& read) const;
+
+private:
+    OpenedFile() = default;
+    // Windows closes it after each read, so that a save may replace the file.
+    mutable int fd_ = -1;
+    FileInFolder where_;
+    bool regular_ = true;
+};
+
+}  // namespace qev
