@@ -66,3 +66,17 @@ std::optional<BanFileError> SaveBanFile(const BanTable& table, const std::filesy
 }
 
 }  // namespace qev
+
+namespace qev {
+
+std::optional<BanFileError> SaveBanFile(const BanTable& table, const FileInFolder& where, const std::string& shown,
+                                        const SaveHooks& hooks) {
+    if (auto refused = CheckBanTable(table)) {
+        refused->path = shown;
+        return refused;
+    }
+    return SaveFile(
+        where, shown, [&](ByteSink& sink) { return WriteCheckedBanTable(table, sink); }, hooks);
+}
+
+}  // namespace qev

@@ -43,5 +43,8 @@ std::optional<BanFileError> WriteCheckedBanTable(const BanTable& table, ByteSink
 // created. Errors carry the path.
 std::optional<BanFileError> SaveBanFile(const BanTable& table, const std::filesystem::path& path,
                                         const SaveHooks& hooks = {});
+// The same over a name in a folder already walked to; shown names it.
+std::optional<BanFileError> SaveBanFile(const BanTable& table, const FileInFolder& where, const std::string& shown,
+                                        const SaveHooks& hooks = {});
 
 }  // namespace qev

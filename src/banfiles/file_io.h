@@ -80,17 +80,6 @@ std::optional<FileIdentity> IdentifyFile(const std::filesystem::path& path);
 FileIdentity IdentityOfStat(const struct stat& st);
 #endif
 
-class OpenedFile;
-
-// What one read saw: the file as it was opened, and the bytes taken.
-struct ReadInfo {
-    FileIdentity identity;
-    std::uint64_t bytes = 0;
-    std::uint64_t hash = 0;  // of the bytes taken; only when asked for
-    // The file read, still open: later checks look at this very file.
-    std::shared_ptr<const OpenedFile> file;
-};
-
 // A hash of bytes fed in order, in pieces of any size; equal bytes give equal
 // hashes however they are cut.
 class ContentHash {
@@ -103,6 +92,18 @@ private:
     std::uint64_t word_ = 0;
     unsigned wordBytes_ = 0;
     std::uint64_t total_ = 0;
+};
+
+class OpenedFile;
+
+// What one read saw: the file as it was opened, and the bytes taken.
+struct ReadInfo {
+    FileIdentity identity;
+    std::uint64_t bytes = 0;
+    std::uint64_t hash = 0;  // of the bytes taken; only when asked for
+    ContentHash hashState;   // the hash so far, for a read that goes on
+    // The file read, still open: later checks look at this very file.
+    std::shared_ptr<const OpenedFile> file;
 };
 
 // The hash of the first `bytes` bytes of path, as ReadFileBlocks computes

@@ -1,6 +1,8 @@
 #include "opened_file.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -102,7 +104,7 @@ std::optional<BanFileError> OpenedFile::Open(const fs::path& path, const OpenOpt
 }
 
 std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::function<void(std::string_view)>& onBlock,
-                                             ReadInfo* info, bool wantHash) const {
+                                             ReadInfo* info, bool wantHash, const ContentHash* resume) const {
     ReadInfo seen;
     if (auto identity = IdentifyFile(PathFromUtf8(where_.PathText()))) seen.identity = *identity;
     if (fd_ < 0) fd_ = ::_wopen(PathFromUtf8(where_.PathText()).c_str(), _O_RDONLY | _O_BINARY);
@@ -110,7 +112,7 @@ std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::fu
         return Error(BanFileError::Kind::CannotOpen, where_.PathText(), std::generic_category().message(errno));
     if (::_lseeki64(fd_, static_cast<long long>(offset), SEEK_SET) < 0 && offset > 0)
         return Error(BanFileError::Kind::CannotRead, where_.PathText(), std::generic_category().message(errno));
-    ContentHash hash;
+    ContentHash hash = resume != nullptr ? *resume : ContentHash();
     std::vector<char> block(1 << 20);
     std::optional<BanFileError> failure;
     for (;;) {
@@ -129,7 +131,10 @@ std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::fu
         if (wantHash) hash.Feed(bytes);
         onBlock(bytes);
     }
-    if (wantHash) seen.hash = hash.Value();
+    if (wantHash) {
+        seen.hash = hash.Value();
+        seen.hashState = hash;
+    }
     if (info != nullptr) *info = seen;
     return failure;
 }
@@ -359,11 +364,11 @@ std::optional<BanFileError> OpenedFile::Open(const fs::path& path, const OpenOpt
 }
 
 std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::function<void(std::string_view)>& onBlock,
-                                             ReadInfo* info, bool wantHash) const {
+                                             ReadInfo* info, bool wantHash, const ContentHash* resume) const {
     ReadInfo seen;
     struct stat st;
     if (::fstat(fd_, &st) == 0) seen.identity = IdentityOfStat(st);
-    ContentHash hash;
+    ContentHash hash = resume != nullptr ? *resume : ContentHash();
     std::vector<char> block(1 << 20);
     std::optional<BanFileError> failure;
     for (;;) {
@@ -384,7 +389,10 @@ std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::fu
         if (wantHash) hash.Feed(bytes);
         onBlock(bytes);
     }
-    if (wantHash) seen.hash = hash.Value();
+    if (wantHash) {
+        seen.hash = hash.Value();
+        seen.hashState = hash;
+    }
     if (info != nullptr) *info = seen;
     return failure;
 }
@@ -392,6 +400,34 @@ std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::fu
 std::uint64_t OpenedFile::Size() const {
     struct stat st;
     return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+std::optional<BanFileError> OpenedFile::Append(std::string_view bytes, std::string_view separator) const {
+    const std::string shown = where_.PathText();
+    int fd;
+    {
+        const ActingAs acting(where_.folder->acting);
+        fd = ::openat(where_.folder->fd, where_.name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    }
+    if (fd < 0) return Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(errno));
+    struct stat mine, held;
+    std::optional<BanFileError> error;
+    if (::fstat(fd, &mine) != 0 || ::fstat(fd_, &held) != 0 || !SameFile(mine, held) || !S_ISREG(mine.st_mode))
+        error = Error(BanFileError::Kind::CannotWrite, shown, "was replaced by another program; nothing was written");
+    std::string text;
+    char last = '\n';
+    if (!error && !separator.empty() && mine.st_size > 0 && ::pread(fd, &last, 1, mine.st_size - 1) == 1 && last != '\n')
+        text = separator;
+    text.append(bytes);
+    for (std::string_view left = text; !error && !left.empty();) {
+        const ssize_t n = ::write(fd, left.data(), left.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) error = Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(n < 0 ? errno : EIO));
+        else left.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (!error && ::fsync(fd) != 0) error = Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(errno));
+    ::close(fd);
+    return error;
 }
 
 FileChange OpenedFile::ChangeSince(const ReadInfo& read) const {

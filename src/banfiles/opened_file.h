@@ -24,6 +24,7 @@
 namespace qev {
 
 struct ReadInfo;
+class ContentHash;
 enum class FileChange;
 
 // A folder held open, and who acts in it.
@@ -85,11 +86,16 @@ public:
     // The size now (0 when it has none, as a FIFO).
     std::uint64_t Size() const;
 
-    // Reads from offset to the end (or to limit), in blocks, in order; info
-    // says what was read (identity as opened; hash when wantHash). Stops with
-    // an error past MaxReadBytes.
+    // Reads from offset to the end, in blocks, in order; info says what was
+    // read (identity now; the hash when wantHash, going on from resume when
+    // given). Stops with an error past MaxReadBytes.
     std::optional<BanFileError> Read(std::uint64_t offset, const std::function<void(std::string_view)>& onBlock,
-                                     ReadInfo* info, bool wantHash) const;
+                                     ReadInfo* info, bool wantHash, const ContentHash* resume = nullptr) const;
+
+    // Appends bytes at the file's end as it is now (O_APPEND), after
+    // separator when the file does not end with a line feed, and syncs
+    // them. The name must still hold this file.
+    std::optional<BanFileError> Append(std::string_view bytes, std::string_view separator) const;
 
     // How the file now differs from what read saw: the name in the folder
     // must still hold this very file, its first read.bytes bytes unchanged.

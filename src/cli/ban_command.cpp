@@ -17,6 +17,8 @@
 namespace qev::cli {
 namespace {
 
+constexpr BanTime kLastEditorBanEnd = 2147483647;  // 2038-01-19T03:14:07Z
+
 // The ban log's text fields that options fill, by cell (0 is the name).
 struct TextField {
     std::string_view option;
@@ -57,6 +59,12 @@ int RunBan(const Command& command, const CommandArguments& parsed, Console& cons
     // The ban log's date names a local minute of 1970 or later.
     if (now < 1 || now > kLastBanTime)
         return ReportError(console, "ban: --now must lie from 1 to " + std::to_string(kLastBanTime) + " seconds");
+    // The editor shows a ban list end past this moment as unbaned, and reads
+    // no later one from a ban log.
+    if (now + BanTime{*minutes} * 60 > kLastEditorBanEnd)
+        return ReportError(console, "ban: the ban would end after " + FormatIsoUtc(kLastEditorBanEnd) +
+                                        ", the last end the editor shows");
+    line.request.appendsRows = true;
 
     std::vector<std::string> texts(layout::kBanLogColumns);
     for (const TextField& field : kTextFields) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "commands.h"
+#include "table_edit.h"
 #include "table_loading.h"
 #include "time_options.h"
 
@@ -59,7 +60,7 @@ without regard to case. Exit status 1 when nothing is found.
     {.name = "purge",
      .synopsis = "purge FILE [--now SECONDS] [--dry-run] [--output OUT]",
      .summary = "delete superseded and expired bans",
-     .options = {kNowOption, {"--dry-run"}, {"--output", OptionValue::Path}, kKindOption},
+     .options = {kNowOption, {"--dry-run"}, {"--output", OptionValue::Path}, kKindOption, kWaitOption, kMaxBytesOption},
      .operands = 1,
      .help = R"(Usage: qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
 Runs the editor's Delete old: removes every row that a later row with the same
@@ -69,15 +70,20 @@ and prints "removed R of N rows". On a row it cannot judge it stops with an
 error naming the row and writes nothing: a missing cell, a ban length that is
 no number, or in a ban log a date that names no time in a row it must judge
 (the last of its id, with a ban length other than 0).
-Purging in place, it checks just before the purged file replaces FILE that
-FILE is still what it read. When another program only appended to it, it
-reads and purges again (at most 5 more times, then it gives up with an
-error); any other change is an error. Either way FILE is left as it is.
+Purging in place, it holds a lock on FILE from the read to the replace, and
+checks just before the purged file replaces FILE that FILE is still what it
+read. When another program only appended to it, it reads the appended lines
+and purges again (at most 50 more times, then it gives up with an error); any
+other change is an error. Either way FILE is left as it is. FILE must be a
+regular file.
   --now SECONDS   judge the bans at SECONDS since 1970-01-01 00:00 UTC
                   instead of the current time
   --dry-run       only print how many rows would go; write nothing
   --output OUT    save to OUT instead of FILE ("-": standard output, and the
                   count goes to standard error)
+  --wait SECONDS  wait this long (default 10) for another qevban or the
+                  editor to finish saving FILE before giving up
+  --max-bytes N   refuse a FILE larger than N bytes (default 4294967296)
 )",
      .run = RunPurge},
     {.name = "rewrite",
@@ -144,11 +150,15 @@ reads standard input; OUT "-" writes standard output.
                  kNowOption,
                  {"--dry-run"},
                  {"--output", OptionValue::Path},
-                 kKindOption},
+                 kKindOption,
+                 kWaitOption,
+                 kMaxBytesOption},
      .operands = 2,
      .help = R"(Usage: qevban ban FILE ID --for DURATION [--name TEXT] [--ip TEXT] [--reason TEXT]
                   [--admin TEXT] [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
-Adds one ban for ID at the end of FILE and saves it, as purge saves, then
+Adds one ban for ID at the end of FILE, appending its line or record to the
+file as it is (no rewrite; a ban list with a partial last record is saved
+as purge saves), then
 prints "banned ID until END" (END in ISO 8601 UTC, by the rules of purge).
 In a ban list: the id (up to 4294967295) and the end, now + DURATION, to the
 minute. In a ban log: a line with the name, ID, the date now as ban time
@@ -165,12 +175,15 @@ where not given. ID is a decimal number.
   --dry-run       only print the line; write nothing
   --output OUT    save to OUT instead of FILE ("-": standard output, and the
                   line goes to standard error)
+  --wait SECONDS  wait this long (default 10) for another qevban or the
+                  editor to finish saving FILE before giving up
+  --max-bytes N   refuse a FILE larger than N bytes (default 4294967296)
 )",
      .run = RunBan},
     {.name = "unban",
      .synopsis = "unban FILE ID [--now SECONDS] [--dry-run] [--output OUT]",
      .summary = "remove every row of ID",
-     .options = {kNowOption, {"--dry-run"}, {"--output", OptionValue::Path}, kKindOption},
+     .options = {kNowOption, {"--dry-run"}, {"--output", OptionValue::Path}, kKindOption, kWaitOption, kMaxBytesOption},
      .operands = 2,
      .help = R"(Usage: qevban unban FILE ID [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
 Removes every row of ID from FILE, saves it as purge saves and prints
@@ -182,6 +195,9 @@ with nothing written, when no row has the id.
   --dry-run       only print how many rows would go; write nothing
   --output OUT    save to OUT instead of FILE ("-": standard output, and the
                   count goes to standard error)
+  --wait SECONDS  wait this long (default 10) for another qevban or the
+                  editor to finish saving FILE before giving up
+  --max-bytes N   refuse a FILE larger than N bytes (default 4294967296)
 )",
      .run = RunUnban},
 };

@@ -21,10 +21,8 @@ int RunPurge(const Command& command, const CommandArguments& parsed, Console& co
         line.request,
         [&](BanTable& table) {
             EditOutcome outcome;
-            const int total = table.ItemsCount();
             try {
-                const int removed = PurgeOldEntries(table, now, UnreadableDates::Refuse);
-                outcome.summary = "removed " + std::to_string(removed) + " of " + std::to_string(total) + " rows";
+                outcome.removed = PurgeOldEntries(table, now, UnreadableDates::Refuse);
             } catch (const EStringListError& e) {
                 outcome.error = ReportError(console, path + ": " + Cp1251ToUtf8(e.what()));
             } catch (const EConvertError& e) {

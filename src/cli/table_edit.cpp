@@ -1,6 +1,13 @@
 #include "table_edit.h"
 
+#include <chrono>
+#include <charconv>
+#include <thread>
+
 #include "ban_file.h"
+#include "ban_file_layout.h"
+#include "ban_list_file.h"
+#include "ban_log_file.h"
 #include "file_io.h"
 #include "time_options.h"
 
@@ -16,8 +23,107 @@ bool SameFile(const std::string& path, const std::string& target) {
     return a && b && a->SameFile(*b);
 }
 
-// A server that appends while we edit: read and edit again, this often.
+// A server that appends while we edit: an edit that cannot run again over
+// the appended rows alone is read and made again from the start this often.
 constexpr int kEditsWhileGrowing = 5;
+// Rounds of reading only the appended rows before giving up.
+constexpr int kTailRounds = 50;
+
+BanFileError CannotWrite(const std::string& path, std::string reason) {
+    BanFileError error;
+    error.kind = BanFileError::Kind::CannotWrite;
+    error.path = path;
+    error.reason = std::move(reason);
+    return error;
+}
+
+// The rows a server appended since read, whole lines or records only; false
+// while the last one is still being written. read then covers them too.
+bool ReadAppendedRows(const OpenedFile& file, BanFileKind kind, ReadInfo& read, BanRows& rows,
+                      std::optional<BanFileError>& error) {
+    std::string bytes;
+    ReadInfo tail;
+    error = file.Read(read.bytes, [&](std::string_view block) { bytes.append(block); }, &tail, true, &read.hashState);
+    if (error) return false;
+    const bool whole = kind == BanFileKind::List ? bytes.size() % layout::kRecordSize == 0
+                                                 : !bytes.empty() && bytes.back() == '\n';
+    if (!whole) return false;
+    if (kind == BanFileKind::List) {
+        rows = ParseBanList(bytes);
+    } else {
+        BanLogParser parser;
+        parser.Feed(bytes);
+        rows = parser.Finish();
+    }
+    read.bytes += tail.bytes;
+    read.hash = tail.hash;
+    read.hashState = tail.hashState;
+    read.identity = tail.identity;
+    return true;
+}
+
+// Appends the table's rows from firstNew on to the file, as the writer
+// writes them, after whatever it holds now. False (nothing written) when
+// the file cannot simply grow: a ban list with a partial record at its end.
+bool AppendRows(const OpenedFile& file, const LoadReport& report, const BanTable& table, int firstNew,
+                std::optional<BanFileError>& error) {
+    if (report.trailingBytes > 0) return false;
+    BanTable added;
+    added.Assign(table.Columns(), std::vector<BanRow>(table.Items().begin() + firstNew, table.Items().end()));
+    StringSink bytes;
+    if ((error = WriteCheckedBanTable(added, bytes))) return true;
+    error = file.Append(bytes.text, table.ColumnsCount() == layout::kBanLogColumns ? layout::kLineBreak : "");
+    return true;
+}
+
+struct InPlaceSave {
+    const TableEditRequest& request;
+    const std::function<EditOutcome(BanTable&)>& edit;
+    const OpenedFile& file;
+    LoadReport& report;
+    BanFileKind kind;
+    std::vector<BanRows> appended = {};  // the rows read since the load live here
+    int rows = 0;                   // rows read in all
+    bool growing = false;           // the save stopped: the file only grew
+    std::optional<int> editStatus = std::nullopt;  // an edit of appended rows failed (and said so)
+};
+
+// Saves the edited table over the file; when a server appended rows
+// meanwhile and the edit removes rows, runs it again over them and saves
+// again. outcome.removed counts every round.
+std::optional<BanFileError> SaveInPlace(InPlaceSave& save, BanTable& table, EditOutcome& outcome) {
+    const std::string& path = save.request.path;
+    for (int round = 0;; ++round) {
+        SaveHooks hooks;
+        hooks.beforeReplace = [&]() -> std::optional<BanFileError> {
+            const FileChange change = save.file.ChangeSince(save.report.read);
+            save.growing = change == FileChange::Appended;
+            if (change == FileChange::None) return std::nullopt;
+            return CannotWrite(path, save.growing ? "another program kept appending to it; " +
+                                                        std::string(save.request.doneWord) + " " +
+                                                        std::to_string(round + 1) + " times, nothing written"
+                                                  : "another program changed it while it was " +
+                                                        std::string(save.request.doneWord) + "; nothing written");
+        };
+        auto error = SaveBanFile(table, save.file.Where(), path, hooks);
+        if (!error || !save.growing || !outcome.removed || round == kTailRounds) return error;
+        BanRows rows;
+        std::optional<BanFileError> readError;
+        while (!ReadAppendedRows(save.file, save.kind, save.report.read, rows, readError)) {
+            if (readError) return readError;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (const BanRow& row : rows.rows) table.ItemsAdd(BanRow(row));
+        save.rows += static_cast<int>(rows.rows.size());
+        save.appended.push_back(std::move(rows));
+        const EditOutcome again = save.edit(table);
+        if (again.error) {
+            save.editStatus = again.error;
+            return std::nullopt;
+        }
+        *outcome.removed += again.removed.value_or(0);
+    }
+}
 
 }  // namespace
 
@@ -26,45 +132,46 @@ int EditTable(const TableEditRequest& request, const std::function<EditOutcome(B
     // In place, the file must still be what was read when the edited table
     // replaces it; lines a server appended meanwhile are edited with the rest.
     const bool inPlace = !request.dryRun && SameFile(path, request.target);
+    LoadOptions options{.kind = request.kind, .warn = true, .wantHash = inPlace};
+    std::shared_ptr<OpenedFile> file;
+    if (!IsStandardStream(path)) {
+        const OpenOptions open{.regularOnly = true, .lock = inPlace, .waitSeconds = request.waitSeconds};
+        if (auto error = OpenedFile::Open(PathFromUtf8(path), open, file)) return ReportError(console, *error);
+        if (inPlace)
+            if (auto error = RestoreInterruptedSave(file->Where(), path,
+                                                    [&](const std::string& line) { ReportWarning(console, line); }))
+                return ReportError(console, *error);
+        options.file = file;
+    }
 
     for (int attempt = 0;; ++attempt) {
         BanTable table;
         LoadReport report;
-        const LoadOptions options{.kind = request.kind, .warn = attempt == 0, .wantHash = inPlace};
+        options.warn = attempt == 0;
         if (!LoadTableOrReport(path, table, console, options, &report)) return kExitError;
-        const EditOutcome outcome = edit(table);
+        const int loaded = table.ItemsCount();
+        EditOutcome outcome = edit(table);
         if (outcome.error) return *outcome.error;
         const bool save = !request.dryRun && outcome.save;
-        if (save) {
-            bool appended = false;
-            SaveHooks hooks;
-            if (inPlace && report.read.identity.regular) {
-                hooks.beforeReplace = [&]() -> std::optional<BanFileError> {
-                    const FileChange change = ChangeSinceRead(PathFromUtf8(path), report.read);
-                    if (change == FileChange::None) return std::nullopt;
-                    appended = change == FileChange::Appended;
-                    BanFileError error;
-                    error.kind = BanFileError::Kind::CannotWrite;
-                    error.path = path;
-                    error.reason = appended
-                                       ? "another program kept appending to it; " + std::string(request.doneWord) +
-                                             " " + std::to_string(kEditsWhileGrowing + 1) + " times, nothing written"
-                                       : "another program changed it while it was " + std::string(request.doneWord) +
-                                             "; nothing written";
-                    return error;
-                };
+        int rows = loaded;
+        if (save && IsStandardStream(request.target)) {
+            if (auto status = WriteTableOrReport(table, request.target, request.kind, console)) return *status;
+        } else if (save && !inPlace) {
+            if (auto status = WriteTableOrReport(table, request.target, request.kind, console)) return *status;
+        } else if (save) {
+            std::optional<BanFileError> error;
+            if (!request.appendsRows || !AppendRows(*file, report, table, loaded, error)) {
+                InPlaceSave inPlaceSave{request, edit, *file, report, KindOfFile(path, request.kind)};
+                inPlaceSave.rows = loaded;
+                error = SaveInPlace(inPlaceSave, table, outcome);
+                rows = inPlaceSave.rows;
+                if (inPlaceSave.editStatus) return *inPlaceSave.editStatus;
+                if (error && inPlaceSave.growing && !outcome.removed && attempt < kEditsWhileGrowing) continue;
             }
-            if (IsStandardStream(request.target)) {
-                if (auto status = WriteTableOrReport(table, request.target, request.kind, console)) return *status;
-            } else {
-                if (auto wrong = WrongKindToWrite(request.target, table, request.kind))
-                    return ReportError(console, *wrong);
-                if (auto error = SaveBanFile(table, PathFromUtf8(request.target), hooks)) {
-                    if (appended && attempt < kEditsWhileGrowing) continue;
-                    return ReportError(console, *error);
-                }
-            }
+            if (error) return ReportError(console, *error);
         }
+        if (outcome.removed)
+            outcome.summary = "removed " + std::to_string(*outcome.removed) + " of " + std::to_string(rows) + " rows";
         // A table on standard output keeps that stream to itself.
         std::ostream& summary = save && IsStandardStream(request.target) ? console.err : console.out;
         if (!outcome.summary.empty()) summary << outcome.summary << '\n';
@@ -80,6 +187,24 @@ std::optional<int> ParseEditCommandLine(const Command& command, const CommandArg
     line.request.target = parsed.Value("--output").value_or(line.request.path);
     line.request.dryRun = parsed.Has("--dry-run");
     line.request.doneWord = doneWord;
+    auto number = [&](const OptionSyntax& option, std::uint64_t low, std::uint64_t high,
+                      std::uint64_t& value) -> std::optional<int> {
+        const auto text = parsed.Value(option.name);
+        if (!text) return std::nullopt;
+        const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+        if (error != std::errc() || end != text->data() + text->size() || value < low || value > high)
+            return UsageError(command,
+                              std::string(option.name) + " takes a whole number from " + std::to_string(low) + " to " +
+                                  std::to_string(high) + ", not '" + *text + "'",
+                              console);
+        return std::nullopt;
+    };
+    std::uint64_t wait = static_cast<std::uint64_t>(line.request.waitSeconds);
+    if (auto status = number(kWaitOption, 0, 86400, wait)) return status;
+    line.request.waitSeconds = static_cast<int>(wait);
+    std::uint64_t maxBytes = MaxReadBytes();
+    if (auto status = number(kMaxBytesOption, 1, UINT64_MAX, maxBytes)) return status;
+    SetMaxReadBytes(maxBytes);
     return std::nullopt;
 }
 

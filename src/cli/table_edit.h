@@ -1,9 +1,12 @@
 // The commands that change a ban file (purge, ban, unban): read it, change
 // the table, and save it back, or to --output, through the one save path.
-// Changing the file in place, the save checks just before the new file takes
-// the old one's place that the file is still what was read; when another
-// program (the game server) only appended to it, the whole edit runs again
-// on what the file holds now, a few times at most.
+// Changing the file in place, the file is opened once (a regular file only)
+// and locked against other savers from the read to the replace, and the save
+// checks just before the new file takes the old one's place that the file
+// is still what was read. When another program (the game server) only
+// appended to it, only the appended rows are read and the edit runs again
+// over them; an edit that only appends rows (ban) appends their bytes to the
+// file instead of rewriting it.
 #pragma once
 
 #include <functional>
@@ -24,7 +27,11 @@ struct EditOutcome {
     std::optional<int> error;  // the exit status of an error already reported
     bool save = true;          // false: the table stays as it is, nothing written
     int status = kExitSuccess;
-    std::string summary;  // one line to print ("removed 3 of 5 rows"), no line end
+    std::string summary;  // one line to print ("banned 1 until ..."), no line end
+    // Set by an edit that removes rows (purge, unban): the summary is then
+    // "removed R of N rows", and the edit may run again over the rows that
+    // a server appended meanwhile.
+    std::optional<int> removed;
 };
 
 struct TableEditRequest {
@@ -35,10 +42,12 @@ struct TableEditRequest {
     // What the error of a file that kept growing or changed says was done:
     // "purged" in "another program kept appending to it; purged 6 times".
     std::string_view doneWord;
+    int waitSeconds = 10;     // for another saver's lock (--wait)
+    bool appendsRows = false; // the edit only adds rows at the end (ban)
 };
 
 // What every editing command takes from its arguments: --kind, --now,
-// --dry-run, --output, and FILE as the first operand.
+// --dry-run, --output, --wait, --max-bytes, and FILE as the first operand.
 struct EditCommandLine {
     BanTime now = 0;
     TableEditRequest request;
@@ -46,6 +55,9 @@ struct EditCommandLine {
 
 // Fills line from the parsed arguments; returns the exit status of a usage
 // error (a --kind or --now value it cannot take).
+inline constexpr OptionSyntax kWaitOption{"--wait", OptionValue::Text};
+inline constexpr OptionSyntax kMaxBytesOption{"--max-bytes", OptionValue::Text};
+
 std::optional<int> ParseEditCommandLine(const Command& command, const CommandArguments& parsed,
                                         std::string_view doneWord, EditCommandLine& line, Console& console);
 

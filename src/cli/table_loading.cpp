@@ -137,7 +137,7 @@ bool LoadTableOrReport(const std::string& path, BanTable& table, Console& consol
     LoadReport seen;
     auto error = IsStandardStream(path)
                      ? LoadStandardInput(console.in, kind, table, seen)
-                     : LoadBanFile(PathFromUtf8(path), kind, kNoViewWidth, table, &seen, options.wantHash);
+                     : LoadBanFile(PathFromUtf8(path), kind, kNoViewWidth, table, &seen, options.wantHash, options.file);
     if (error) {
         if (error->path.empty()) error->path = path;
         ReportError(console, *error);

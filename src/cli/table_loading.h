@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "ban_table.h"
 #include "command_line.h"
 #include "console.h"
+#include "opened_file.h"
 
 namespace qev::cli {
 
@@ -35,6 +37,8 @@ struct LoadOptions {
     std::optional<BanFileKind> kind;  // --kind, if given
     bool warn = true;                 // report passed-over bytes and lines
     bool wantHash = false;            // hash the bytes read (report->read.hash)
+    // The file already opened (and locked) for the load, if any.
+    std::shared_ptr<const OpenedFile> file = nullptr;
 };
 
 // Loads path with the reader of its kind. A non-empty file that gives no row

@@ -1,5 +1,8 @@
 // qevban unban: remove every row of an id.
 // Its options, operands and help are its entry in command_table.cpp.
+#include <charconv>
+#include <cstdint>
+
 #include "ban_file_layout.h"
 #include "ban_time.h"
 #include "command_line.h"
@@ -20,6 +23,12 @@ std::optional<std::uint32_t> IdAsWritten(std::string_view text) {
     return id;
 }
 
+bool FitsBanListId(const std::string& text) {
+    std::uint64_t id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    return error == std::errc() && end == text.data() + text.size() && id <= UINT32_MAX;
+}
+
 }  // namespace
 
 int RunUnban(const Command& command, const CommandArguments& parsed, Console& console) {
@@ -34,6 +43,13 @@ int RunUnban(const Command& command, const CommandArguments& parsed, Console& co
     return EditTable(
         line.request,
         [&](BanTable& table) {
+            EditOutcome refused;
+            // A ban list holds ids up to 4294967295, as ban says; a longer
+            // number would match the id it is modulo 2^32.
+            if (table.ColumnsCount() == layout::kBanListColumns && !FitsBanListId(idText)) {
+                refused.error = ReportError(console, "unban: a ban list holds ids up to 4294967295, not " + idText);
+                return refused;
+            }
             // The id is the caption of a ban list row, the qev_id of a ban log row.
             const int idCell = table.ColumnsCount() == layout::kBanLogColumns ? 1 : 0;
             std::vector<bool> remove(static_cast<std::size_t>(table.ItemsCount()), false);
@@ -46,8 +62,7 @@ int RunUnban(const Command& command, const CommandArguments& parsed, Console& co
                 }
             }
             EditOutcome outcome;
-            outcome.summary =
-                "removed " + std::to_string(matched) + " of " + std::to_string(table.ItemsCount()) + " rows";
+            outcome.removed = matched;
             if (matched == 0) {
                 outcome.save = false;
                 outcome.status = kExitNotFound;

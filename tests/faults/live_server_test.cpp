@@ -253,7 +253,8 @@ TEST_F(LiveServerFolder, ADeviceNodeIsWrittenAndStays) {
 }
 
 // A server appends a line at the moment each purge is ready to replace the
-// file: the purge starts again and keeps the line, at most six purges in all.
+// file: the purge reads the appended lines, purges again and keeps them, at
+// most 51 rounds in all.
 TEST_F(LiveServerFolder, LinesAppendedDuringAPurgeAreKept) {
     const std::string expired = LogLine("Old", "1003", "1");
     const std::string appended = LogLine("New", "2000");
@@ -263,16 +264,16 @@ TEST_F(LiveServerFolder, LinesAppendedDuringAPurgeAreKept) {
         int status;
         std::string expected;
     };
+    auto appendedTimes = [&](int times) {
+        std::string lines;
+        for (int i = 0; i < times; ++i) lines += appended;
+        return lines;
+    };
     const Case cases[] = {
         // The second line of the same id supersedes the first, as in any purge.
         {"two appends", 2, 0, kLog + appended},
-        {"a server that never stops", 6, 2,
-         kLog + expired + std::string() +
-             [&] {
-                 std::string lines;
-                 for (int i = 0; i < 6; ++i) lines += appended;
-                 return lines;
-             }()},
+        {"six appends", 6, 0, kLog + appended},
+        {"a server that never stops", 51, 2, kLog + expired + appendedTimes(51)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
