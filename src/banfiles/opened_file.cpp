@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <system_error>
 #include <thread>
@@ -407,7 +407,8 @@ std::optional<BanFileError> OpenedFile::Append(std::string_view bytes, std::stri
     int fd;
     {
         const ActingAs acting(where_.folder->acting);
-        fd = ::openat(where_.folder->fd, where_.name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        fd = ::openat(where_.folder->fd, where_.name.c_str(),
+                      O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     }
     if (fd < 0) return Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(errno));
     struct stat mine, held;
@@ -416,14 +417,17 @@ std::optional<BanFileError> OpenedFile::Append(std::string_view bytes, std::stri
         error = Error(BanFileError::Kind::CannotWrite, shown, "was replaced by another program; nothing was written");
     std::string text;
     char last = '\n';
-    if (!error && !separator.empty() && mine.st_size > 0 && ::pread(fd, &last, 1, mine.st_size - 1) == 1 && last != '\n')
+    if (!error && !separator.empty() && mine.st_size > 0 && ::pread(fd, &last, 1, mine.st_size - 1) == 1 &&
+        last != '\n')
         text = separator;
     text.append(bytes);
     for (std::string_view left = text; !error && !left.empty();) {
         const ssize_t n = ::write(fd, left.data(), left.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) error = Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(n < 0 ? errno : EIO));
-        else left.remove_prefix(static_cast<std::size_t>(n));
+        if (n <= 0)
+            error = Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(n < 0 ? errno : EIO));
+        else
+            left.remove_prefix(static_cast<std::size_t>(n));
     }
     if (!error && ::fsync(fd) != 0) error = Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(errno));
     ::close(fd);

@@ -67,6 +67,8 @@ int RunExport(const Command& command, const CommandArguments& parsed, Console& c
     const bool utc = parsed.Has("--utc");
     const auto target = parsed.Value("--output");
     if (target && !IsStandardStream(*target)) {
+        if (auto refused = OverwritesBanFile(*target, parsed.operands[0], true, kind))
+            return ReportError(console, *refused);
         auto error = SaveFile(PathFromUtf8(*target), [&](ByteSink& sink) { return WriteCsv(table, utc, sink); });
         if (error) return ReportError(console, *error);
         return kExitSuccess;

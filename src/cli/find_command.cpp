@@ -4,13 +4,13 @@
 #include <charconv>
 #include <vector>
 
+#include "ban_log_file.h"
 #include "command_line.h"
 #include "commands.h"
 #include "cp1251.h"
 #include "escape.h"
-#include "ban_log_file.h"
-#include "text_pattern.h"
 #include "table_loading.h"
+#include "text_pattern.h"
 
 namespace qev::cli {
 namespace {

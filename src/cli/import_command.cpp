@@ -110,6 +110,8 @@ int RunImport(const Command& command, const CommandArguments& parsed, Console& c
         return ReportError(console, Where(csvPath, static_cast<std::size_t>(refused->row) + 1,
                                           static_cast<std::size_t>(refused->column)) +
                                         refused->reason);
+    if (auto refused = OverwritesBanFile(target, parsed.operands[0], false, kind))
+        return ReportError(console, *refused);
     if (auto status = WriteTableOrReport(table, target, kind, console)) return *status;
     return kExitSuccess;
 }

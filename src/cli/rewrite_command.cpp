@@ -15,6 +15,8 @@ int RunRewrite(const Command& command, const CommandArguments& parsed, Console& 
     BanTable table;
     if (!LoadTableOrReport(parsed.operands[0], table, console, {.kind = kind})) return kExitError;
     // Every row is checked before anything is created or written.
+    if (auto refused = OverwritesBanFile(target, parsed.operands[0], false, kind))
+        return ReportError(console, *refused);
     if (auto status = WriteTableOrReport(table, target, kind, console)) return *status;
     return kExitSuccess;
 }

@@ -58,7 +58,9 @@ bool PrintTsv(const std::string& path, std::optional<BanFileKind> kind, OutputBu
         return read;
     }
     std::string bytes;
-    if (!ReadBytesOrReport(path, kind, [&](std::string_view block) { bytes.append(block); }, console)) return false;
+    if (!ReadBytesOrReport(
+            path, kind, [&](std::string_view block) { bytes.append(block); }, console))
+        return false;
     LoadReport seen;
     seen.read.bytes = bytes.size();
     seen.trailingBytes = bytes.size() % layout::kRecordSize;

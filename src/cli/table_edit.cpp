@@ -1,7 +1,7 @@
 #include "table_edit.h"
 
-#include <chrono>
 #include <charconv>
+#include <chrono>
 #include <thread>
 
 #include "ban_file.h"
@@ -43,10 +43,11 @@ bool ReadAppendedRows(const OpenedFile& file, BanFileKind kind, ReadInfo& read, 
                       std::optional<BanFileError>& error) {
     std::string bytes;
     ReadInfo tail;
-    error = file.Read(read.bytes, [&](std::string_view block) { bytes.append(block); }, &tail, true, &read.hashState);
+    error = file.Read(
+        read.bytes, [&](std::string_view block) { bytes.append(block); }, &tail, true, &read.hashState);
     if (error) return false;
-    const bool whole = kind == BanFileKind::List ? bytes.size() % layout::kRecordSize == 0
-                                                 : !bytes.empty() && bytes.back() == '\n';
+    const bool whole =
+        kind == BanFileKind::List ? bytes.size() % layout::kRecordSize == 0 : !bytes.empty() && bytes.back() == '\n';
     if (!whole) return false;
     if (kind == BanFileKind::List) {
         rows = ParseBanList(bytes);
@@ -82,9 +83,9 @@ struct InPlaceSave {
     const OpenedFile& file;
     LoadReport& report;
     BanFileKind kind;
-    std::vector<BanRows> appended = {};  // the rows read since the load live here
-    int rows = 0;                   // rows read in all
-    bool growing = false;           // the save stopped: the file only grew
+    std::vector<BanRows> appended = {};            // the rows read since the load live here
+    int rows = 0;                                  // rows read in all
+    bool growing = false;                          // the save stopped: the file only grew
     std::optional<int> editStatus = std::nullopt;  // an edit of appended rows failed (and said so)
 };
 

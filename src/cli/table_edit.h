@@ -42,8 +42,8 @@ struct TableEditRequest {
     // What the error of a file that kept growing or changed says was done:
     // "purged" in "another program kept appending to it; purged 6 times".
     std::string_view doneWord;
-    int waitSeconds = 10;     // for another saver's lock (--wait)
-    bool appendsRows = false; // the edit only adds rows at the end (ban)
+    int waitSeconds = 10;      // for another saver's lock (--wait)
+    bool appendsRows = false;  // the edit only adds rows at the end (ban)
 };
 
 // What every editing command takes from its arguments: --kind, --now,

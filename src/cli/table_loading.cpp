@@ -4,6 +4,7 @@
 #include "ban_list_file.h"
 #include "ban_log_file.h"
 
+#include <fstream>
 #include <functional>
 #include <vector>
 
@@ -92,8 +93,8 @@ std::string ReadName(const std::string& path) {
 
 // After a read: a file that gave no row although it is not empty is an
 // error; passed-over bytes and lines give a warning.
-bool CheckReadOrReport(const std::string& name, BanFileKind kind, std::uint64_t rows, const LoadReport& seen,
-                       bool warn, Console& console) {
+bool CheckReadOrReport(const std::string& name, BanFileKind kind, std::uint64_t rows, const LoadReport& seen, bool warn,
+                       Console& console) {
     // Read as the wrong kind, a file gives nothing a writer should store.
     if (rows == 0 && seen.read.bytes > 0) {
         const BanFileKind other = OtherKind(kind);
@@ -135,9 +136,9 @@ bool LoadTableOrReport(const std::string& path, BanTable& table, Console& consol
     if (NeedsKindForStandardInput(path, options.kind, console)) return false;
     const BanFileKind kind = KindOfFile(path, options.kind);
     LoadReport seen;
-    auto error = IsStandardStream(path)
-                     ? LoadStandardInput(console.in, kind, table, seen)
-                     : LoadBanFile(PathFromUtf8(path), kind, kNoViewWidth, table, &seen, options.wantHash, options.file);
+    auto error = IsStandardStream(path) ? LoadStandardInput(console.in, kind, table, seen)
+                                        : LoadBanFile(PathFromUtf8(path), kind, kNoViewWidth, table, &seen,
+                                                      options.wantHash, options.file);
     if (error) {
         if (error->path.empty()) error->path = path;
         ReportError(console, *error);
@@ -197,6 +198,27 @@ std::optional<std::string> WrongKindToWrite(const std::string& target, const Ban
     if (named == *tableKind) return std::nullopt;
     return target + " is named as " + KindWords(named) + " but the table is " + KindWords(*tableKind) +
            "; pass --kind " + std::string(KindName(*tableKind)) + " to write it anyway";
+}
+
+std::optional<std::string> OverwritesBanFile(const std::string& target, const std::string& input, bool banFilesToo,
+                                             std::optional<BanFileKind> kind) {
+    if (kind || IsStandardStream(target)) return std::nullopt;
+    const auto out = IdentifyFile(PathFromUtf8(target));
+    if (!out || !out->regular) return std::nullopt;
+    const std::string advice = "; pass --kind to write it anyway";
+    if (!IsStandardStream(input))
+        if (const auto in = IdentifyFile(PathFromUtf8(input)); in && in->SameFile(*out))
+            return target + " already holds a ban file: it is the input" + advice;
+    if (!banFilesToo || out->size == 0) return std::nullopt;
+    if (BanFileKindOfPath(PathFromUtf8(target)) == BanFileKind::List)
+        return target + " already holds a ban file (a ban list by its name)" + advice;
+    std::ifstream file(PathFromUtf8(target), std::ios::binary);
+    std::string head(1 << 16, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(file.gcount()));
+    if (head.find(layout::kFieldStart) != std::string::npos)
+        return target + " already holds a ban file (a ban log)" + advice;
+    return std::nullopt;
 }
 
 std::optional<int> WriteTableOrReport(const BanTable& table, const std::string& target, std::optional<BanFileKind> kind,

@@ -80,8 +80,8 @@ bool ReadBytesOrReport(const std::string& path, std::optional<BanFileKind> kind,
 // After a read that gave rows (a count) and seen: reports a file that gave no
 // row as an error (returns false) and, with warn, passed-over bytes and
 // lines as warnings. name is the path, or "standard input".
-bool CheckReadOrReport(const std::string& name, BanFileKind kind, std::uint64_t rows, const LoadReport& seen,
-                       bool warn, Console& console);
+bool CheckReadOrReport(const std::string& name, BanFileKind kind, std::uint64_t rows, const LoadReport& seen, bool warn,
+                       Console& console);
 std::string ReadName(const std::string& path);
 
 // Why the table must not be written to target: the name implies the other
@@ -89,6 +89,12 @@ std::string ReadName(const std::string& path);
 // "-" implies no kind.
 std::optional<std::string> WrongKindToWrite(const std::string& target, const BanTable& table,
                                             std::optional<BanFileKind> kind);
+
+// Why a command that writes target (export, import, rewrite) must not,
+// unless --kind was given: target is the input, or (with banFilesToo) it
+// already holds a ban file that the write would replace with other bytes.
+std::optional<std::string> OverwritesBanFile(const std::string& target, const std::string& input, bool banFilesToo,
+                                             std::optional<BanFileKind> kind);
 
 // Writes the table to target, "-" being standard output, after the kind
 // guard above: a file through SaveBanFile (with hooks), standard output with

@@ -32,6 +32,7 @@
 #include "ban_file.h"
 #include "ban_table_model.h"
 #include "expired_rows_filter.h"
+#include "opened_file.h"
 #include "platform/cell_text.h"
 #include "platform/exception_text.h"
 #include "platform/file_error_text.h"
@@ -62,6 +63,9 @@ const QString kCantOpen = QStringLiteral("НЕ могу открыть\r\nCant O
 const QString kNotFound = QStringLiteral("Не найдено\r\nNot Found");
 const QString kAreYouSure = QStringLiteral("Вы уверен?\r\nAre you sure?");
 const QString kOpenFilter = QStringLiteral("qev_ban.dat; qev_ban.log (*ban.dat *ban.log);;Все файлы/All files (*)");
+// How long Save waits for a qevban that is saving the same file.
+constexpr int kSaveLockWaitSeconds = 2;
+
 const QString kChangedOnDisk =
     QStringLiteral("Файл изменён другой программой. Перезаписать?/The file was changed by another program. Overwrite?");
 
@@ -441,13 +445,41 @@ bool TForm1::SaveToCurrentPath() {
         return fail(FileErrorText(*refused));
     }
     const std::filesystem::path path = FsPath(currentPath_);
-    // Lines a server appended since the Open would be lost: the user decides.
-    if (IdentifyFile(path) != knownFile_ &&
-        platform_.MessageBox(this, kChangedOnDisk, kApplicationTitle, QuestionButtons::YesNo) != Answer::Yes)
-        return false;
-    if (auto error = SaveBanFile(table_, path)) {
-        error->path = QDir::toNativeSeparators(currentPath_).toStdString();
-        return fail(FileErrorText(*error));
+    // The file is locked against qevban while it is saved; a missing file is
+    // simply created.
+    std::shared_ptr<OpenedFile> file;
+    OpenedFile::Open(path, {.regularOnly = false, .lock = true, .waitSeconds = kSaveLockWaitSeconds}, file);
+    for (;;) {
+        // Lines a server appended since the Open would be lost: the user
+        // decides, and decides again if the file changes before it is
+        // replaced.
+        const auto seen = IdentifyFile(path);
+        if (seen != knownFile_ &&
+            platform_.MessageBox(this, kChangedOnDisk, kApplicationTitle, QuestionButtons::YesNo) != Answer::Yes)
+            return false;
+        bool changedAgain = false;
+        SaveHooks hooks;
+        if (file && seen) {
+            ReadInfo decided;
+            decided.identity = *seen;
+            decided.bytes = seen->size;
+            hooks.beforeReplace = [&]() -> std::optional<BanFileError> {
+                if (file->ChangeSince(decided) == FileChange::None) return std::nullopt;
+                changedAgain = true;
+                return BanFileError{};
+            };
+        }
+        auto error =
+            file ? SaveBanFile(table_, file->Where(), currentPath_.toStdString(), hooks) : SaveBanFile(table_, path);
+        if (changedAgain) {
+            knownFile_.reset();  // asks again
+            continue;
+        }
+        if (error) {
+            error->path = QDir::toNativeSeparators(currentPath_).toStdString();
+            return fail(FileErrorText(*error));
+        }
+        break;
     }
     knownFile_ = IdentifyFile(path);
     Modified = false;

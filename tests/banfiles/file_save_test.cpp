@@ -238,6 +238,13 @@ TEST(ChangeSinceRead, TellsAnAppendFromAnyOtherChange) {
         {"rewritten with the same bytes", [](const fs::path& p) { WriteBytes(p, "line 1\nline 2\n"); },
          FileChange::None},
         {"appended", [](const fs::path& p) { WriteBytes(p, "line 1\nline 2\nline 3\n"); }, FileChange::Appended},
+        {"rewritten with other bytes of the same size",
+         [](const fs::path& p) {
+             const auto before = fs::last_write_time(p);
+             WriteBytes(p, "line X\nline 2\n");
+             fs::last_write_time(p, before + std::chrono::seconds(1));
+         },
+         FileChange::Other},
         {"rewritten longer", [](const fs::path& p) { WriteBytes(p, "line X\nline 2\nline 3\n"); }, FileChange::Other},
         {"shrunk", [](const fs::path& p) { WriteBytes(p, "line 1\n"); }, FileChange::Other},
         {"removed", [](const fs::path& p) { fs::remove(p); }, FileChange::Other},

@@ -10,7 +10,11 @@
 //   QEV_ACT_CALL=fsync:1 QEV_ACT=swap QEV_ACT_ARG=VICTIM
 //       puts a link to VICTIM in place of the file being synced
 //   QEV_ACT=append QEV_ACT_ARG=FILE QEV_ACT_TEXT=TEXT   appends TEXT to FILE
+//   QEV_ACT=swapname QEV_ACT_ARG=VICTIM QEV_ACT_TEXT=PATH
+//       puts a link to VICTIM in place of PATH (the file being saved), as
+//       the account that owns its folder would just before the rename
 //   QEV_ACT=signal          sends the process SIGTERM
+//   QEV_ACT=kill            kills the process (SIGKILL), as a crash would
 //   QEV_ACT=mode            prints "mode NNN" of the file to standard error
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -118,8 +122,15 @@ void MaybeAct(const char* name, int fd) {
         const int out = open(arg, O_WRONLY | O_APPEND | O_CLOEXEC);
         if (out >= 0 && text != nullptr) WriteAll(out, text, std::strlen(text));
         if (out >= 0) close(out);
+    } else if (std::strcmp(act, "swapname") == 0 && arg != nullptr) {
+        if (const char* path = std::getenv("QEV_ACT_TEXT")) {
+            unlink(path);
+            symlink(arg, path);
+        }
     } else if (std::strcmp(act, "signal") == 0) {
         kill(getpid(), SIGTERM);
+    } else if (std::strcmp(act, "kill") == 0) {
+        kill(getpid(), SIGKILL);
     } else if (std::strcmp(act, "mode") == 0 && fd >= 0) {
         struct stat st;
         char line[64];

@@ -14,7 +14,10 @@ namespace {
 class PrintingPlatform : public qev::Platform {
 public:
     int messages = 0;
-    qev::Answer MessageBox(QWidget*, const QString&, const QString&, qev::QuestionButtons) override {
+    // Every question is printed (not counted as a message) and answered No.
+    qev::Answer MessageBox(QWidget*, const QString& text, const QString&, qev::QuestionButtons) override {
+        std::printf("question: %s\n", text.toUtf8().constData());
+        std::fflush(stdout);
         return qev::Answer::Cancel;
     }
     void ShowMessage(QWidget*, const QString& text) override { Print(text); }

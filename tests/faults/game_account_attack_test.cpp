@@ -1,0 +1,237 @@
+// The ban file in a folder the game server's account owns, and root's
+// nightly qevban working on it: whatever that account plants or swaps in
+// its folder reaches nothing it could not reach itself. Also what a crash,
+// a second saver and extended attributes must not cost.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "process_runner.h"
+#include "test_support.h"
+
+namespace qev {
+namespace {
+
+namespace fs = std::filesystem;
+using test::kNobody;
+using test::Outcome;
+using test::Preload;
+using test::ReadBytes;
+using test::RunProcess;
+using test::TempDir;
+using test::WriteBytes;
+
+std::string LogLine(const std::string& name, const std::string& id, const std::string& minutes = "99999999") {
+    return test::LogLine({name, id, "05 Mar 2021 14:30:00", minutes, "10.0.0.1", "reason", "admin"});
+}
+
+const std::string kLog = LogLine("Ivan", "1001") + LogLine("Old", "1003", "1");
+const std::string kPurged = LogLine("Ivan", "1001");
+const std::string kSecret = "root's own bytes";
+
+// game/: the game account's folder (nobody's, 0755) with its log; root/: a
+// folder only root may enter, with a victim file.
+class GameFolder : public testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to act as the cron job";
+        ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
+        fs::create_directory(game_);
+        fs::create_directory(root_);
+        ASSERT_EQ(::chmod(root_.c_str(), 0700), 0);
+        WriteBytes(victim_, kSecret);
+        ASSERT_EQ(::chmod(victim_.c_str(), 0600), 0);
+        WriteBytes(log_, kLog);
+        ASSERT_EQ(::chown(log_.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(game_.c_str(), kNobody, kNobody), 0);
+    }
+    void ExpectVictimUntouched() {
+        EXPECT_EQ(ReadBytes(victim_), kSecret);
+        struct stat st {};
+        ASSERT_EQ(::lstat(victim_.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_uid, 0u);
+    }
+    std::vector<std::string> Qevban(std::vector<std::string> args) {
+        args.insert(args.begin(), QEV_QEVBAN);
+        return args;
+    }
+
+    TempDir dir_;
+    fs::path game_ = dir_ / "game";
+    fs::path root_ = dir_ / "root";
+    fs::path victim_ = root_ / "victim.log";
+    fs::path log_ = game_ / "qev_ban.log";
+};
+
+// Commands that replace or extend the file; "@" is the log's path.
+const std::vector<std::vector<std::string>> kEdits = {
+    {"purge", "@", "--now", "1700000000"},
+    {"unban", "@", "1003"},
+    {"ban", "@", "2000", "--for", "1d"},
+};
+
+std::vector<std::string> WithLog(std::vector<std::string> args, const fs::path& log) {
+    for (std::string& arg : args)
+        if (arg == "@") arg = log.string();
+    return args;
+}
+
+TEST_F(GameFolder, APlantedLinkReachesNoRootFile) {
+    fs::remove(log_);
+    fs::create_symlink(victim_, log_);
+    for (const auto& edit : kEdits) {
+        SCOPED_TRACE(edit[0]);
+        const Outcome outcome = RunProcess(Qevban(WithLog(edit, log_)), {});
+        EXPECT_EQ(outcome.status, 2) << outcome.output;
+        EXPECT_NE(outcome.output.find("Permission denied"), std::string::npos) << outcome.output;
+        ExpectVictimUntouched();
+    }
+    // Outputs through a dangling link create nothing where it points.
+    fs::remove(log_);
+    fs::create_symlink(root_ / "planted.log", log_);
+    WriteBytes(dir_ / "in.log", kLog);
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"rewrite", (dir_ / "in.log").string(), log_.string()},
+          std::vector<std::string>{"export", (dir_ / "in.log").string(), "--output", log_.string()}}) {
+        SCOPED_TRACE(command[0]);
+        const Outcome outcome = RunProcess(Qevban(command), {});
+        EXPECT_EQ(outcome.status, 2) << outcome.output;
+        EXPECT_FALSE(fs::exists(root_ / "planted.log"));
+    }
+}
+
+// The account swaps its log for a link to a root file at the moment the
+// new bytes are synced, just before they would take the log's place.
+TEST_F(GameFolder, ALinkSwappedInBeforeTheRenameReachesNoRootFile) {
+    for (const auto& edit : kEdits) {
+        SCOPED_TRACE(edit[0]);
+        fs::remove(log_);
+        WriteBytes(log_, kLog);
+        ASSERT_EQ(::chown(log_.c_str(), kNobody, kNobody), 0);
+        const Outcome outcome = RunProcess(
+            Qevban(WithLog(edit, log_)), Preload({"QEV_ACT_CALL=fsync:1", "QEV_ACT=swapname",
+                                                  "QEV_ACT_ARG=" + victim_.string(), "QEV_ACT_TEXT=" + log_.string()}));
+        ExpectVictimUntouched();
+        if (edit[0] != "ban") {
+            EXPECT_EQ(outcome.status, 2) << outcome.output;
+        }
+        EXPECT_TRUE(fs::is_symlink(log_)) << "the swapped-in link stays as the account left it";
+    }
+}
+
+TEST_F(GameFolder, AFolderTwoAccountsMayChangeIsRefused) {
+    ASSERT_EQ(::chmod(game_.c_str(), 0777), 0);
+    const Outcome outcome = RunProcess(Qevban({"purge", log_.string(), "--now", "1700000000"}), {});
+    EXPECT_EQ(outcome.status, 2) << outcome.output;
+    EXPECT_NE(outcome.output.find("no single owner"), std::string::npos) << outcome.output;
+    EXPECT_EQ(ReadBytes(log_), kLog);
+}
+
+TEST_F(GameFolder, RootsSaveKeepsTheAccountsFileAndAttributes) {
+    ASSERT_EQ(::setxattr(log_.c_str(), "user.server", "rw", 2, 0), 0);
+    const Outcome outcome = RunProcess(Qevban({"purge", log_.string(), "--now", "1700000000"}), {});
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(ReadBytes(log_), kPurged);
+    char value[16] = {};
+    EXPECT_EQ(::getxattr(log_.c_str(), "user.server", value, sizeof value), 2);
+    EXPECT_STREQ(value, "rw");
+    struct stat st {};
+    ASSERT_EQ(::stat(log_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+}
+
+class SaverFolder : public testing::Test {
+protected:
+    TempDir dir_;
+    fs::path log_ = dir_ / "qev_ban.log";
+};
+
+// Two bans at the same moment, many times: the lock lets the second wait
+// and append after the first, so no ban is lost.
+TEST_F(SaverFolder, TwoBansAtOnceLoseNone) {
+    WriteBytes(log_, LogLine("Ivan", "1001"));
+    constexpr int kPairs = 15;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        auto ban = [&](int id) {
+            return RunProcess({QEV_QEVBAN, "ban", log_.string(), std::to_string(id), "--for", "1d"}, {});
+        };
+        auto first = std::async(std::launch::async, ban, 2 * pair);
+        auto second = std::async(std::launch::async, ban, 2 * pair + 1);
+        EXPECT_EQ(first.get().status, 0);
+        EXPECT_EQ(second.get().status, 0);
+    }
+    const std::string text = ReadBytes(log_);
+    for (int id = 0; id < 2 * kPairs; ++id)
+        EXPECT_NE(text.find("_!za" + std::to_string(id) + "_!zb"), std::string::npos) << "ban " << id << " was lost";
+}
+
+// A crash in the middle of a write in place (the file has a second hard
+// link, so it is written in place) leaves a backup that the next run
+// restores before it does anything else.
+TEST_F(SaverFolder, ACrashInPlaceIsRestoredByTheNextRun) {
+    WriteBytes(log_, kLog);
+    fs::create_hard_link(log_, dir_ / "second-link.log");
+    const Outcome crashed = RunProcess({QEV_QEVBAN, "purge", log_.string(), "--now", "1700000000"},
+                                       Preload({"QEV_ACT_CALL=write:2", "QEV_ACT=kill"}));
+    EXPECT_EQ(crashed.status, 128 + SIGKILL) << crashed.output;
+    EXPECT_NE(ReadBytes(log_), kLog) << "the kill came after the truncation";
+    EXPECT_EQ(ReadBytes(dir_ / ".qev_ban.log.qevban-backup"), kLog);
+
+    const Outcome next = RunProcess({QEV_QEVBAN, "purge", log_.string(), "--now", "1700000000"}, {});
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_NE(next.output.find("its old bytes were restored from the backup"), std::string::npos) << next.output;
+    EXPECT_EQ(ReadBytes(log_), kPurged);
+    EXPECT_FALSE(fs::exists(dir_ / ".qev_ban.log.qevban-backup"));
+    EXPECT_EQ(ReadBytes(dir_ / "second-link.log"), kPurged);
+}
+
+// A SIGTERM during the write in place waits until the file is whole.
+TEST_F(SaverFolder, ATermDuringAWriteInPlaceWaitsForTheWholeFile) {
+    WriteBytes(log_, kLog);
+    fs::create_hard_link(log_, dir_ / "second-link.log");
+    const Outcome outcome = RunProcess({QEV_QEVBAN, "purge", log_.string(), "--now", "1700000000"},
+                                       Preload({"QEV_ACT_CALL=write:2", "QEV_ACT=signal"}));
+    EXPECT_EQ(outcome.status, 128 + SIGTERM) << outcome.output;
+    EXPECT_EQ(ReadBytes(log_), kPurged);
+}
+
+#ifdef QEV_GUI_SAVE_DRIVER
+// A server appends while the window saves: the window asks again instead
+// of replacing the file, and (answered No) the appended line stays.
+TEST_F(SaverFolder, TheWindowAsksAgainWhenTheFileGrowsDuringItsSave) {
+    const std::string appended = LogLine("New", "2000");
+    WriteBytes(log_, kLog);
+    const Outcome outcome = RunProcess({QEV_GUI_SAVE_DRIVER, log_.string()},
+                                       Preload({"QEV_ACT_CALL=fsync:1", "QEV_ACT=append",
+                                                "QEV_ACT_ARG=" + log_.string(), "QEV_ACT_TEXT=" + appended}));
+    EXPECT_NE(outcome.output.find("question: "), std::string::npos) << outcome.output;
+    EXPECT_EQ(ReadBytes(log_), kLog + appended);
+}
+#endif
+
+// Export writes CSV; over its own input it would replace the live ban file.
+TEST_F(SaverFolder, ExportRefusesToOverwriteABanFile) {
+    const fs::path list = dir_ / "qev_ban.dat";
+    const std::string record = test::ListRecord(42, 30000000);
+    WriteBytes(list, record);
+    WriteBytes(log_, kLog);
+    for (const fs::path& out : {list, log_}) {
+        SCOPED_TRACE(out.string());
+        const Outcome outcome = RunProcess({QEV_QEVBAN, "export", list.string(), "--output", out.string()}, {});
+        EXPECT_EQ(outcome.status, 2) << outcome.output;
+        EXPECT_NE(outcome.output.find("holds a ban file"), std::string::npos) << outcome.output;
+    }
+    EXPECT_EQ(ReadBytes(list), record);
+    EXPECT_EQ(ReadBytes(log_), kLog);
+}
+
+}  // namespace
+}  // namespace qev
