@@ -103,14 +103,16 @@ std::optional<BanFileError> OpenedFile::Open(const fs::path& path, const OpenOpt
     return std::nullopt;
 }
 
-std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::function<void(std::string_view)>& onBlock,
-                                             ReadInfo* info, bool wantHash, const ContentHash* resume) const {
+std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset,
+                                             const std::function<void(std::string_view)>& onBlock, ReadInfo* info,
+                                             bool wantHash, const ContentHash* resume) const {
     ReadInfo seen;
-    if (auto identity = IdentifyFile(PathFromUtf8(where_.PathText()))) seen.identity = *identity;
-    if (fd_ < 0) fd_ = ::_wopen(PathFromUtf8(where_.PathText()).c_str(), _O_RDONLY | _O_BINARY);
+    const fs::path path = PathFromUtf8(where_.PathText());
+    if (auto identity = IdentifyFile(path)) seen.identity = *identity;
+    if (fd_ < 0) fd_ = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY);
     if (fd_ < 0)
         return Error(BanFileError::Kind::CannotOpen, where_.PathText(), std::generic_category().message(errno));
-    if (::_lseeki64(fd_, static_cast<long long>(offset), SEEK_SET) < 0 && offset > 0)
+    if (offset > 0 && ::_lseeki64(fd_, static_cast<long long>(offset), SEEK_SET) < 0)
         return Error(BanFileError::Kind::CannotRead, where_.PathText(), std::generic_category().message(errno));
     ContentHash hash = resume != nullptr ? *resume : ContentHash();
     std::vector<char> block(1 << 20);
@@ -124,13 +126,16 @@ std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::fu
         if (got == 0) break;
         const std::string_view bytes(block.data(), static_cast<std::size_t>(got));
         seen.bytes += bytes.size();
-        if (seen.bytes > MaxReadBytes()) {
+        if (offset + seen.bytes > MaxReadBytes()) {
             failure = Error(BanFileError::Kind::CannotRead, where_.PathText(), TooLarge());
             break;
         }
         if (wantHash) hash.Feed(bytes);
         onBlock(bytes);
     }
+    // Closed, so that a save may replace the file.
+    ::_close(fd_);
+    fd_ = -1;
     if (wantHash) {
         seen.hash = hash.Value();
         seen.hashState = hash;
@@ -144,7 +149,25 @@ std::uint64_t OpenedFile::Size() const {
     return identity ? identity->size : 0;
 }
 
+std::optional<BanFileError> OpenedFile::Append(std::string_view bytes, std::string_view separator) const {
+    const std::string shown = where_.PathText();
+    std::FILE* file = _wfopen(PathFromUtf8(shown).c_str(), L"a+b");
+    if (file == nullptr) return Error(BanFileError::Kind::CannotWrite, shown, std::generic_category().message(errno));
+    std::string text;
+    if (!separator.empty() && _fseeki64(file, -1, SEEK_END) == 0 && std::fgetc(file) != '\n') text = separator;
+    text.append(bytes);
+    const bool written = std::fseek(file, 0, SEEK_END) == 0 &&
+                         std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
+                         _commit(_fileno(file)) == 0;
+    const int error = errno;
+    std::fclose(file);
+    if (!written) return Error(BanFileError::Kind::CannotWrite, shown, std::generic_category().message(error));
+    return std::nullopt;
+}
+
 FileChange OpenedFile::ChangeSince(const ReadInfo& read) const {
+    ReadInfo byPath = read;
+    byPath.file.reset();
     return ChangeSinceRead(PathFromUtf8(where_.PathText()), byPath);
 }
 
