@@ -297,16 +297,17 @@ std::string PrivateBackupName(const struct stat& file) {
 }
 
 // The saver's own state folder ($XDG_STATE_HOME/qevban, else
-// /var/tmp/qevban-UID), made 0700 when missing; -1 unless it is ours alone.
-int OpenPrivateFolder(std::string& text) {
+// /var/tmp/qevban-UID), made 0700 when missing and create; -1 unless it is
+// ours alone.
+int OpenPrivateFolder(std::string& text, bool create) {
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state != nullptr && state[0] == '/') {
-        ::mkdir(state, 0700);
+        if (create) ::mkdir(state, 0700);
         text = std::string(state) + "/qevban";
     } else {
         text = "/var/tmp/qevban-" + std::to_string(::geteuid());
     }
-    ::mkdir(text.c_str(), 0700);
+    if (create) ::mkdir(text.c_str(), 0700);
     const int fd = ::open(text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
     if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)) {
@@ -351,7 +352,7 @@ std::optional<std::string> MakeBackup(const FileInFolder& where, int file, const
     }
     if (backup.file.Get() < 0) {
         std::string folderText;
-        backup.folder.Reset(OpenPrivateFolder(folderText));
+        backup.folder.Reset(OpenPrivateFolder(folderText, true));
         if (backup.folder.Get() < 0) return "neither its folder nor " + folderText + " can hold a backup of it";
         backup.name = PrivateBackupName(st);
         backup.file.Reset(::openat(backup.folder.Get(), backup.name.c_str(),
@@ -384,7 +385,7 @@ bool FindBackup(const FileInFolder& where, const struct stat& st, Backup& backup
         return true;
     }
     std::string folderText;
-    backup.folder.Reset(OpenPrivateFolder(folderText));
+    backup.folder.Reset(OpenPrivateFolder(folderText, false));
     if (backup.folder.Get() < 0) return false;
     backup.name = PrivateBackupName(st);
     backup.file.Reset(::openat(backup.folder.Get(), backup.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));

@@ -188,10 +188,17 @@ TEST(LiveServerTest, EverySaverKeepsTheFileWhatItWas) {
             TempDir dir;
             ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
             const fs::path file = setting.prepare(dir.Path());
-            const Outcome outcome = RunProcess(saver.command(file, dir.Path()), {}, setting.run);
+            // A write in place keeps its backup in the saver's own folder
+            // when the file's folder may not hold it: ours, not /var/tmp.
+            const fs::path state = dir.Path() / "state";
+            fs::create_directory(state);
+            ASSERT_EQ(::chmod(state.c_str(), 0777), 0);
+            const Outcome outcome =
+                RunProcess(saver.command(file, dir.Path()), {"XDG_STATE_HOME=" + state.string()}, setting.run);
             EXPECT_EQ(outcome.status, 0) << outcome.output;
             EXPECT_EQ(ReadBytes(dir.Path() / setting.file), saver.expected);
             setting.check(dir.Path());
+            EXPECT_TRUE(!fs::exists(state / "qevban") || fs::is_empty(state / "qevban")) << "a backup was left";
         }
     }
 }
