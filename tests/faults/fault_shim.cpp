@@ -15,6 +15,9 @@
 //       the account that owns its folder would just before the rename
 //   QEV_ACT=signal          sends the process SIGTERM
 //   QEV_ACT=kill            kills the process (SIGKILL), as a crash would
+//   QEV_ACT=trace           (any QEV_ACT_CALL) prints each fsync, rename and
+//       creating openat to standard error, in order: "fsync file",
+//       "fsync folder", "rename", "create excl" or "create"
 //   QEV_ACT=mode            prints "mode NNN" of the file to standard error
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -24,6 +27,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,7 +103,31 @@ void WriteAll(int fd, const char* text, std::size_t size) {
 }
 
 // Acts on the file behind fd (or -1) when this call of name is one to act on.
+bool Tracing() {
+    static const bool tracing = [] {
+        const char* act = std::getenv("QEV_ACT");
+        return act != nullptr && std::strcmp(act, "trace") == 0;
+    }();
+    return tracing;
+}
+
+void Trace(const char* line) {
+    if (!Tracing()) return;
+    const int saved = errno;
+    WriteAll(STDERR_FILENO, line, std::strlen(line));
+    WriteAll(STDERR_FILENO, "\n", 1);
+    errno = saved;
+}
+
 void MaybeAct(const char* name, int fd) {
+    if (Tracing()) {
+        struct stat st;
+        if (std::strcmp(name, "fsync") == 0)
+            Trace(fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? "fsync folder" : "fsync file");
+        else if (std::strcmp(name, "rename") == 0)
+            Trace("rename");
+        return;
+    }
     const ActPlan& plan = Acts();
     if (plan.first <= 0 || std::strcmp(plan.call, name) != 0) return;
     const long call = actCalls.fetch_add(1) + 1;
@@ -196,6 +224,19 @@ int rename(const char* from, const char* to) {
     MaybeAct("rename", -1);
     if (FailNow("rename", EIO)) return -1;
     return real(from, to);
+}
+
+int openat(int folder, const char* path, int flags, ...) {
+    static const auto real = Real<int (*)(int, const char*, int, ...)>("openat");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, unsigned));
+        va_end(args);
+        Trace((flags & O_EXCL) != 0 ? "create excl" : "create");
+    }
+    return real(folder, path, flags, mode);
 }
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {

@@ -150,6 +150,24 @@ std::vector<Setting> Settings() {
              EXPECT_EQ(st.st_mode & 07777, 0664u);
              EXPECT_EQ(Names(dir / "real"), std::vector<std::string>{"qev_ban.log"});
          }},
+        // The saver owns the file but is not in its group: a new file could
+        // not be given that group, so the file is written in place.
+        {"the saver's file in a group it is not in",
+         true,
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "real");
+             EXPECT_EQ(::chmod((dir / "real").c_str(), 0777), 0);
+             WriteBytes(dir / "real" / "qev_ban.log", kLog);
+             EXPECT_EQ(::chown((dir / "real" / "qev_ban.log").c_str(), kNobody, 4243), 0);
+             return dir / "real" / "qev_ban.log";
+         },
+         {.asNobody = true},
+         [](const fs::path& dir) {
+             const struct stat st = StatOf(dir / "real" / "qev_ban.log");
+             EXPECT_EQ(st.st_uid, kNobody);
+             EXPECT_EQ(st.st_gid, 4243u);
+             EXPECT_EQ(Names(dir / "real"), std::vector<std::string>{"qev_ban.log"});
+         }},
         {"a second hard link",
          false,
          [](const fs::path& dir) {
@@ -224,6 +242,20 @@ TEST_F(LiveServerFolder, TheTemporaryFileIsPrivateWhileItIsWritten) {
 
 // Whoever may write the folder swaps the temporary file for a link to a file
 // of the saver's between its creation and the rename.
+// The order of a save by rename, as the system sees it: every file is
+// created exclusively, the new bytes are synced before the rename, and the
+// folder after it.
+TEST_F(LiveServerFolder, ARenameIsSyncedBeforeAndAfter) {
+    const fs::path file = Write("qev_ban.log", kLog + LogLine("Old", "1003", "1"));
+    const Outcome outcome = RunProcess({QEV_QEVBAN, "purge", file.string()}, Preload({"QEV_ACT=trace"}));
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(outcome.output.find("create\n"), std::string::npos) << outcome.output;
+    const std::size_t rename = outcome.output.find("rename\n");
+    ASSERT_NE(rename, std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.rfind("fsync file\n", rename), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("fsync folder\n", rename), std::string::npos) << outcome.output;
+}
+
 TEST_F(LiveServerFolder, ALinkSwappedForTheTemporaryFileTouchesNothing) {
     const fs::path file = Write("qev_ban.log", kLog);
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
