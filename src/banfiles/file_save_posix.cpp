@@ -501,12 +501,6 @@ std::optional<BanFileError> RestoreInterruptedSave(const FileInFolder& where, co
     return std::nullopt;
 }
 
-std::optional<BanFileError> SaveFile(const fs::path& target, const ByteWriter& write, const SaveHooks& hooks) {
-    FileInFolder where;
-    if (auto error = WalkToFile(target, BanFileError::Kind::CannotWrite, where)) return error;
-    return SaveFile(where, PathText(target), write, hooks);
-}
-
 std::optional<BanFileError> SaveFile(const FileInFolder& where, const std::string& shown, const ByteWriter& write,
                                      const SaveHooks& hooks) {
     if (auto error = RestoreInterruptedSave(where, shown, hooks.notice)) return error;

@@ -52,6 +52,40 @@ std::string TooLarge() {
     return "is larger than the read limit of " + std::to_string(MaxReadBytes()) + " bytes";
 }
 
+// Reads blocks with readBlock (bytes read, 0 at the end, below 0 with errno
+// on an error) from offset on, for OpenedFile::Read: counts them into seen,
+// stops past the read limit, hashes them when wantHash.
+template <typename ReadBlock>
+std::optional<BanFileError> ReadBlocks(const ReadBlock& readBlock, std::uint64_t offset, const std::string& shown,
+                                       const std::function<void(std::string_view)>& onBlock, ReadInfo& seen,
+                                       bool wantHash, const ContentHash* resume) {
+    ContentHash hash = resume != nullptr ? *resume : ContentHash();
+    std::vector<char> block(1 << 20);
+    std::optional<BanFileError> failure;
+    for (;;) {
+        const long long got = readBlock(block.data(), block.size(), offset + seen.bytes);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            failure = Error(BanFileError::Kind::CannotRead, shown, std::generic_category().message(errno));
+            break;
+        }
+        if (got == 0) break;
+        const std::string_view bytes(block.data(), static_cast<std::size_t>(got));
+        seen.bytes += bytes.size();
+        if (offset + seen.bytes > MaxReadBytes()) {
+            failure = Error(BanFileError::Kind::CannotRead, shown, TooLarge());
+            break;
+        }
+        if (wantHash) hash.Feed(bytes);
+        onBlock(bytes);
+    }
+    if (wantHash) {
+        seen.hash = hash.Value();
+        seen.hashState = hash;
+    }
+    return failure;
+}
+
 }  // namespace
 
 void SetMaxReadBytes(std::uint64_t bytes) {
@@ -103,9 +137,8 @@ std::optional<BanFileError> OpenedFile::Open(const fs::path& path, const OpenOpt
     return std::nullopt;
 }
 
-std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset,
-                                             const std::function<void(std::string_view)>& onBlock, ReadInfo* info,
-                                             bool wantHash, const ContentHash* resume) const {
+std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::function<void(std::string_view)>& onBlock,
+                                             ReadInfo* info, bool wantHash, const ContentHash* resume) const {
     ReadInfo seen;
     const fs::path path = PathFromUtf8(where_.PathText());
     if (auto identity = IdentifyFile(path)) seen.identity = *identity;
@@ -114,32 +147,14 @@ std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset,
         return Error(BanFileError::Kind::CannotOpen, where_.PathText(), std::generic_category().message(errno));
     if (offset > 0 && ::_lseeki64(fd_, static_cast<long long>(offset), SEEK_SET) < 0)
         return Error(BanFileError::Kind::CannotRead, where_.PathText(), std::generic_category().message(errno));
-    ContentHash hash = resume != nullptr ? *resume : ContentHash();
-    std::vector<char> block(1 << 20);
-    std::optional<BanFileError> failure;
-    for (;;) {
-        const int got = ::_read(fd_, block.data(), static_cast<unsigned>(block.size()));
-        if (got < 0) {
-            failure = Error(BanFileError::Kind::CannotRead, where_.PathText(), std::generic_category().message(errno));
-            break;
-        }
-        if (got == 0) break;
-        const std::string_view bytes(block.data(), static_cast<std::size_t>(got));
-        seen.bytes += bytes.size();
-        if (offset + seen.bytes > MaxReadBytes()) {
-            failure = Error(BanFileError::Kind::CannotRead, where_.PathText(), TooLarge());
-            break;
-        }
-        if (wantHash) hash.Feed(bytes);
-        onBlock(bytes);
-    }
+    const auto failure = ReadBlocks(
+        [&](char* block, std::size_t size, std::uint64_t) {
+            return static_cast<long long>(::_read(fd_, block, static_cast<unsigned>(size)));
+        },
+        offset, where_.PathText(), onBlock, seen, wantHash, resume);
     // Closed, so that a save may replace the file.
     ::_close(fd_);
     fd_ = -1;
-    if (wantHash) {
-        seen.hash = hash.Value();
-        seen.hashState = hash;
-    }
     if (info != nullptr) *info = seen;
     return failure;
 }
@@ -391,31 +406,12 @@ std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::fu
     ReadInfo seen;
     struct stat st;
     if (::fstat(fd_, &st) == 0) seen.identity = IdentityOfStat(st);
-    ContentHash hash = resume != nullptr ? *resume : ContentHash();
-    std::vector<char> block(1 << 20);
-    std::optional<BanFileError> failure;
-    for (;;) {
-        const ssize_t got = regular_ ? ::pread(fd_, block.data(), block.size(), static_cast<off_t>(offset + seen.bytes))
-                                     : ::read(fd_, block.data(), block.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            failure = Error(BanFileError::Kind::CannotRead, where_.PathText(), ErrnoText(errno));
-            break;
-        }
-        if (got == 0) break;
-        const std::string_view bytes(block.data(), static_cast<std::size_t>(got));
-        seen.bytes += bytes.size();
-        if (offset + seen.bytes > MaxReadBytes()) {
-            failure = Error(BanFileError::Kind::CannotRead, where_.PathText(), TooLarge());
-            break;
-        }
-        if (wantHash) hash.Feed(bytes);
-        onBlock(bytes);
-    }
-    if (wantHash) {
-        seen.hash = hash.Value();
-        seen.hashState = hash;
-    }
+    const auto failure = ReadBlocks(
+        [&](char* block, std::size_t size, std::uint64_t at) {
+            return static_cast<long long>(regular_ ? ::pread(fd_, block, size, static_cast<off_t>(at))
+                                                   : ::read(fd_, block, size));
+        },
+        offset, where_.PathText(), onBlock, seen, wantHash, resume);
     if (info != nullptr) *info = seen;
     return failure;
 }

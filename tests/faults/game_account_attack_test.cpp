@@ -29,7 +29,7 @@ using test::TempDir;
 using test::WriteBytes;
 
 std::string LogLine(const std::string& name, const std::string& id, const std::string& minutes = "99999999") {
-    return test::LogLine({name, id, "05 Mar 2021 14:30:00", minutes, "10.0.0.1", "reason", "admin"});
+    return test::ServerLogLine(name, id, minutes);
 }
 
 const std::string kLog = LogLine("Ivan", "1001") + LogLine("Old", "1003", "1");

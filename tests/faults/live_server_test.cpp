@@ -33,7 +33,7 @@ using test::TempDir;
 using test::WriteBytes;
 
 std::string LogLine(const std::string& name, const std::string& id, const std::string& minutes = "99999999") {
-    return test::LogLine({name, id, "05 Mar 2021 14:30:00", minutes, "10.0.0.1", "reason", "admin"});
+    return test::ServerLogLine(name, id, minutes);
 }
 
 // A log whose first name the window's save turns into "7".

@@ -56,6 +56,13 @@ inline std::string LogLine(const std::vector<std::string>& fields) {
     return line + "_!yb\r\n";
 }
 
+// A server's ban log line for name and id, with a fixed date, address,
+// reason and admin, lasting minutes.
+inline std::string ServerLogLine(const std::string& name, const std::string& id,
+                                 const std::string& minutes = "99999999") {
+    return LogLine({name, id, "05 Mar 2021 14:30:00", minutes, "10.0.0.1", "reason", "admin"});
+}
+
 inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
