@@ -77,7 +77,7 @@ error); any other change is an error. Either way FILE is left as it is.
                   instead of the current time
   --dry-run       only print how many rows would go; write nothing
   --output OUT    save to OUT instead of FILE ("-": standard output, and the
-                  count goes to standard error)
+                  count goes to standard error, even with --dry-run)
 )",
      .run = RunPurge},
     {.name = "rewrite",
@@ -164,7 +164,7 @@ where not given. ID is a decimal number.
   --now SECONDS   ban at SECONDS since 1970-01-01 00:00 UTC instead of now
   --dry-run       only print the line; write nothing
   --output OUT    save to OUT instead of FILE ("-": standard output, and the
-                  line goes to standard error)
+                  line goes to standard error, even with --dry-run)
 )",
      .run = RunBan},
     {.name = "unban",
@@ -181,7 +181,7 @@ with nothing written, when no row has the id.
   --now SECONDS   accepted as by purge; unban judges no ban
   --dry-run       only print how many rows would go; write nothing
   --output OUT    save to OUT instead of FILE ("-": standard output, and the
-                  count goes to standard error)
+                  count goes to standard error, even with --dry-run)
 )",
      .run = RunUnban},
 };
@@ -207,7 +207,8 @@ before or after the operands; "--" ends them (for an operand such as "-x").
 Standard streams: "-" as FILE, IN or CSV reads standard input (a ban file
 from it needs --kind list or --kind log); "-" as OUT or after --output writes
 standard output, and "removed R of N rows" or "banned ..." then goes to
-standard error. Write ./- for a file named "-".
+standard error, whatever the outcome (--dry-run, no row of the id). Write
+./- for a file named "-".
 
 Time: ban times are local time; set TZ to choose the zone. A TZ the system
 does not know gives one warning line, and UTC is used. A clock time that the

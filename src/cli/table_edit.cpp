@@ -65,8 +65,10 @@ int EditTable(const TableEditRequest& request, const std::function<EditOutcome(B
                 }
             }
         }
-        // A table on standard output keeps that stream to itself.
-        std::ostream& summary = save && IsStandardStream(request.target) ? console.err : console.out;
+        // A table on standard output keeps that stream to itself, whatever
+        // the outcome: in a pipe to the live file, any other line would
+        // become the file.
+        std::ostream& summary = IsStandardStream(request.target) ? console.err : console.out;
         if (!outcome.summary.empty()) summary << outcome.summary << '\n';
         return outcome.status;
     }

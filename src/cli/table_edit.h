@@ -50,8 +50,8 @@ std::optional<int> ParseEditCommandLine(const Command& command, const CommandArg
                                         std::string_view doneWord, EditCommandLine& line, Console& console);
 
 // Reads, edits and saves; prints the summary on standard output (standard
-// error when the table went to standard output) and returns the edit's
-// status, or the exit status of an error.
+// error whenever the table goes to standard output, written or not) and
+// returns the edit's status, or the exit status of an error.
 int EditTable(const TableEditRequest& request, const std::function<EditOutcome(BanTable&)>& edit, Console& console);
 
 }  // namespace qev::cli
