@@ -130,6 +130,10 @@ ISO 8601 with Z or an offset, to the minute or second (2027-12-12T07:00Z,
 2027-12-12T10:00:00+03:00); it names the same moment in any zone. Text that
 starts like such a date (four digits and "-") is read only that way. CSV "-"
 reads standard input; OUT "-" writes standard output.
+A ban list's id must be a plain decimal number from 0 to 4294967295, blanks
+around it allowed: 7.6561198E+16 (a spreadsheet's form of a long number),
+1e5, +5, 12abc or an empty cell is an error. A ban log's qev_id is free text
+and imported as it stands, with one warning when one is no plain number.
 )",
      .run = RunImport},
     {.name = "ban",

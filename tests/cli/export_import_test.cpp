@@ -76,6 +76,7 @@ struct RoundTripCase {
     friend void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
     std::string file;
     std::string bytes;
+    std::string warning;  // after "qevban: warning: <csv path>: "
 };
 
 class RoundTripTest : public CliTest, public testing::WithParamInterface<RoundTripCase> {};
@@ -87,7 +88,8 @@ TEST_P(RoundTripTest, ExportThenImportGivesTheSameFile) {
     ASSERT_EQ(RunCli({"export", original, "--output", PathOf("table.csv")}).status, 0);
     const RunResult result = RunCli({"import", PathOf("table.csv"), PathOf("again-" + c.file)});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.warning.empty() ? "" : "qevban: warning: " + PathOf("table.csv") + ": " + c.warning + "\n");
     EXPECT_EQ(Read("again-" + c.file), c.bytes);
 }
 
@@ -95,10 +97,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, RoundTripTest,
                          testing::Values(RoundTripCase{"Log", "qev_ban.log",
                                                        LogLine({AllBytesButLineFeed(), "42", "05 Mar 2021 14:30:00",
                                                                 "60", "a,b", "\"", ""}) +
-                                                           LogLine({"", "", "", "", "", "", "", "x\ry"})},
+                                                           LogLine({"", "", "", "", "", "", "", "x\ry"}),
+                                                       ""},
                                          RoundTripCase{"List", "qev_ban.dat",
-                                                       kList + ListRecord(4294967295u, 2147483647)},
-                                         RoundTripCase{"FormulaLog", "qev_ban.log", kFormulaLog}),
+                                                       kList + ListRecord(4294967295u, 2147483647), ""},
+                                         RoundTripCase{"FormulaLog", "qev_ban.log", kFormulaLog,
+                                                       "record 2, field 2: the qev_id ''@42' is not a plain number "
+                                                       "(nor is 1 more); imported as it stands"}),
                          [](const testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
 
 struct ImportCase {
@@ -136,6 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
             LogLine({"\xCF\xE5\xF2\xFF", "42", "05 Mar 2021 14:30:00", "60", "ip", "say \"hi\", then go", "adm"}) +
                 LogLine({"short", "", "", "", "", "", ""})},
         ImportCase{"HeaderOnly", "a,b\r\n", ""},
+        // Blanks around an id are no part of it; the largest id fits.
+        ImportCase{"ListIdsWithBlanks", "id,ends\r\n 42\t,unbaned\r\n4294967295,unbaned\r\n",
+                   ListRecord(42, 0) + ListRecord(4294967295u, 0)},
         // A ban end as the editor shows it, less its seconds, and "unbaned" in any case.
         ImportCase{"ListBanEnds", "id,ends\r\n1,05 Mar 2030 14:30\r\n2,UNBANED\r\n",
                    ListRecord(1, 31649190) + ListRecord(2, 0)}),
@@ -177,7 +185,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ImportErrorCase{"NotUtf8", "a,b\r\n\xFF,x\r\n",
                                     "record 2, field 1: the text is not UTF-8 (at byte 1 of the field)"},
                     ImportErrorCase{"ListIdWithoutNumber", "a,b\r\n1,unbaned\r\nabc,unbaned\r\n",
-                                    "record 3, field 1: the qev_id holds no number"},
+                                    "record 3, field 1: the id 'abc' is not a decimal number from 0 to 4294967295"},
+                    // What a spreadsheet makes of a long id reads as another id by "%u".
+                    ImportErrorCase{"ListIdAsSpreadsheetNumber", "a,b\r\n7.6561198E+16,unbaned\r\n",
+                                    "record 2, field 1: the id '7.6561198E+16' is not a decimal number from 0 to "
+                                    "4294967295"},
+                    ImportErrorCase{"ListIdWithExponent", "a,b\r\n1,unbaned\r\n1e5,unbaned\r\n",
+                                    "record 3, field 1: the id '1e5' is not a decimal number from 0 to 4294967295"},
+                    ImportErrorCase{"ListIdWithLetters", "a,b\r\n12abc,unbaned\r\n",
+                                    "record 2, field 1: the id '12abc' is not a decimal number from 0 to 4294967295"},
+                    ImportErrorCase{"ListIdEmpty", "a,b\r\n ,unbaned\r\n",
+                                    "record 2, field 1: the id ' ' is not a decimal number from 0 to 4294967295"},
+                    ImportErrorCase{"ListIdSigned", "a,b\r\n+5,unbaned\r\n",
+                                    "record 2, field 1: the id '+5' is not a decimal number from 0 to 4294967295"},
+                    ImportErrorCase{"ListIdTooLarge", "a,b\r\n4294967296,unbaned\r\n",
+                                    "record 2, field 1: the id '4294967296' is not a decimal number from 0 to "
+                                    "4294967295"},
                     ImportErrorCase{"ListWithoutBanEnd", "a,b\r\n1\r\n", "record 2, field 2: the row has no ban end"},
                     // Dates a spreadsheet wrote in its own form would otherwise lift the bans.
                     ImportErrorCase{"ListIsoBanEnd", "a,b\r\n1,unbaned\r\n2,2030-01-01 00:00\r\n",
@@ -191,6 +214,24 @@ INSTANTIATE_TEST_SUITE_P(
                     ImportErrorCase{"LogFieldEndMarker", kLogHeaderCsv + "a,1,x_!zby,5,ip,r,adm\r\n",
                                     "record 2, field 3: the field holds the field end marker \"_!zb\""}),
     [](const testing::TestParamInfo<ImportErrorCase>& info) { return info.param.name; });
+
+// A ban log's qev_id is free text: it is imported as it stands, with one
+// warning that names the first cell that is no plain number.
+TEST_F(ImportTest, LogIdThatIsNoNumberIsKeptWithOneWarning) {
+    const std::string csv = Write("table.csv", kLogHeaderCsv +
+                                                   "a,42,d,5,ip,r,adm\r\nb,7.6561198E+16,d,5,ip,r,adm\r\n"
+                                                   "c,STEAM_0:1,d,5,ip,r,adm\r\nd, 43 ,d,5,ip,r,adm\r\n");
+    const RunResult result = RunCli({"import", csv, PathOf("out.log")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "qevban: warning: " + csv +
+                              ": record 3, field 2: the qev_id '7.6561198E+16' is not a plain number (nor is 1 more); "
+                              "imported as it stands\n");
+    EXPECT_EQ(Read("out.log"), LogLine({"a", "42", "d", "5", "ip", "r", "adm"}) +
+                                   LogLine({"b", "7.6561198E+16", "d", "5", "ip", "r", "adm"}) +
+                                   LogLine({"c", "STEAM_0:1", "d", "5", "ip", "r", "adm"}) +
+                                   LogLine({"d", " 43 ", "d", "5", "ip", "r", "adm"}));
+}
 
 }  // namespace
 }  // namespace qev::cli::test
