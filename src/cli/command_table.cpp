@@ -51,7 +51,8 @@ which is the row's caption (2 is its first sub-item). CELL is escaped as by
 without regard to case. Exit status 1 when nothing is found.
   --exact        a cell matches only when all of it equals TEXT
   --column N     search only column N (1: the caption; in a ban log 2 is
-                 the qev_id)
+                 the qev_id); N past the table's columns (2 in a ban list,
+                 7 in a ban log) is a usage error
   --count        print only the number of matching cells (0, with exit
                  status 1, when none matches)
 )",
