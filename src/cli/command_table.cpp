@@ -27,7 +27,7 @@ LF, CR and NUL are written as \\ \t \n \r \0, every other control byte
   --json   print {"kind": "list"|"log", "columns": [...], "rows": [[...], ...],
            "bans": [...]} with one row per line; "bans" holds one object per
            row, at the row's index:
-           {"id": 1001, "ends": 1828173600, "ends_utc": "2027-12-12T07:00:00Z",
+           {"id": 1001, "ends": 1828594800, "ends_utc": "2027-12-12T07:00:00Z",
             "active": true}. id: the row's id as the writer reads it (the
            caption of a ban list row, the qev_id of a ban log row), modulo
            2^32; ends: when the ban ends, in seconds since 1970, by the rules
@@ -181,8 +181,9 @@ where not given. ID is a decimal number.
 Removes every row of ID from FILE, saves it as purge saves and prints
 "removed R of N rows". The id of a row is its caption in a ban list and its
 qev_id in a ban log, both read as the writer reads an id ("%u": blanks and
-padding skipped, modulo 2^32), and ID is read the same way. Exit status 1,
-with nothing written, when no row has the id.
+padding skipped, modulo 2^32). ID itself is digits only (no blank, no sign),
+taken modulo 2^32 as well. Exit status 1, with nothing written, when no row
+has the id.
   --now SECONDS   accepted as by purge; unban judges no ban
   --dry-run       only print how many rows would go; write nothing
   --output OUT    save to OUT instead of FILE ("-": standard output, and the

@@ -58,7 +58,9 @@ bool PrintTsv(const std::string& path, std::optional<BanFileKind> kind, OutputBu
         return read;
     }
     std::string bytes;
-    if (!ReadBytesOrReport(path, kind, [&](std::string_view block) { bytes.append(block); }, console)) return false;
+    if (!ReadBytesOrReport(
+            path, kind, [&](std::string_view block) { bytes.append(block); }, console))
+        return false;
     LoadReport seen;
     seen.read.bytes = bytes.size();
     seen.trailingBytes = bytes.size() % layout::kRecordSize;
@@ -86,7 +88,7 @@ std::optional<std::uint32_t> RowId(const BanTable& table, const BanRow& row) {
     return id;
 }
 
-// {"id": 1001, "ends": 1828173600, "ends_utc": "2027-12-12T07:00:00Z", "active": true},
+// {"id": 1001, "ends": 1828594800, "ends_utc": "2027-12-12T07:00:00Z", "active": true},
 // null for what cannot be told.
 void AppendBan(std::string& text, const BanTable& table, int i, BanTime now) {
     text += "{\"id\": ";
