@@ -122,6 +122,11 @@ TEST_F(CompletionTest, OffersValuesByTheOptionsKind) {
     const ValueCase cases[] = {
         {{"qevban", "show", "--kind", ""}, "list\nlog\n"},
         {{"qevban", "purge", "--kind=l"}, "--kind=list\n--kind=log\n"},
+        // As bash splits a word at "=": the cursor right after it, or after a letter.
+        {{"qevban", "show", "--kind", "="}, "list\nlog\n"},
+        {{"qevban", "show", "--kind", "=", "lo"}, "log\n"},
+        {{"qevban", "export", "x.log", "--output", "=", "ou"}, "out.csv\n"},
+        {{"qevban", "find", "--column", "=", ""}, "\n"},
         {{"qevban", "export", "x.log", "--output", "ou"}, "out.csv\n"},
         {{"qevban", "purge", "--output", "ou"}, "out.csv\n"},
         {{"qevban", "export", "x.log", "--output", "-"}, "-x.csv\n"},  // a file, though it looks like an option
