@@ -15,11 +15,11 @@ namespace {
 // usage errors and the bash completion all read this table.
 const Command kCommands[] = {
     {.name = "show",
-     .synopsis = "show [--json [--now SECONDS]] FILE",
+     .synopsis = "show [--json | --json-lines [--now SECONDS]] FILE",
      .summary = "print the table as TSV (or JSON)",
-     .options = {{"--json"}, kNowOption, kKindOption},
+     .options = {{"--json"}, {"--json-lines"}, kNowOption, kKindOption},
      .operands = 1,
-     .help = R"(Usage: qevban show [--json] [--kind list|log] FILE
+     .help = R"(Usage: qevban show [--json | --json-lines] [--now SECONDS] [--kind list|log] FILE
 Prints the table of FILE. As TSV: the column captions, then one line per row:
 the row's caption and all of its sub-items, tab-separated; backslash, tab,
 LF, CR and NUL are written as \\ \t \n \r \0, every other control byte
@@ -34,8 +34,14 @@ LF, CR and NUL are written as \\ \t \n \r \0, every other control byte
            of purge; active: false once it has ended. null where the row
            holds no id, or its end cannot be judged (a missing cell, a ban
            length that is no number)
-  --now SECONDS   with --json, judge "active" at SECONDS since 1970-01-01
-           00:00 UTC instead of the current time
+  --json-lines   print one JSON object per row and line, as the file is
+           read (memory stays flat, as for TSV):
+           {"row": 1, "cells": ["1001      ", "12 Dec 2027 07:00:00"],
+            "id": 1001, "ends": 1828594800, "ends_utc": "2027-12-12T07:00:00Z",
+            "active": true}. row counts from 1; cells are the row's caption
+           and sub-items in order; id, ends, ends_utc and active as in "bans"
+  --now SECONDS   with --json or --json-lines, judge "active" at SECONDS
+           since 1970-01-01 00:00 UTC instead of the current time
 )",
      .run = RunShow},
     {.name = "find",

@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(HelpCase{{"--help"}, "Usage: qevban COMMAND [OPTIONS] ARGUMENTS"},
                     HelpCase{{"help"}, "Usage: qevban COMMAND [OPTIONS] ARGUMENTS"},
                     HelpCase{{"help", "find"}, "Usage: qevban find [--kind list|log] FILE TEXT"},
-                    HelpCase{{"show", "--help"}, "Usage: qevban show [--json] [--kind list|log] FILE"},
+                    HelpCase{{"show", "--help"},
+                             "Usage: qevban show [--json | --json-lines] [--now SECONDS] [--kind list|log] FILE"},
                     // --help wins over missing operands and unknown options.
                     HelpCase{{"purge", "--bogus", "-h"},
                              "Usage: qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]"},
@@ -57,7 +58,8 @@ TEST(HelpTest, AlignsTheSummariesOfTheCommands) {
     const std::string help = RunCli({"--help"}).out;
     const std::string under(33, ' ');
     for (const std::string& lines : std::vector<std::string>{
-             "\nCommands:\n  show [--json [--now SECONDS]] FILE\n" + under + "print the table as TSV (or JSON)\n",
+             "\nCommands:\n  show [--json | --json-lines [--now SECONDS]] FILE\n" + under +
+                 "print the table as TSV (or JSON)\n",
              "\n  rewrite IN OUT                 load IN and write its table to OUT\n",
              "\n  ban FILE ID --for DURATION [--name TEXT] [--ip TEXT] [--reason TEXT]\n"
              "      [--admin TEXT] [--now SECONDS] [--dry-run] [--output OUT]\n" +
