@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "commands.h"
+#include "csv_options.h"
 #include "table_loading.h"
 #include "time_options.h"
 
@@ -101,11 +102,13 @@ neither created nor changed. IN "-" reads standard input (with --kind); OUT
 )",
      .run = RunRewrite},
     {.name = "export",
-     .synopsis = "export FILE [--utc] [--output OUT]",
+     .synopsis = "export FILE [--utc] [--delimiter D] [--bom] [--encoding E]\n"
+                 "      [--output OUT]",
      .summary = "write the table as CSV",
-     .options = {{"--utc"}, {"--output", OptionValue::Path}, kKindOption},
+     .options = {{"--utc"}, kDelimiterOption, {"--bom"}, kEncodingOption, {"--output", OptionValue::Path}, kKindOption},
      .operands = 1,
-     .help = R"(Usage: qevban export [--kind list|log] FILE [--output OUT]
+     .help = R"(Usage: qevban export [--kind list|log] FILE [--output OUT] [--utc]
+                     [--delimiter ,|;|tab] [--bom] [--encoding utf-8|cp1251]
 Writes the table of FILE as CSV (RFC 4180, UTF-8, CR LF line ends): a header
 record of the column captions, then one record per row: the row's caption
 and all of its sub-items. A cell that starts with = + - @ TAB or CR, after
@@ -116,14 +119,22 @@ shows it as text instead of running it as a formula.
                  (2027-12-12T07:00:00Z) instead of local ban time text, so
                  that 'import' gives back the same file in any zone; 0 stays
                  unbaned. A ban log's dates stay as they are
+  --delimiter D  separate fields by D: "," (the default), ";" (what a
+                 spreadsheet in a locale with a decimal comma, such as
+                 Russian, expects) or tab
+  --bom          start with the UTF-8 byte order mark, by which a
+                 spreadsheet knows the text is UTF-8 (Cyrillic is garbled
+                 without it)
+  --encoding E   utf-8 (the default) or cp1251: the file's own Windows-1251
+                 bytes, as a Russian-locale spreadsheet saves "CSV"
 )",
      .run = RunExport},
     {.name = "import",
-     .synopsis = "import CSV OUT",
+     .synopsis = "import [--encoding E] CSV OUT",
      .summary = "write a ban file from a CSV table",
-     .options = {kKindOption},
+     .options = {kEncodingOption, kKindOption},
      .operands = 2,
-     .help = R"(Usage: qevban import [--kind list|log] CSV OUT
+     .help = R"(Usage: qevban import [--encoding utf-8|cp1251] [--kind list|log] CSV OUT
 Reads a CSV table as 'export' writes it (UTF-8, quoted fields with commas,
 quotes and line breaks; a byte order mark and blank lines are skipped) and
 writes OUT: a ban list when the header record has 2 fields, a ban log when it
@@ -141,6 +152,10 @@ A ban list's id must be a plain decimal number from 0 to 4294967295, blanks
 around it allowed: 7.6561198E+16 (a spreadsheet's form of a long number),
 1e5, +5, 12abc or an empty cell is an error. A ban log's qev_id is free text
 and imported as it stands, with one warning when one is no plain number.
+Fields may be separated by "," ";" or tab: the first of them that splits the
+header into 2 or 7 fields is taken, as a spreadsheet writes it in any locale.
+  --encoding E   utf-8 (the default) or cp1251: the CSV is Windows-1251
+                 text, as a Russian-locale spreadsheet saves "CSV"
 )",
      .run = RunImport},
     {.name = "ban",

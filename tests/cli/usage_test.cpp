@@ -33,18 +33,18 @@ TEST_P(HelpTest, PrintsUsageOnStandardOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HelpTest,
-    testing::Values(HelpCase{{"--help"}, "Usage: qevban COMMAND [OPTIONS] ARGUMENTS"},
-                    HelpCase{{"help"}, "Usage: qevban COMMAND [OPTIONS] ARGUMENTS"},
-                    HelpCase{{"help", "find"}, "Usage: qevban find [--kind list|log] FILE TEXT"},
-                    HelpCase{{"show", "--help"},
-                             "Usage: qevban show [--json | --json-lines] [--now SECONDS] [--kind list|log] FILE"},
-                    // --help wins over missing operands and unknown options.
-                    HelpCase{{"purge", "--bogus", "-h"},
-                             "Usage: qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]"},
-                    HelpCase{{"rewrite", "--help"}, "Usage: qevban rewrite [--kind list|log] IN OUT"},
-                    HelpCase{{"export", "x.log", "--help"},
-                             "Usage: qevban export [--kind list|log] FILE [--output OUT]"},
-                    HelpCase{{"import", "--help"}, "Usage: qevban import [--kind list|log] CSV OUT"}));
+    testing::Values(
+        HelpCase{{"--help"}, "Usage: qevban COMMAND [OPTIONS] ARGUMENTS"},
+        HelpCase{{"help"}, "Usage: qevban COMMAND [OPTIONS] ARGUMENTS"},
+        HelpCase{{"help", "find"}, "Usage: qevban find [--kind list|log] FILE TEXT"},
+        HelpCase{{"show", "--help"},
+                 "Usage: qevban show [--json | --json-lines] [--now SECONDS] [--kind list|log] FILE"},
+        // --help wins over missing operands and unknown options.
+        HelpCase{{"purge", "--bogus", "-h"},
+                 "Usage: qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]"},
+        HelpCase{{"rewrite", "--help"}, "Usage: qevban rewrite [--kind list|log] IN OUT"},
+        HelpCase{{"export", "x.log", "--help"}, "Usage: qevban export [--kind list|log] FILE [--output OUT] [--utc]"},
+        HelpCase{{"import", "--help"}, "Usage: qevban import [--encoding utf-8|cp1251] [--kind list|log] CSV OUT"}));
 
 TEST(HelpTest, MentionsEveryCommand) {
     const std::string help = RunCli({"--help"}).out;
