@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "archive.h"
 #include "commands.h"
 #include "csv_options.h"
 #include "table_loading.h"
@@ -65,11 +66,13 @@ without regard to case. Exit status 1 when nothing is found.
 )",
      .run = RunFind},
     {.name = "purge",
-     .synopsis = "purge FILE [--now SECONDS] [--dry-run] [--output OUT]",
+     .synopsis = "purge FILE [--now SECONDS] [--dry-run] [--output OUT]\n"
+                 "      [--archive ARCHIVE]",
      .summary = "delete superseded and expired bans",
-     .options = {kNowOption, {"--dry-run"}, {"--output", OptionValue::Path}, kKindOption},
+     .options = {kNowOption, {"--dry-run"}, {"--output", OptionValue::Path}, kArchiveOption, kKindOption},
      .operands = 1,
      .help = R"(Usage: qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
+                    [--archive ARCHIVE]
 Runs the editor's Delete old: removes every row that a later row with the same
 id supersedes and every row whose ban has ended (in a ban log also every row
 with a ban length of 0), then saves the table to FILE, replacing it at once,
@@ -86,6 +89,10 @@ error); any other change is an error. Either way FILE is left as it is.
   --dry-run       only print how many rows would go; write nothing
   --output OUT    save to OUT instead of FILE ("-": standard output, and the
                   count goes to standard error, even with --dry-run)
+  --archive ARCHIVE  append the removed rows to ARCHIVE (created when
+                  missing) in FILE's own kind, a ban log line or an 8-byte
+                  ban list record each, synced before FILE is replaced; so
+                  nothing purged is lost, and ARCHIVE can be grepped or shown
 )",
      .run = RunPurge},
     {.name = "rewrite",
@@ -194,11 +201,13 @@ where not given. ID is a decimal number.
 )",
      .run = RunBan},
     {.name = "unban",
-     .synopsis = "unban FILE ID [--now SECONDS] [--dry-run] [--output OUT]",
+     .synopsis = "unban FILE ID [--now SECONDS] [--dry-run] [--output OUT]\n"
+                 "      [--archive ARCHIVE]",
      .summary = "remove every row of ID",
-     .options = {kNowOption, {"--dry-run"}, {"--output", OptionValue::Path}, kKindOption},
+     .options = {kNowOption, {"--dry-run"}, {"--output", OptionValue::Path}, kArchiveOption, kKindOption},
      .operands = 2,
      .help = R"(Usage: qevban unban FILE ID [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
+                    [--archive ARCHIVE]
 Removes every row of ID from FILE, saves it as purge saves and prints
 "removed R of N rows". The id of a row is its caption in a ban list and its
 qev_id in a ban log, both read as the writer reads an id ("%u": blanks and
@@ -209,6 +218,7 @@ has the id.
   --dry-run       only print how many rows would go; write nothing
   --output OUT    save to OUT instead of FILE ("-": standard output, and the
                   count goes to standard error, even with --dry-run)
+  --archive ARCHIVE  append the removed rows to ARCHIVE, as purge does
 )",
      .run = RunUnban},
 };

@@ -1,5 +1,6 @@
 // qevban purge: delete superseded and expired bans.
 // Its options, operands and help are its entry in command_table.cpp.
+#include "archive.h"
 #include "command_line.h"
 #include "commands.h"
 #include "convert_error.h"
@@ -23,7 +24,10 @@ int RunPurge(const Command& command, const CommandArguments& parsed, Console& co
             EditOutcome outcome;
             const int total = table.ItemsCount();
             try {
-                const int removed = PurgeOldEntries(table, now, UnreadableDates::Refuse);
+                // As PurgeOldEntries, keeping the removed rows for --archive.
+                const std::vector<bool> old = OldEntryFlags(table, now, UnreadableDates::Refuse);
+                if (line.request.archive) outcome.removed = FlaggedRows(table, old);
+                const int removed = table.DeleteRows(old);
                 outcome.summary = "removed " + std::to_string(removed) + " of " + std::to_string(total) + " rows";
             } catch (const EStringListError& e) {
                 outcome.error = ReportError(console, path + ": " + Cp1251ToUtf8(e.what()));

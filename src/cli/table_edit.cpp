@@ -1,5 +1,6 @@
 #include "table_edit.h"
 
+#include "archive.h"
 #include "ban_file.h"
 #include "file_io.h"
 #include "time_options.h"
@@ -54,6 +55,12 @@ int EditTable(const TableEditRequest& request, const std::function<EditOutcome(B
                     return error;
                 };
             }
+            // --archive: the removed rows are appended and synced before the
+            // file loses them; taken back unless the save below succeeds.
+            ArchiveAppend archived;
+            if (request.archive && !outcome.removed.empty())
+                if (auto error = archived.Append(*request.archive, table, request.kind, outcome.removed))
+                    return ReportError(console, *error);
             if (IsStandardStream(request.target)) {
                 if (auto status = WriteTableOrReport(table, request.target, request.kind, console)) return *status;
             } else {
@@ -64,6 +71,7 @@ int EditTable(const TableEditRequest& request, const std::function<EditOutcome(B
                     return ReportError(console, *error);
                 }
             }
+            archived.Keep();
         }
         // A table on standard output keeps that stream to itself, whatever
         // the outcome: in a pipe to the live file, any other line would
@@ -82,6 +90,12 @@ std::optional<int> ParseEditCommandLine(const Command& command, const CommandArg
     line.request.target = parsed.Value("--output").value_or(line.request.path);
     line.request.dryRun = parsed.Has("--dry-run");
     line.request.doneWord = doneWord;
+    line.request.archive = parsed.Value("--archive");
+    if (const auto& archive = line.request.archive) {
+        if (IsStandardStream(*archive)) return UsageError(command, "--archive needs a file, not \"-\"", console);
+        if (SameFile(line.request.path, *archive) || SameFile(line.request.target, *archive))
+            return UsageError(command, "--archive must be another file than FILE and OUT", console);
+    }
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ban_table.h"
 #include "ban_time.h"
@@ -24,7 +25,8 @@ struct EditOutcome {
     std::optional<int> error;  // the exit status of an error already reported
     bool save = true;          // false: the table stays as it is, nothing written
     int status = kExitSuccess;
-    std::string summary;  // one line to print ("removed 3 of 5 rows"), no line end
+    std::string summary;          // one line to print ("removed 3 of 5 rows"), no line end
+    std::vector<BanRow> removed;  // the rows taken out, for --archive (owning copies)
 };
 
 struct TableEditRequest {
@@ -32,6 +34,7 @@ struct TableEditRequest {
     std::string target;  // where the table goes, "-" for standard output
     std::optional<BanFileKind> kind;
     bool dryRun = false;
+    std::optional<std::string> archive;  // --archive: where the removed rows are appended
     // What the error of a file that kept growing or changed says was done:
     // "purged" in "another program kept appending to it; purged 6 times".
     std::string_view doneWord;

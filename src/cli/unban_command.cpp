@@ -1,5 +1,6 @@
 // qevban unban: remove every row of an id.
 // Its options, operands and help are its entry in command_table.cpp.
+#include "archive.h"
 #include "ban_file_layout.h"
 #include "ban_time.h"
 #include "command_line.h"
@@ -53,6 +54,7 @@ int RunUnban(const Command& command, const CommandArguments& parsed, Console& co
                 outcome.status = kExitNotFound;
                 return outcome;
             }
+            if (line.request.archive) outcome.removed = FlaggedRows(table, remove);
             table.DeleteRows(remove);
             return outcome;
         },

@@ -64,7 +64,9 @@ TEST(HelpTest, AlignsTheSummariesOfTheCommands) {
              "\n  ban FILE ID --for DURATION [--name TEXT] [--ip TEXT] [--reason TEXT]\n"
              "      [--admin TEXT] [--now SECONDS] [--dry-run] [--output OUT]\n" +
                  under + "add a ban for ID\n",
-             under + "remove every row of ID\n\nRun 'qevban COMMAND --help' for the details of a command.",
+             "\n  unban FILE ID [--now SECONDS] [--dry-run] [--output OUT]\n"
+             "      [--archive ARCHIVE]        remove every row of ID\n\nRun 'qevban COMMAND --help' for the details "
+             "of a command.",
          })
         EXPECT_THAT(help, HasSubstr(lines));
 }
