@@ -108,6 +108,25 @@ neither created nor changed. IN "-" reads standard input (with --kind); OUT
 "-" writes standard output.
 )",
      .run = RunRewrite},
+    {.name = "merge",
+     .synopsis = "merge OUT IN...",
+     .summary = "merge ban files of one kind into OUT",
+     .options = {kKindOption},
+     .operands = 2,
+     .moreOperands = true,
+     .help = R"help(Usage: qevban merge [--kind list|log] OUT IN...
+Merges the ban files IN, all of one kind (by their names, or --kind), into
+OUT, which may be one of them, and prints "merged N rows from K files
+(D duplicates)": N rows written, D rows left out.
+In ban lists: one record per id, at the place where the id was first seen,
+with the latest end that any of them holds.
+In ban logs: every line of every IN in their order, but a line that repeats
+an earlier one byte for byte (the same row, cell for cell).
+OUT is written as every command writes (the same guards, links followed,
+mode kept, replaced at once). IN "-" reads standard input (with --kind);
+OUT "-" writes standard output, and the line then goes to standard error.
+)help",
+     .run = RunMerge},
     {.name = "export",
      .synopsis = "export FILE [--utc] [--delimiter D] [--bom] [--encoding E]\n"
                  "      [--output OUT]",

@@ -51,7 +51,7 @@ std::string RoffEscaped(const std::string& option) {
 
 TEST(ManualTest, HelpListsEveryCommand) {
     EXPECT_THAT(CommandsOfHelp(),
-                testing::ElementsAre("show", "find", "purge", "rewrite", "export", "import", "ban", "unban"));
+                testing::ElementsAre("show", "find", "purge", "rewrite", "merge", "export", "import", "ban", "unban"));
 }
 
 TEST(ManualTest, ManualCoversEveryCommandAndOption) {
@@ -134,7 +134,7 @@ TEST_F(CompletionTest, OffersValuesByTheOptionsKind) {
         {{"qevban", "show", "--json", "--now", ""}, "\n"},
         {{"qevban", "ban", "x.log", "1", "--for", ""}, "\n"},
         {{"qevban", "ban", "x.log", "1", "--admin", ""}, "\n"},
-        {{"qevban", "help", ""}, "ban\nexport\nfind\nimport\npurge\nrewrite\nshow\nunban\n"},
+        {{"qevban", "help", ""}, "ban\nexport\nfind\nimport\nmerge\npurge\nrewrite\nshow\nunban\n"},
     };
     for (const ValueCase& c : cases) EXPECT_EQ(Complete(c.words), c.offered) << testing::PrintToString(c.words);
 }
