@@ -1,8 +1,5 @@
 #include "command_table.h"
 
-#include <algorithm>
-#include <stdexcept>
-
 #include "archive.h"
 #include "commands.h"
 #include "csv_options.h"
@@ -14,7 +11,7 @@ namespace {
 
 // Adding a command: one entry here, its run function (commands.h) and its
 // section of the manual page (doc/qevban.1). Dispatch, the help texts, the
-// usage errors and the bash completion all read this table.
+// usage errors and the bash, zsh and fish completions all read this table.
 const Command kCommands[] = {
     {.name = "show",
      .synopsis = "show [--json | --json-lines [--now SECONDS]] FILE",
@@ -321,57 +318,6 @@ std::string GeneralHelp() {
     }
     help += kHelpAfterCommands;
     return help;
-}
-
-namespace {
-
-// Where the placeholder stands in script; a placeholder the script lacks is
-// a fault of the build, not of a user.
-std::size_t Find(const std::string& script, std::string_view placeholder) {
-    const std::size_t at = script.find(placeholder);
-    if (at == std::string::npos) throw std::runtime_error("the completion script has no " + std::string(placeholder));
-    return at;
-}
-
-void Fill(std::string& script, std::string_view placeholder, const std::string& text) {
-    script.replace(Find(script, placeholder), placeholder.size(), text);
-}
-
-// The options of every command whose value is of this sort, once each, as a
-// bash case pattern: "--now | --column".
-std::string OptionPattern(OptionValue value) {
-    std::vector<std::string_view> names;
-    for (const Command& command : kCommands)
-        for (const OptionSyntax& option : command.options)
-            if (option.value == value && std::find(names.begin(), names.end(), option.name) == names.end())
-                names.push_back(option.name);
-    std::string pattern;
-    for (std::string_view name : names) pattern += (pattern.empty() ? "" : " | ") + std::string(name);
-    return pattern;
-}
-
-}  // namespace
-
-std::string BashCompletion(std::string_view script) {
-    std::string filled(script);
-    std::string names;
-    std::string cases;
-    // The case lines stand one under the other, indented as the placeholder is.
-    const std::size_t placeholder = Find(filled, "@COMMAND_OPTIONS@");
-    const std::size_t lineStart = filled.rfind('\n', placeholder) + 1;
-    const std::string indent = filled.substr(lineStart, placeholder - lineStart);
-    for (const Command& command : kCommands) {
-        names += (names.empty() ? "" : " ") + std::string(command.name);
-        std::string options;
-        for (const OptionSyntax& option : command.options)
-            options += (options.empty() ? "" : " ") + std::string(option.name);
-        cases += (cases.empty() ? "" : "\n" + indent) + std::string(command.name) + ") options=\"" + options + "\" ;;";
-    }
-    Fill(filled, "@COMMANDS@", names);
-    Fill(filled, "@COMMAND_OPTIONS@", cases);
-    Fill(filled, "@TEXT_OPTIONS@", OptionPattern(OptionValue::Text));
-    Fill(filled, "@PATH_OPTIONS@", OptionPattern(OptionValue::Path));
-    return filled;
 }
 
 }  // namespace qev::cli
