@@ -22,7 +22,8 @@ const Command kCommands[] = {
 Prints the table of FILE. As TSV: the column captions, then one line per row:
 the row's caption and all of its sub-items, tab-separated; backslash, tab,
 LF, CR and NUL are written as \\ \t \n \r \0, every other control byte
-(0x01-0x1F, DEL) as \xHH.
+(0x01-0x1F, DEL) as \xHH, and so is 0x98, the one byte that Windows-1251
+leaves undefined and that decodes to a C1 control (U+0098).
   --json   print {"kind": "list"|"log", "columns": [...], "rows": [[...], ...],
            "bans": [...]} with one row per line; "bans" holds one object per
            row, at the row's index:
@@ -52,7 +53,7 @@ LF, CR and NUL are written as \\ \t \n \r \0, every other control byte
 Prints every cell that contains TEXT, in the editor's Find and Next order, one
 line each: ROW<TAB>COLUMN<TAB>CELL. ROW counts from 1; COLUMN counts from 1,
 which is the row's caption (2 is its first sub-item). CELL is escaped as by
-'show' (\\ \t \n \r \0, other control bytes as \xHH). ASCII letters match
+'show' (\\ \t \n \r \0, other control bytes and 0x98 as \xHH). ASCII letters match
 without regard to case. Exit status 1 when nothing is found.
   --exact        a cell matches only when all of it equals TEXT
   --column N     search only column N (1: the caption; in a ban log 2 is
