@@ -18,7 +18,8 @@ const Command kCommands[] = {
      .summary = "print the table as TSV (or JSON)",
      .options = {{"--json"}, {"--json-lines"}, kNowOption, kKindOption},
      .operands = 1,
-     .help = R"(Usage: qevban show [--json | --json-lines] [--now SECONDS] [--kind list|log] FILE
+     .help = R"(Usage: qevban show [--json | --json-lines [--now SECONDS]] [--kind list|log]
+                   FILE
 Prints the table of FILE. As TSV: the column captions, then one line per row:
 the row's caption and all of its sub-items, tab-separated; backslash, tab,
 LF, CR and NUL are written as \\ \t \n \r \0, every other control byte
@@ -53,8 +54,8 @@ leaves undefined and that decodes to a C1 control (U+0098).
 Prints every cell that contains TEXT, in the editor's Find and Next order, one
 line each: ROW<TAB>COLUMN<TAB>CELL. ROW counts from 1; COLUMN counts from 1,
 which is the row's caption (2 is its first sub-item). CELL is escaped as by
-'show' (\\ \t \n \r \0, other control bytes and 0x98 as \xHH). ASCII letters match
-without regard to case. Exit status 1 when nothing is found.
+'show' (\\ \t \n \r \0, other control bytes and 0x98 as \xHH). ASCII
+letters match without regard to case. Exit status 1 when nothing is found.
   --exact        a cell matches only when all of it equals TEXT
   --column N     search only column N (1: the caption; in a ban log 2 is
                  the qev_id); N past the table's columns (2 in a ban list,

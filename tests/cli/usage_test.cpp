@@ -37,8 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         HelpCase{{"--help"}, "Usage: qevban COMMAND [OPTIONS] ARGUMENTS"},
         HelpCase{{"help"}, "Usage: qevban COMMAND [OPTIONS] ARGUMENTS"},
         HelpCase{{"help", "find"}, "Usage: qevban find [--kind list|log] FILE TEXT"},
-        HelpCase{{"show", "--help"},
-                 "Usage: qevban show [--json | --json-lines] [--now SECONDS] [--kind list|log] FILE"},
+        HelpCase{{"show", "--help"}, "Usage: qevban show [--json | --json-lines [--now SECONDS]] [--kind list|log]"},
         // --help wins over missing operands and unknown options.
         HelpCase{{"purge", "--bogus", "-h"},
                  "Usage: qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]"},
