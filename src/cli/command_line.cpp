@@ -52,9 +52,10 @@ std::optional<int> ParseCommandArguments(const Command& command, std::span<const
             return UsageError(command, name + " needs a value", console);
         }
     }
-    if (parsed.operands.size() != command.operands) {
-        const std::string expected =
-            std::to_string(command.operands) + (command.operands == 1 ? " operand" : " operands");
+    const bool tooFew = parsed.operands.size() < command.operands;
+    if (tooFew || (parsed.operands.size() > command.operands && !command.moreOperands)) {
+        const std::string expected = (command.moreOperands ? "at least " : "") + std::to_string(command.operands) +
+                                     (command.operands == 1 ? " operand" : " operands");
         return UsageError(command, "expected " + expected + ", got " + std::to_string(parsed.operands.size()), console);
     }
     return std::nullopt;

@@ -52,8 +52,9 @@ struct Command {
     std::string_view synopsis;
     std::string_view summary;  // what it does, after the synopsis in that list
     std::vector<OptionSyntax> options;
-    std::size_t operands = 0;  // exactly this many
-    std::string_view help;     // 'qevban purge --help'
+    std::size_t operands = 0;   // exactly this many (at least, with moreOperands)
+    bool moreOperands = false;  // "merge OUT IN...": any number after the last
+    std::string_view help;      // 'qevban purge --help'
     CommandFunction run = nullptr;
 };
 

@@ -1,9 +1,8 @@
 #include "command_table.h"
 
-#include <algorithm>
-#include <stdexcept>
-
+#include "archive.h"
 #include "commands.h"
+#include "csv_options.h"
 #include "table_edit.h"
 #include "table_loading.h"
 #include "time_options.h"
@@ -13,30 +12,38 @@ namespace {
 
 // Adding a command: one entry here, its run function (commands.h) and its
 // section of the manual page (doc/qevban.1). Dispatch, the help texts, the
-// usage errors and the bash completion all read this table.
+// usage errors and the bash, zsh and fish completions all read this table.
 const Command kCommands[] = {
     {.name = "show",
-     .synopsis = "show [--json [--now SECONDS]] FILE",
+     .synopsis = "show [--json | --json-lines [--now SECONDS]] FILE",
      .summary = "print the table as TSV (or JSON)",
-     .options = {{"--json"}, kNowOption, kKindOption},
+     .options = {{"--json"}, {"--json-lines"}, kNowOption, kKindOption},
      .operands = 1,
-     .help = R"(Usage: qevban show [--json] [--kind list|log] FILE
+     .help = R"(Usage: qevban show [--json | --json-lines [--now SECONDS]] [--kind list|log]
+                   FILE
 Prints the table of FILE. As TSV: the column captions, then one line per row:
 the row's caption and all of its sub-items, tab-separated; backslash, tab,
 LF, CR and NUL are written as \\ \t \n \r \0, every other control byte
-(0x01-0x1F, DEL) as \xHH.
+(0x01-0x1F, DEL) as \xHH, and so is 0x98, the one byte that Windows-1251
+leaves undefined and that decodes to a C1 control (U+0098).
   --json   print {"kind": "list"|"log", "columns": [...], "rows": [[...], ...],
            "bans": [...]} with one row per line; "bans" holds one object per
            row, at the row's index:
-           {"id": 1001, "ends": 1828173600, "ends_utc": "2027-12-12T07:00:00Z",
+           {"id": 1001, "ends": 1828594800, "ends_utc": "2027-12-12T07:00:00Z",
             "active": true}. id: the row's id as the writer reads it (the
            caption of a ban list row, the qev_id of a ban log row), modulo
            2^32; ends: when the ban ends, in seconds since 1970, by the rules
            of purge; active: false once it has ended. null where the row
            holds no id, or its end cannot be judged (a missing cell, a ban
            length that is no number)
-  --now SECONDS   with --json, judge "active" at SECONDS since 1970-01-01
-           00:00 UTC instead of the current time
+  --json-lines   print one JSON object per row and line, as the file is
+           read (memory stays flat, as for TSV):
+           {"row": 1, "cells": ["1001      ", "12 Dec 2027 07:00:00"],
+            "id": 1001, "ends": 1828594800, "ends_utc": "2027-12-12T07:00:00Z",
+            "active": true}. row counts from 1; cells are the row's caption
+           and sub-items in order; id, ends, ends_utc and active as in "bans"
+  --now SECONDS   with --json or --json-lines, judge "active" at SECONDS
+           since 1970-01-01 00:00 UTC instead of the current time
 )",
      .run = RunShow},
     {.name = "find",
@@ -48,21 +55,30 @@ LF, CR and NUL are written as \\ \t \n \r \0, every other control byte
 Prints every cell that contains TEXT, in the editor's Find and Next order, one
 line each: ROW<TAB>COLUMN<TAB>CELL. ROW counts from 1; COLUMN counts from 1,
 which is the row's caption (2 is its first sub-item). CELL is escaped as by
-'show' (\\ \t \n \r \0, other control bytes as \xHH). ASCII letters match
-without regard to case. Exit status 1 when nothing is found.
+'show' (\\ \t \n \r \0, other control bytes and 0x98 as \xHH). ASCII
+letters match without regard to case. Exit status 1 when nothing is found.
   --exact        a cell matches only when all of it equals TEXT
   --column N     search only column N (1: the caption; in a ban log 2 is
-                 the qev_id)
+                 the qev_id); N past the table's columns (2 in a ban list,
+                 7 in a ban log) is a usage error
   --count        print only the number of matching cells (0, with exit
                  status 1, when none matches)
 )",
      .run = RunFind},
     {.name = "purge",
-     .synopsis = "purge FILE [--now SECONDS] [--dry-run] [--output OUT]",
+     .synopsis = "purge FILE [--now SECONDS] [--dry-run] [--output OUT]\n"
+                 "      [--archive ARCHIVE]",
      .summary = "delete superseded and expired bans",
-     .options = {kNowOption, {"--dry-run"}, {"--output", OptionValue::Path}, kKindOption, kWaitOption, kMaxBytesOption},
+     .options = {kNowOption,
+                 {"--dry-run"},
+                 {"--output", OptionValue::Path},
+                 kArchiveOption,
+                 kKindOption,
+                 kWaitOption,
+                 kMaxBytesOption},
      .operands = 1,
      .help = R"(Usage: qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
+                    [--archive ARCHIVE]
 Runs the editor's Delete old: removes every row that a later row with the same
 id supersedes and every row whose ban has ended (in a ban log also every row
 with a ban length of 0), then saves the table to FILE, replacing it at once,
@@ -80,7 +96,11 @@ regular file.
                   instead of the current time
   --dry-run       only print how many rows would go; write nothing
   --output OUT    save to OUT instead of FILE ("-": standard output, and the
-                  count goes to standard error)
+                  count goes to standard error, even with --dry-run)
+  --archive ARCHIVE  append the removed rows to ARCHIVE (created when
+                  missing) in FILE's own kind, a ban log line or an 8-byte
+                  ban list record each, synced before FILE is replaced; so
+                  nothing purged is lost, and ARCHIVE can be grepped or shown
   --wait SECONDS  wait this long (default 10) for another qevban or the
                   editor to finish saving FILE before giving up
   --max-bytes N   refuse a FILE larger than N bytes (default 4294967296)
@@ -99,12 +119,33 @@ neither created nor changed. IN "-" reads standard input (with --kind); OUT
 "-" writes standard output.
 )",
      .run = RunRewrite},
+    {.name = "merge",
+     .synopsis = "merge OUT IN...",
+     .summary = "merge ban files of one kind into OUT",
+     .options = {kKindOption},
+     .operands = 2,
+     .moreOperands = true,
+     .help = R"help(Usage: qevban merge [--kind list|log] OUT IN...
+Merges the ban files IN, all of one kind (by their names, or --kind), into
+OUT, which may be one of them, and prints "merged N rows from K files
+(D duplicates)": N rows written, D rows left out.
+In ban lists: one record per id, at the place where the id was first seen,
+with the latest end that any of them holds.
+In ban logs: every line of every IN in their order, but a line that repeats
+an earlier one byte for byte (the same row, cell for cell).
+OUT is written as every command writes (the same guards, links followed,
+mode kept, replaced at once). IN "-" reads standard input (with --kind);
+OUT "-" writes standard output, and the line then goes to standard error.
+)help",
+     .run = RunMerge},
     {.name = "export",
-     .synopsis = "export FILE [--utc] [--output OUT]",
+     .synopsis = "export FILE [--utc] [--delimiter D] [--bom] [--encoding E]\n"
+                 "      [--output OUT]",
      .summary = "write the table as CSV",
-     .options = {{"--utc"}, {"--output", OptionValue::Path}, kKindOption},
+     .options = {{"--utc"}, kDelimiterOption, {"--bom"}, kEncodingOption, {"--output", OptionValue::Path}, kKindOption},
      .operands = 1,
-     .help = R"(Usage: qevban export [--kind list|log] FILE [--output OUT]
+     .help = R"(Usage: qevban export [--kind list|log] FILE [--output OUT] [--utc]
+                     [--delimiter ,|;|tab] [--bom] [--encoding utf-8|cp1251]
 Writes the table of FILE as CSV (RFC 4180, UTF-8, CR LF line ends): a header
 record of the column captions, then one record per row: the row's caption
 and all of its sub-items. A cell that starts with = + - @ TAB or CR, after
@@ -115,14 +156,22 @@ shows it as text instead of running it as a formula.
                  (2027-12-12T07:00:00Z) instead of local ban time text, so
                  that 'import' gives back the same file in any zone; 0 stays
                  unbaned. A ban log's dates stay as they are
+  --delimiter D  separate fields by D: "," (the default), ";" (what a
+                 spreadsheet in a locale with a decimal comma, such as
+                 Russian, expects) or tab
+  --bom          start with the UTF-8 byte order mark, by which a
+                 spreadsheet knows the text is UTF-8 (Cyrillic is garbled
+                 without it)
+  --encoding E   utf-8 (the default) or cp1251: the file's own Windows-1251
+                 bytes, as a Russian-locale spreadsheet saves "CSV"
 )",
      .run = RunExport},
     {.name = "import",
-     .synopsis = "import CSV OUT",
+     .synopsis = "import [--encoding E] CSV OUT",
      .summary = "write a ban file from a CSV table",
-     .options = {kKindOption},
+     .options = {kEncodingOption, kKindOption},
      .operands = 2,
-     .help = R"(Usage: qevban import [--kind list|log] CSV OUT
+     .help = R"(Usage: qevban import [--encoding utf-8|cp1251] [--kind list|log] CSV OUT
 Reads a CSV table as 'export' writes it (UTF-8, quoted fields with commas,
 quotes and line breaks; a byte order mark and blank lines are skipped) and
 writes OUT: a ban list when the header record has 2 fields, a ban log when it
@@ -136,6 +185,14 @@ ISO 8601 with Z or an offset, to the minute or second (2027-12-12T07:00Z,
 2027-12-12T10:00:00+03:00); it names the same moment in any zone. Text that
 starts like such a date (four digits and "-") is read only that way. CSV "-"
 reads standard input; OUT "-" writes standard output.
+A ban list's id must be a plain decimal number from 0 to 4294967295, blanks
+around it allowed: 7.6561198E+16 (a spreadsheet's form of a long number),
+1e5, +5, 12abc or an empty cell is an error. A ban log's qev_id is free text
+and imported as it stands, with one warning when one is no plain number.
+Fields may be separated by "," ";" or tab: the first of them that splits the
+header into 2 or 7 fields is taken, as a spreadsheet writes it in any locale.
+  --encoding E   utf-8 (the default) or cp1251: the CSV is Windows-1251
+                 text, as a Russian-locale spreadsheet saves "CSV"
 )",
      .run = RunImport},
     {.name = "ban",
@@ -174,27 +231,38 @@ where not given. ID is a decimal number.
   --now SECONDS   ban at SECONDS since 1970-01-01 00:00 UTC instead of now
   --dry-run       only print the line; write nothing
   --output OUT    save to OUT instead of FILE ("-": standard output, and the
-                  line goes to standard error)
+                  line goes to standard error, even with --dry-run)
   --wait SECONDS  wait this long (default 10) for another qevban or the
                   editor to finish saving FILE before giving up
   --max-bytes N   refuse a FILE larger than N bytes (default 4294967296)
 )",
      .run = RunBan},
     {.name = "unban",
-     .synopsis = "unban FILE ID [--now SECONDS] [--dry-run] [--output OUT]",
+     .synopsis = "unban FILE ID [--now SECONDS] [--dry-run] [--output OUT]\n"
+                 "      [--archive ARCHIVE]",
      .summary = "remove every row of ID",
-     .options = {kNowOption, {"--dry-run"}, {"--output", OptionValue::Path}, kKindOption, kWaitOption, kMaxBytesOption},
+     .options = {kNowOption,
+                 {"--dry-run"},
+                 {"--output", OptionValue::Path},
+                 kArchiveOption,
+                 kKindOption,
+                 kWaitOption,
+                 kMaxBytesOption},
      .operands = 2,
      .help = R"(Usage: qevban unban FILE ID [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
+                    [--archive ARCHIVE]
 Removes every row of ID from FILE, saves it as purge saves and prints
 "removed R of N rows". The id of a row is its caption in a ban list and its
 qev_id in a ban log, both read as the writer reads an id ("%u": blanks and
-padding skipped, modulo 2^32), and ID is read the same way. Exit status 1,
-with nothing written, when no row has the id.
+padding skipped, modulo 2^32). ID itself is digits only (no blank, no sign),
+taken modulo 2^32 as well; a ban list takes ids up to 4294967295. Exit
+status 1 when no row has the id: FILE is left as it is (to standard output
+the table still goes, unchanged).
   --now SECONDS   accepted as by purge; unban judges no ban
   --dry-run       only print how many rows would go; write nothing
   --output OUT    save to OUT instead of FILE ("-": standard output, and the
-                  count goes to standard error)
+                  count goes to standard error, even with --dry-run)
+  --archive ARCHIVE  append the removed rows to ARCHIVE, as purge does
   --wait SECONDS  wait this long (default 10) for another qevban or the
                   editor to finish saving FILE before giving up
   --max-bytes N   refuse a FILE larger than N bytes (default 4294967296)
@@ -223,7 +291,8 @@ before or after the operands; "--" ends them (for an operand such as "-x").
 Standard streams: "-" as FILE, IN or CSV reads standard input (a ban file
 from it needs --kind list or --kind log); "-" as OUT or after --output writes
 standard output, and "removed R of N rows" or "banned ..." then goes to
-standard error. Write ./- for a file named "-".
+standard error, whatever the outcome (--dry-run, no row of the id). Write
+./- for a file named "-".
 
 Time: ban times are local time; set TZ to choose the zone. A TZ the system
 does not know gives one warning line, and UTC is used. A clock time that the
@@ -280,57 +349,6 @@ std::string GeneralHelp() {
     }
     help += kHelpAfterCommands;
     return help;
-}
-
-namespace {
-
-// Where the placeholder stands in script; a placeholder the script lacks is
-// a fault of the build, not of a user.
-std::size_t Find(const std::string& script, std::string_view placeholder) {
-    const std::size_t at = script.find(placeholder);
-    if (at == std::string::npos) throw std::runtime_error("the completion script has no " + std::string(placeholder));
-    return at;
-}
-
-void Fill(std::string& script, std::string_view placeholder, const std::string& text) {
-    script.replace(Find(script, placeholder), placeholder.size(), text);
-}
-
-// The options of every command whose value is of this sort, once each, as a
-// bash case pattern: "--now | --column".
-std::string OptionPattern(OptionValue value) {
-    std::vector<std::string_view> names;
-    for (const Command& command : kCommands)
-        for (const OptionSyntax& option : command.options)
-            if (option.value == value && std::find(names.begin(), names.end(), option.name) == names.end())
-                names.push_back(option.name);
-    std::string pattern;
-    for (std::string_view name : names) pattern += (pattern.empty() ? "" : " | ") + std::string(name);
-    return pattern;
-}
-
-}  // namespace
-
-std::string BashCompletion(std::string_view script) {
-    std::string filled(script);
-    std::string names;
-    std::string cases;
-    // The case lines stand one under the other, indented as the placeholder is.
-    const std::size_t placeholder = Find(filled, "@COMMAND_OPTIONS@");
-    const std::size_t lineStart = filled.rfind('\n', placeholder) + 1;
-    const std::string indent = filled.substr(lineStart, placeholder - lineStart);
-    for (const Command& command : kCommands) {
-        names += (names.empty() ? "" : " ") + std::string(command.name);
-        std::string options;
-        for (const OptionSyntax& option : command.options)
-            options += (options.empty() ? "" : " ") + std::string(option.name);
-        cases += (cases.empty() ? "" : "\n" + indent) + std::string(command.name) + ") options=\"" + options + "\" ;;";
-    }
-    Fill(filled, "@COMMANDS@", names);
-    Fill(filled, "@COMMAND_OPTIONS@", cases);
-    Fill(filled, "@TEXT_OPTIONS@", OptionPattern(OptionValue::Text));
-    Fill(filled, "@PATH_OPTIONS@", OptionPattern(OptionValue::Path));
-    return filled;
 }
 
 }  // namespace qev::cli

@@ -11,6 +11,7 @@ namespace qev::cli {
 int RunShow(const Command& command, const CommandArguments& parsed, Console& console);
 int RunFind(const Command& command, const CommandArguments& parsed, Console& console);
 int RunPurge(const Command& command, const CommandArguments& parsed, Console& console);
+int RunMerge(const Command& command, const CommandArguments& parsed, Console& console);
 int RunRewrite(const Command& command, const CommandArguments& parsed, Console& console);
 int RunExport(const Command& command, const CommandArguments& parsed, Console& console);
 int RunImport(const Command& command, const CommandArguments& parsed, Console& console);

@@ -1,6 +1,7 @@
-// Writes qevban's bash completion at build time:
+// Writes qevban's shell completions at build time:
 //   qevban-completion TEMPLATE OUTPUT
-// fills the template's placeholders from the command table.
+// fills the template's placeholders from the command table; the template's
+// name (qevban.bash.in, qevban.zsh.in, qevban.fish.in) says the shell.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -23,7 +24,13 @@ int main(int argc, char** argv) {
     const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string filled;
     try {
-        filled = qev::cli::BashCompletion(script);
+        const std::string name = argv[1];
+        if (name.ends_with(".zsh.in"))
+            filled = qev::cli::ZshCompletion(script);
+        else if (name.ends_with(".fish.in"))
+            filled = qev::cli::FishCompletion(script);
+        else
+            filled = qev::cli::BashCompletion(script);
     } catch (const std::exception& e) {
         std::cerr << "qevban-completion: " << argv[1] << ": " << e.what() << '\n';
         return 1;

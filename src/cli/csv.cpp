@@ -3,8 +3,9 @@
 namespace qev::cli {
 namespace {
 
-bool NeedsQuotes(std::string_view field) {
-    return field.find_first_of(",\"\r\n") != std::string_view::npos;
+bool NeedsQuotes(std::string_view field, char delimiter) {
+    const char special[] = {delimiter, '"', '\r', '\n'};
+    return field.find_first_of(std::string_view(special, sizeof special)) != std::string_view::npos;
 }
 
 // Whether field is at least minApostrophes apostrophes, any number more, then
@@ -26,15 +27,15 @@ void UnescapeFormulaStart(std::string& field) {
     if (StartsFormula(field, 1)) field.erase(field.begin());
 }
 
-void AppendCsvRecord(std::string& out, const CsvRecord& fields) {
+void AppendCsvRecord(std::string& out, const CsvRecord& fields, char delimiter) {
     if (fields.size() == 1 && fields[0].empty()) {
         out += "\"\"\r\n";
         return;
     }
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) out += ',';
+        if (i > 0) out += delimiter;
         const std::string& field = fields[i];
-        if (!NeedsQuotes(field)) {
+        if (!NeedsQuotes(field, delimiter)) {
             out += field;
             continue;
         }
@@ -48,9 +49,8 @@ void AppendCsvRecord(std::string& out, const CsvRecord& fields) {
     out += "\r\n";
 }
 
-CsvTable ParseCsv(std::string_view text) {
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+CsvTable ParseCsv(std::string_view text, char delimiter, std::size_t maxRecords) {
+    if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
 
     CsvTable table;
     CsvRecord record;
@@ -71,7 +71,7 @@ CsvTable ParseCsv(std::string_view text) {
         if (pos < text.size() && text[pos] == '\n') ++pos;
     };
 
-    while (pos < text.size()) {
+    while (pos < text.size() && table.records.size() < maxRecords) {
         if (record.empty() && atLineEnd(pos)) {  // a blank line
             skipLineEnd();
             continue;
@@ -92,13 +92,13 @@ CsvTable ParseCsv(std::string_view text) {
                 }
                 break;
             }
-            if (pos < text.size() && text[pos] != ',' && !atLineEnd(pos))
+            if (pos < text.size() && text[pos] != delimiter && !atLineEnd(pos))
                 return fail("text follows the closing quote of the field");
         } else {
-            while (pos < text.size() && text[pos] != ',' && !atLineEnd(pos)) field += text[pos++];
+            while (pos < text.size() && text[pos] != delimiter && !atLineEnd(pos)) field += text[pos++];
         }
         record.push_back(field);
-        if (pos < text.size() && text[pos] == ',') {
+        if (pos < text.size() && text[pos] == delimiter) {
             ++pos;
             if (pos == text.size()) record.emplace_back();  // "a," at the very end: a last empty field
             continue;
@@ -107,8 +107,19 @@ CsvTable ParseCsv(std::string_view text) {
         table.records.push_back(std::move(record));
         record.clear();
     }
-    if (!record.empty()) table.records.push_back(std::move(record));
+    if (!record.empty() && table.records.size() < maxRecords) table.records.push_back(std::move(record));
     return table;
+}
+
+char DetectCsvDelimiter(std::string_view text, std::initializer_list<std::size_t> headerFields) {
+    for (const char delimiter : {',', ';', '\t'}) {
+        const CsvTable header = ParseCsv(text, delimiter, 1);
+        if (header.records.empty()) continue;
+        const std::size_t fields = header.records.front().size();
+        for (const std::size_t wanted : headerFields)
+            if (fields == wanted) return delimiter;
+    }
+    return ',';
 }
 
 }  // namespace qev::cli

@@ -14,6 +14,14 @@ bool IsControl(unsigned char byte) {
     return byte < 0x20 || byte == 0x7F;
 }
 
+// Whether a Windows-1251 byte decodes to a C1 control (U+0080-U+009F), which
+// a terminal may act on: only 0x98, the byte the code page leaves undefined.
+bool IsC1InCp1251(unsigned char byte) {
+    if (byte < 0x80) return false;
+    const char32_t c = Cp1251ToUnicode(byte);
+    return c >= 0x80 && c <= 0x9F;
+}
+
 // Whether none of the eight bytes at p needs more than a copy: no byte
 // below 0x20, none of 0x5C (backslash) or 0x7F, none from 0x80.
 bool PlainWord(const char* p) {
@@ -45,7 +53,8 @@ void AppendEscape(std::string& out, unsigned char byte) {
 
 // The one loop behind the TSV and the error-message escapes: runs of bytes
 // that stay as they are go out in one piece; with fromCp1251 the bytes
-// 0x80..0xFF are Windows-1251 and go out as UTF-8.
+// 0x80..0xFF are Windows-1251 and go out as UTF-8, but for one that decodes
+// to a C1 control, which is escaped as the file's byte.
 void AppendEscaped(std::string& out, std::string_view text, bool escapeBackslash, bool fromCp1251 = false) {
     std::size_t runStart = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -54,7 +63,7 @@ void AppendEscaped(std::string& out, std::string_view text, bool escapeBackslash
         while (i + 8 <= text.size() && PlainWord(text.data() + i)) i += 8;
         if (i == text.size()) break;
         const auto byte = static_cast<unsigned char>(text[i]);
-        const bool escaped = IsControl(byte) || (byte == '\\' && escapeBackslash);
+        const bool escaped = IsControl(byte) || (byte == '\\' && escapeBackslash) || (fromCp1251 && IsC1InCp1251(byte));
         const bool converted = fromCp1251 && byte >= 0x80;
         if (!escaped && !converted) continue;
         out.append(text.substr(runStart, i - runStart));
@@ -79,8 +88,17 @@ void AppendTsvEscaped(std::string& out, std::string_view utf8) {
 
 void AppendJsonString(std::string& out, std::string_view utf8) {
     out += '"';
-    for (char c : utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
         const auto byte = static_cast<unsigned char>(c);
+        // A C1 control (U+0080-U+009F, UTF-8 C2 80 to C2 9F) as \u0080.
+        if (byte == 0xC2 && i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xE0) == 0x80) {
+            const auto low = static_cast<unsigned char>(utf8[++i]);
+            out += "\\u00";
+            out += kHex[low >> 4];
+            out += kHex[low & 0xF];
+            continue;
+        }
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;

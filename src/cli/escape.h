@@ -18,11 +18,13 @@ void AppendControlEscaped(std::string& out, std::string_view text);
 // back without doubt.
 void AppendTsvEscaped(std::string& out, std::string_view utf8);
 
-// Appends utf8 as a JSON string literal, quotes included; control bytes and
-// DEL as \uXXXX where JSON has no shorter escape.
+// Appends utf8 as a JSON string literal, quotes included; control bytes, DEL
+// and the C1 controls U+0080-U+009F as \uXXXX where JSON has no shorter
+// escape.
 void AppendJsonString(std::string& out, std::string_view utf8);
 
-// A Windows-1251 cell as one escaped TSV field.
+// A Windows-1251 cell as one escaped TSV field. A byte that decodes to a C1
+// control (only 0x98, undefined in the code page) is written as \x98.
 void AppendTsvCell(std::string& out, std::string_view cp1251);
 
 }  // namespace qev::cli

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "cp1251.h"
 #include "csv.h"
+#include "csv_options.h"
 #include "file_save.h"
 #include "iso_time.h"
 #include "table_loading.h"
@@ -14,10 +15,18 @@
 namespace qev::cli {
 namespace {
 
-// One cell as a CSV field: UTF-8, and shown as text where a spreadsheet
-// would run it as a formula.
-std::string CsvField(std::string_view cp1251) {
-    std::string field = Cp1251ToUtf8(cp1251);
+// How the CSV is written: by default RFC 4180 in UTF-8; for a spreadsheet
+// another delimiter, a byte order mark, or the Windows code page.
+struct CsvFormat {
+    char delimiter = ',';
+    CsvEncoding encoding = CsvEncoding::Utf8;
+    bool byteOrderMark = false;
+};
+
+// One cell as a CSV field: UTF-8 (or the file's own bytes), and shown as
+// text where a spreadsheet would run it as a formula.
+std::string CsvField(std::string_view cp1251, CsvEncoding encoding) {
+    std::string field = encoding == CsvEncoding::Utf8 ? Cp1251ToUtf8(cp1251) : std::string(cp1251);
     EscapeFormulaStart(field);
     return field;
 }
@@ -32,23 +41,23 @@ std::string IsoBanEnd(const BanRow& row) {
 
 // The header record of the captions, then one record per row; with utc a ban
 // list's ban ends as ISO 8601 UTC.
-std::optional<BanFileError> WriteCsv(const BanTable& table, bool utc, ByteSink& sink) {
+std::optional<BanFileError> WriteCsv(const BanTable& table, bool utc, const CsvFormat& format, ByteSink& sink) {
     const bool isoBanEnds = utc && table.ColumnsCount() == layout::kBanListColumns;
     const LocalZoneScope zone;
     BufferedSink buffered(sink);
-    std::string text;
+    std::string text = format.byteOrderMark ? std::string(kUtf8ByteOrderMark) : std::string();
     CsvRecord record;
-    for (const BanColumn& column : table.Columns()) record.push_back(CsvField(column.Caption));
-    AppendCsvRecord(text, record);
+    for (const BanColumn& column : table.Columns()) record.push_back(CsvField(column.Caption, format.encoding));
+    AppendCsvRecord(text, record, format.delimiter);
     for (const BanRow& row : table.Items()) {
         record.clear();
-        record.push_back(CsvField(row.Caption()));
-        for (const std::string& subItem : row.SubItems()) record.push_back(CsvField(subItem));
+        record.push_back(CsvField(row.Caption(), format.encoding));
+        for (const std::string& subItem : row.SubItems()) record.push_back(CsvField(subItem, format.encoding));
         if (isoBanEnds && record.size() > 1) {
             record[1] = IsoBanEnd(row);
             EscapeFormulaStart(record[1]);
         }
-        AppendCsvRecord(text, record);
+        AppendCsvRecord(text, record, format.delimiter);
         if (!buffered.Write(text)) return BanFileError::WriteFailed();
         text.clear();
     }
@@ -61,6 +70,14 @@ std::optional<BanFileError> WriteCsv(const BanTable& table, bool utc, ByteSink& 
 int RunExport(const Command& command, const CommandArguments& parsed, Console& console) {
     std::optional<BanFileKind> kind;
     if (auto status = ParseKindOption(command, parsed, kind, console)) return *status;
+    CsvFormat format;
+    std::optional<char> delimiter;
+    if (auto status = ParseDelimiterOption(command, parsed, delimiter, console)) return *status;
+    format.delimiter = delimiter.value_or(',');
+    if (auto status = ParseEncodingOption(command, parsed, format.encoding, console)) return *status;
+    format.byteOrderMark = parsed.Has("--bom");
+    if (format.byteOrderMark && format.encoding != CsvEncoding::Utf8)
+        return UsageError(command, "--bom is for UTF-8, not for --encoding cp1251", console);
 
     BanTable table;
     if (!LoadTableOrReport(parsed.operands[0], table, console, {.kind = kind})) return kExitError;
@@ -69,12 +86,13 @@ int RunExport(const Command& command, const CommandArguments& parsed, Console& c
     if (target && !IsStandardStream(*target)) {
         if (auto refused = OverwritesBanFile(*target, parsed.operands[0], true, kind))
             return ReportError(console, *refused);
-        auto error = SaveFile(PathFromUtf8(*target), [&](ByteSink& sink) { return WriteCsv(table, utc, sink); });
+        auto error =
+            SaveFile(PathFromUtf8(*target), [&](ByteSink& sink) { return WriteCsv(table, utc, format, sink); });
         if (error) return ReportError(console, *error);
         return kExitSuccess;
     }
     StreamSink out(console.out);
-    if (auto error = WriteCsv(table, utc, out)) {
+    if (auto error = WriteCsv(table, utc, format, out)) {
         error->path = "standard output";
         return ReportError(console, *error);
     }

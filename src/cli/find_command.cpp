@@ -4,6 +4,7 @@
 #include <charconv>
 #include <vector>
 
+#include "ban_file_layout.h"
 #include "ban_log_file.h"
 #include "command_line.h"
 #include "commands.h"
@@ -117,6 +118,15 @@ int RunFind(const Command& command, const CommandArguments& parsed, Console& con
         onlyColumn = ParseColumn(*value);
         if (!onlyColumn)
             return UsageError(command, "--column needs a column number from 1, not '" + *value + "'", console);
+        // Past the table's columns no search can hit what was meant: a typo,
+        // not "not banned".
+        const bool isLog = KindOfFile(path, kind) == BanFileKind::Log;
+        const int columns = isLog ? layout::kBanLogColumns : layout::kBanListColumns;
+        if (*onlyColumn > columns)
+            return UsageError(command,
+                              "--column " + *value + " is past the last column (" +
+                                  (isLog ? "a ban log has " : "a ban list has ") + std::to_string(columns) + ")",
+                              console);
     }
 
     // The editor's Find does nothing for an empty box; for a script an empty

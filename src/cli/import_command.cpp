@@ -11,8 +11,10 @@
 #include "commands.h"
 #include "cp1251.h"
 #include "csv.h"
+#include "csv_options.h"
 #include "file_io.h"
 #include "iso_time.h"
+#include "plain_id.h"
 #include "table_loading.h"
 
 namespace qev::cli {
@@ -45,18 +47,99 @@ std::optional<std::int32_t> IsoBanEndMinutes(std::string_view cell) {
     return static_cast<std::int32_t>(minutes);
 }
 
+// The first ban log qev_id that is no plain number, and how many more there
+// are: free text to the anti-cheat, but worth one warning.
+struct LogIdNotes {
+    std::size_t firstRecord = 0;
+    std::string firstId;
+    std::size_t more = 0;
+
+    void Note(std::size_t record, const std::string& id) {
+        if (id.empty() || PlainDecimalId(id)) return;
+        if (firstRecord == 0) {
+            firstRecord = record;
+            firstId = id;
+        } else {
+            ++more;
+        }
+    }
+    void Report(const std::string& path, Console& console) const {
+        if (firstRecord == 0) return;
+        ReportWarning(console, Where(path, firstRecord, 2) + "the qev_id '" + firstId + "' is not a plain number" +
+                                   (more > 0 ? " (nor is " + std::to_string(more) + " more)" : "") +
+                                   "; imported as it stands");
+    }
+};
+
+// The CSV being read: its path and the encoding of its text.
+struct CsvSource {
+    const std::string& path;
+    CsvEncoding encoding;
+
+    // A field as it stands in the CSV, as UTF-8 for a message.
+    std::string Shown(const std::string& field) const {
+        return encoding == CsvEncoding::Utf8 ? field : Cp1251ToUtf8(field);
+    }
+};
+
+// One CSV record (r from 0) as a row of the table; returns the exit status
+// of an error it reported.
+std::optional<int> AddRecord(const CsvSource& csv, std::size_t r, const CsvRecord& record, bool isList, BanRows& rows,
+                             LogIdNotes& logIds, Console& console) {
+    const std::string& csvPath = csv.path;
+    std::vector<std::string> cells;
+    for (std::size_t f = 0; f < record.size(); ++f) {
+        Utf8DecodeResult bytes;
+        if (csv.encoding == CsvEncoding::Utf8)
+            bytes = Utf8ToCp1251(record[f]);
+        else
+            bytes.bytes = record[f];
+        if (!bytes.bytes) return ReportError(console, Where(csvPath, r + 1, f + 1) + WhyNoCp1251(bytes));
+        UnescapeFormulaStart(*bytes.bytes);  // the apostrophe is the same byte in both encodings
+        cells.push_back(std::move(*bytes.bytes));
+    }
+    // A ban list's id is what the anti-cheat matches players by: one that a
+    // spreadsheet reformatted would name another player.
+    if (isList && !PlainDecimalId(cells[0]))
+        return ReportError(console, Where(csvPath, r + 1, 1) + "the id '" + csv.Shown(record[0]) + "' is not " +
+                                        std::string(kPlainIdRange));
+    if (!isList && cells.size() > 1) logIds.Note(r + 1, csv.Shown(record[1]));
+    // An ISO 8601 ban end names one moment in every zone: the row keeps
+    // its Minutes, as a row read from a ban list does, and the cell shows
+    // them as ban time text.
+    std::optional<std::int32_t> keptMinutes;
+    if (isList && cells.size() > 1 && LooksLikeIsoDate(cells[1])) {
+        keptMinutes = IsoBanEndMinutes(cells[1]);
+        if (keptMinutes) cells[1] = BanTimeToText(BanTime{*keptMinutes} * 60);
+    }
+    // The writer stores a ban end that names no time as "unbaned": a
+    // spreadsheet that rewrote the dates in its own form would lift bans.
+    if (isList && cells.size() > 1 && !keptMinutes && (LooksLikeIsoDate(cells[1]) || ParseBanTime(cells[1]) == -1))
+        return ReportError(console, Where(csvPath, r + 1, 2) + "the ban end '" + csv.Shown(record[1]) +
+                                        "' names no time (write it as 05 Mar 2021 14:30, or unbaned)");
+    std::vector<std::string_view> views(cells.begin(), cells.end());
+    if (views.empty()) views.emplace_back();
+    rows.Add(views.data(), views.size(), keptMinutes);
+    return std::nullopt;
+}
+
 }  // namespace
 
 int RunImport(const Command& command, const CommandArguments& parsed, Console& console) {
     std::optional<BanFileKind> kind;
     if (auto status = ParseKindOption(command, parsed, kind, console)) return *status;
+    CsvEncoding encoding = CsvEncoding::Utf8;
+    if (auto status = ParseEncodingOption(command, parsed, encoding, console)) return *status;
     const std::string& csvPath = parsed.operands[0];
     const std::string& target = parsed.operands[1];
 
     std::string text;
     if (auto error = ReadInput(csvPath, console.in, [&](std::string_view block) { text.append(block); }))
         return ReportError(console, *error);
-    CsvTable csv = ParseCsv(text);
+    // A spreadsheet in a Russian locale separates by ";"; the header tells.
+    const char delimiter = DetectCsvDelimiter(
+        text, {static_cast<std::size_t>(layout::kBanListColumns), static_cast<std::size_t>(layout::kBanLogColumns)});
+    CsvTable csv = ParseCsv(text, delimiter);
     text = std::string();
     if (csv.error) return ReportError(console, Where(csvPath, csv.error->record, csv.error->field) + csv.error->reason);
     if (csv.records.empty()) return ReportError(console, csvPath + ": no header record");
@@ -75,32 +158,11 @@ int RunImport(const Command& command, const CommandArguments& parsed, Console& c
     const LocalZoneScope zone;
     BanRows rows;
     rows.rows.reserve(csv.records.size() - 1);
+    LogIdNotes logIds;
     for (std::size_t r = 1; r < csv.records.size(); ++r) {
-        CsvRecord& record = csv.records[r];
-        std::vector<std::string> cells;
-        for (std::size_t f = 0; f < record.size(); ++f) {
-            Utf8DecodeResult bytes = Utf8ToCp1251(record[f]);
-            if (!bytes.bytes) return ReportError(console, Where(csvPath, r + 1, f + 1) + WhyNoCp1251(bytes));
-            UnescapeFormulaStart(*bytes.bytes);  // the apostrophe is the same byte in both encodings
-            cells.push_back(std::move(*bytes.bytes));
-        }
-        // An ISO 8601 ban end names one moment in every zone: the row keeps
-        // its Minutes, as a row read from a ban list does, and the cell shows
-        // them as ban time text.
-        std::optional<std::int32_t> keptMinutes;
-        if (isList && cells.size() > 1 && LooksLikeIsoDate(cells[1])) {
-            keptMinutes = IsoBanEndMinutes(cells[1]);
-            if (keptMinutes) cells[1] = BanTimeToText(BanTime{*keptMinutes} * 60);
-        }
-        // The writer stores a ban end that names no time as "unbaned": a
-        // spreadsheet that rewrote the dates in its own form would lift bans.
-        if (isList && cells.size() > 1 && !keptMinutes && (LooksLikeIsoDate(cells[1]) || ParseBanTime(cells[1]) == -1))
-            return ReportError(console, Where(csvPath, r + 1, 2) + "the ban end '" + record[1] +
-                                            "' names no time (write it as 05 Mar 2021 14:30, or unbaned)");
-        std::vector<std::string_view> views(cells.begin(), cells.end());
-        if (views.empty()) views.emplace_back();
-        rows.Add(views.data(), views.size(), keptMinutes);
-        record = CsvRecord();
+        if (auto status = AddRecord({csvPath, encoding}, r, csv.records[r], isList, rows, logIds, console))
+            return *status;
+        csv.records[r] = CsvRecord();
     }
     BanTable table;
     table.Assign(std::move(columns), std::move(rows));
@@ -110,6 +172,7 @@ int RunImport(const Command& command, const CommandArguments& parsed, Console& c
         return ReportError(console, Where(csvPath, static_cast<std::size_t>(refused->row) + 1,
                                           static_cast<std::size_t>(refused->column)) +
                                         refused->reason);
+    logIds.Report(csvPath, console);
     if (auto refused = OverwritesBanFile(target, parsed.operands[0], false, kind))
         return ReportError(console, *refused);
     if (auto status = WriteTableOrReport(table, target, kind, console)) return *status;

@@ -1,5 +1,6 @@
 // qevban purge: delete superseded and expired bans.
 // Its options, operands and help are its entry in command_table.cpp.
+#include "archive.h"
 #include "command_line.h"
 #include "commands.h"
 #include "convert_error.h"
@@ -22,7 +23,10 @@ int RunPurge(const Command& command, const CommandArguments& parsed, Console& co
         [&](BanTable& table) {
             EditOutcome outcome;
             try {
-                outcome.removed = PurgeOldEntries(table, now, UnreadableDates::Refuse);
+                // As PurgeOldEntries, keeping the removed rows for --archive.
+                const std::vector<bool> old = OldEntryFlags(table, now, UnreadableDates::Refuse);
+                if (line.request.archive) outcome.removedRows = FlaggedRows(table, old);
+                outcome.removed = table.DeleteRows(old);
             } catch (const EStringListError& e) {
                 outcome.error = ReportError(console, path + ": " + Cp1251ToUtf8(e.what()));
             } catch (const EConvertError& e) {

@@ -1,5 +1,7 @@
 // qevban show: the table of a ban file as TSV or JSON.
 // Its options, operands and help are its entry in command_table.cpp.
+#include <functional>
+
 #include "ban_end.h"
 #include "ban_file.h"
 #include "ban_file_layout.h"
@@ -7,10 +9,12 @@
 #include "ban_log_file.h"
 #include "command_line.h"
 #include "commands.h"
+#include "convert_error.h"
 #include "cp1251.h"
 #include "escape.h"
 #include "iso_time.h"
 #include "number_scan.h"
+#include "str_to_int.h"
 #include "table_loading.h"
 #include "time_options.h"
 
@@ -35,12 +39,18 @@ void AppendTsvHeader(std::string& text, const std::vector<BanColumn>& columns) {
     AppendTsvLine(text, captions);
 }
 
-// The table a loader would build, written as it streams by: a ban log line
-// by line, a ban list record by record. Returns false after an error; rows
-// written before a read error stay written, nothing else is.
-bool PrintTsv(const std::string& path, std::optional<BanFileKind> kind, OutputBuffer& output, Console& console) {
+// What a streamed row brings: its cells, and for a ban list record the
+// Minutes it keeps.
+using OnStreamedRow = std::function<void(const std::vector<std::string_view>& cells, std::optional<std::int32_t>)>;
+
+// The rows a loader would build, handed to onRow as the file streams by: a
+// ban log line by line, a ban list record by record. onColumns gets the
+// table's columns first. Returns false after an error; rows handed on
+// before a read error stay handed on, and the output is cleared of the rest.
+bool StreamRows(const std::string& path, std::optional<BanFileKind> kind, OutputBuffer& output, Console& console,
+                const std::function<void(const std::vector<BanColumn>&)>& onColumns, const OnStreamedRow& onRow) {
     if (KindOfFile(path, kind) == BanFileKind::Log) {
-        AppendTsvHeader(output.Text(), BanLogColumns(kNoViewWidth));
+        onColumns(BanLogColumns(kNoViewWidth));
         LogStreamCounts counts;
         std::vector<std::string_view> fields;
         const bool read = StreamBanLogOrReport(
@@ -48,8 +58,7 @@ bool PrintTsv(const std::string& path, std::optional<BanFileKind> kind, OutputBu
             [&](std::string_view run) {
                 counts.linesWithoutRow += ForEachRowOfRun(run, fields, [&](const std::vector<std::string_view>& row) {
                     ++counts.rows;
-                    AppendTsvLine(output.Text(), row);
-                    output.Written();
+                    onRow(row, std::nullopt);
                 });
             },
             console);
@@ -66,41 +75,64 @@ bool PrintTsv(const std::string& path, std::optional<BanFileKind> kind, OutputBu
     seen.trailingBytes = bytes.size() % layout::kRecordSize;
     if (!CheckReadOrReport(ReadName(path), BanFileKind::List, bytes.size() / layout::kRecordSize, seen, true, console))
         return false;
-    AppendTsvHeader(output.Text(), BanListColumns(kNoViewWidth));
+    onColumns(BanListColumns(kNoViewWidth));
     const LocalZoneScope zone;
+    std::vector<std::string_view> cells(2);
     for (std::size_t at = 0; at + layout::kRecordSize <= bytes.size(); at += layout::kRecordSize) {
         BanListRecordTexts texts(bytes.data() + at);
-        const std::string_view cells[] = {texts.Id(), texts.End()};
-        AppendTsvLine(output.Text(), cells);
-        output.Written();
+        cells[0] = texts.Id();
+        cells[1] = texts.End();
+        onRow(cells, texts.Minutes());
     }
     return true;
 }
 
+// The table as TSV, written as it streams by.
+bool PrintTsv(const std::string& path, std::optional<BanFileKind> kind, OutputBuffer& output, Console& console) {
+    return StreamRows(
+        path, kind, output, console,
+        [&](const std::vector<BanColumn>& columns) { AppendTsvHeader(output.Text(), columns); },
+        [&](const std::vector<std::string_view>& cells, std::optional<std::int32_t>) {
+            AppendTsvLine(output.Text(), cells);
+            output.Written();
+        });
+}
+
 // The id of a row as the writer reads it ("%u" of the caption in a ban list,
 // of the qev_id in a ban log); nothing when the cell holds no number.
+std::optional<std::uint32_t> IdOfCell(std::string_view cell);
 std::optional<std::uint32_t> RowId(const BanTable& table, const BanRow& row) {
     const int idCell = table.ColumnsCount() == layout::kBanLogColumns ? 1 : 0;
     if (idCell >= row.CellCount()) return std::nullopt;
+    return IdOfCell(row.Cell(idCell));
+}
+
+// The id of a ban log row (its qev_id) or of a ban list row (its caption)
+// as the writer reads it; nothing when the cell holds no number.
+std::optional<std::uint32_t> IdOfCell(std::string_view cell) {
     std::size_t pos = 0;
     std::uint32_t id = 0;
-    if (!ScanUnsigned(row.Cell(idCell), pos, id)) return std::nullopt;
+    if (!ScanUnsigned(cell, pos, id)) return std::nullopt;
     return id;
 }
 
-// {"id": 1001, "ends": 1828173600, "ends_utc": "2027-12-12T07:00:00Z", "active": true},
-// null for what cannot be told.
-void AppendBan(std::string& text, const BanTable& table, int i, BanTime now) {
-    text += "{\"id\": ";
-    const auto id = RowId(table, table.Item(i));
+// "id": 1001, "ends": 1828594800, "ends_utc": "2027-12-12T07:00:00Z", "active": true
+// with null for what cannot be told.
+void AppendBanFields(std::string& text, std::optional<std::uint32_t> id, std::optional<BanEnd> end, BanTime now) {
+    text += "\"id\": ";
     text += id ? std::to_string(*id) : "null";
-    const auto end = BanEndOfRow(table, i);
     if (end) {
         text += ", \"ends\": " + std::to_string(end->end) + ", \"ends_utc\": \"" + FormatIsoUtc(end->end) +
                 "\", \"active\": " + (end->EndedBefore(now) ? "false" : "true");
     } else {
         text += R"(, "ends": null, "ends_utc": null, "active": null)";
     }
+}
+
+// {"id": 1001, "ends": 1828594800, "ends_utc": "2027-12-12T07:00:00Z", "active": true}
+void AppendBan(std::string& text, const BanTable& table, int i, BanTime now) {
+    text += '{';
+    AppendBanFields(text, RowId(table, table.Item(i)), BanEndOfRow(table, i), now);
     text += '}';
 }
 
@@ -141,6 +173,46 @@ void PrintJson(const BanTable& table, BanFileKind kind, std::optional<BanTime> b
     output.Text() += "}\n";
 }
 
+// The end of a streamed row by the rules of purge: a ban list record's
+// Minutes, a ban log row's date plus its length; nothing when it cannot be
+// judged. Needs a LocalZoneScope.
+std::optional<BanEnd> StreamedRowEnd(const std::vector<std::string_view>& cells, std::optional<std::int32_t> minutes) {
+    if (minutes) return BanEnd{BanTime{*minutes} * 60, false};
+    if (cells.size() < 4) return std::nullopt;
+    try {
+        return LogBanEnd(cells[2], StrToInt(cells[3]));
+    } catch (const EConvertError&) {
+        return std::nullopt;
+    }
+}
+
+// One JSON object per row, written as the file streams by:
+// {"row": 1, "cells": [...], "id": ..., "ends": ..., "ends_utc": ..., "active": ...}
+bool PrintJsonLines(const std::string& path, std::optional<BanFileKind> kind, BanTime now, OutputBuffer& output,
+                    Console& console) {
+    const LocalZoneScope zone;
+    std::uint64_t row = 0;
+    std::string utf8;
+    return StreamRows(
+        path, kind, output, console, [](const std::vector<BanColumn>&) {},
+        [&](const std::vector<std::string_view>& cells, std::optional<std::int32_t> minutes) {
+            std::string& text = output.Text();
+            text += "{\"row\": " + std::to_string(++row) + ", \"cells\": [";
+            for (std::size_t k = 0; k < cells.size(); ++k) {
+                if (k > 0) text += ", ";
+                utf8.clear();
+                utf8 = Cp1251ToUtf8(cells[k]);
+                AppendJsonString(text, utf8);
+            }
+            text += "], ";
+            const std::size_t idCell = minutes ? 0 : 1;
+            AppendBanFields(text, idCell < cells.size() ? IdOfCell(cells[idCell]) : std::nullopt,
+                            StreamedRowEnd(cells, minutes), now);
+            text += "}\n";
+            output.Written();
+        });
+}
+
 }  // namespace
 
 int RunShow(const Command& command, const CommandArguments& parsed, Console& console) {
@@ -148,11 +220,15 @@ int RunShow(const Command& command, const CommandArguments& parsed, Console& con
     if (auto status = ParseKindOption(command, parsed, kind, console)) return *status;
     BanTime now = 0;
     if (auto status = ParseNowOption(command, parsed, now, console)) return *status;
-    if (!parsed.Has("--json") && parsed.Value(kNowOption.name))
-        return UsageError(command, "--now needs --json", console);
+    const bool jsonLines = parsed.Has("--json-lines");
+    if (jsonLines && parsed.Has("--json"))
+        return UsageError(command, "--json and --json-lines exclude each other", console);
+    if (!parsed.Has("--json") && !jsonLines && parsed.Value(kNowOption.name))
+        return UsageError(command, "--now needs --json", console);  // or --json-lines
     const std::string& path = parsed.operands[0];
 
     OutputBuffer output(console.out);
+    if (jsonLines) return PrintJsonLines(path, kind, now, output, console) ? kExitSuccess : kExitError;
     if (!parsed.Has("--json")) return PrintTsv(path, kind, output, console) ? kExitSuccess : kExitError;
     BanTable table;
     if (!LoadTableOrReport(path, table, console, {.kind = kind})) return kExitError;

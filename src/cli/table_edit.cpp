@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "archive.h"
 #include "ban_file.h"
 #include "ban_file_layout.h"
 #include "ban_list_file.h"
@@ -77,6 +78,14 @@ bool AppendRows(const OpenedFile& file, const LoadReport& report, const BanTable
     return true;
 }
 
+// --archive: appends the removed rows (none: nothing) and syncs them, to be
+// kept once the save they were made for succeeds.
+std::optional<BanFileError> AppendToArchive(const TableEditRequest& request, const BanTable& table,
+                                            const std::vector<BanRow>& rows, ArchiveAppend& archived) {
+    if (!request.archive || rows.empty()) return std::nullopt;
+    return archived.Append(*request.archive, table, request.kind, rows);
+}
+
 struct InPlaceSave {
     const TableEditRequest& request;
     const std::function<EditOutcome(BanTable&)>& edit;
@@ -106,7 +115,10 @@ std::optional<BanFileError> SaveInPlace(InPlaceSave& save, BanTable& table, Edit
                                                   : "another program changed it while it was " +
                                                         std::string(save.request.doneWord) + "; nothing written");
         };
+        ArchiveAppend archived;
+        if (auto error = AppendToArchive(save.request, table, outcome.removedRows, archived)) return error;
         auto error = SaveBanFile(table, save.file.Where(), path, hooks);
+        if (!error) archived.Keep();
         if (!error || !save.growing || !outcome.removed || round == kTailRounds) return error;
         BanRows rows;
         std::optional<BanFileError> readError;
@@ -123,6 +135,7 @@ std::optional<BanFileError> SaveInPlace(InPlaceSave& save, BanTable& table, Edit
             return std::nullopt;
         }
         *outcome.removed += again.removed.value_or(0);
+        outcome.removedRows.insert(outcome.removedRows.end(), again.removedRows.begin(), again.removedRows.end());
     }
 }
 
@@ -153,12 +166,18 @@ int EditTable(const TableEditRequest& request, const std::function<EditOutcome(B
         const int loaded = table.ItemsCount();
         EditOutcome outcome = edit(table);
         if (outcome.error) return *outcome.error;
-        const bool save = !request.dryRun && outcome.save;
+        // A table for standard output goes there even unchanged: in a pipe
+        // to the live file, nothing would empty the file.
+        const bool save = !request.dryRun && (outcome.save || IsStandardStream(request.target));
         int rows = loaded;
-        if (save && IsStandardStream(request.target)) {
+        if (save && !inPlace) {
+            // --archive: the removed rows are appended and synced before the
+            // file loses them; taken back unless the save below succeeds.
+            ArchiveAppend archived;
+            if (auto error = AppendToArchive(request, table, outcome.removedRows, archived))
+                return ReportError(console, *error);
             if (auto status = WriteTableOrReport(table, request.target, request.kind, console)) return *status;
-        } else if (save && !inPlace) {
-            if (auto status = WriteTableOrReport(table, request.target, request.kind, console)) return *status;
+            archived.Keep();
         } else if (save) {
             std::optional<BanFileError> error;
             if (!request.appendsRows || !AppendRows(*file, report, table, loaded, error)) {
@@ -173,8 +192,10 @@ int EditTable(const TableEditRequest& request, const std::function<EditOutcome(B
         }
         if (outcome.removed)
             outcome.summary = "removed " + std::to_string(*outcome.removed) + " of " + std::to_string(rows) + " rows";
-        // A table on standard output keeps that stream to itself.
-        std::ostream& summary = save && IsStandardStream(request.target) ? console.err : console.out;
+        // A table on standard output keeps that stream to itself, whatever
+        // the outcome: in a pipe to the live file, any other line would
+        // become the file.
+        std::ostream& summary = IsStandardStream(request.target) ? console.err : console.out;
         if (!outcome.summary.empty()) summary << outcome.summary << '\n';
         return outcome.status;
     }
@@ -206,6 +227,12 @@ std::optional<int> ParseEditCommandLine(const Command& command, const CommandArg
     std::uint64_t maxBytes = MaxReadBytes();
     if (auto status = number(kMaxBytesOption, 1, UINT64_MAX, maxBytes)) return status;
     SetMaxReadBytes(maxBytes);
+    line.request.archive = parsed.Value("--archive");
+    if (const auto& archive = line.request.archive) {
+        if (IsStandardStream(*archive)) return UsageError(command, "--archive needs a file, not \"-\"", console);
+        if (SameFile(line.request.path, *archive) || SameFile(line.request.target, *archive))
+            return UsageError(command, "--archive must be another file than FILE and OUT", console);
+    }
     return std::nullopt;
 }
 

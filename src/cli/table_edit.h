@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ban_table.h"
 #include "ban_time.h"
@@ -32,6 +33,7 @@ struct EditOutcome {
     // "removed R of N rows", and the edit may run again over the rows that
     // a server appended meanwhile.
     std::optional<int> removed;
+    std::vector<BanRow> removedRows;  // the rows taken out, for --archive (owning copies)
 };
 
 struct TableEditRequest {
@@ -39,6 +41,7 @@ struct TableEditRequest {
     std::string target;  // where the table goes, "-" for standard output
     std::optional<BanFileKind> kind;
     bool dryRun = false;
+    std::optional<std::string> archive;  // --archive: where the removed rows are appended
     // What the error of a file that kept growing or changed says was done:
     // "purged" in "another program kept appending to it; purged 6 times".
     std::string_view doneWord;
@@ -62,8 +65,8 @@ std::optional<int> ParseEditCommandLine(const Command& command, const CommandArg
                                         std::string_view doneWord, EditCommandLine& line, Console& console);
 
 // Reads, edits and saves; prints the summary on standard output (standard
-// error when the table went to standard output) and returns the edit's
-// status, or the exit status of an error.
+// error whenever the table goes to standard output, written or not) and
+// returns the edit's status, or the exit status of an error.
 int EditTable(const TableEditRequest& request, const std::function<EditOutcome(BanTable&)>& edit, Console& console);
 
 }  // namespace qev::cli

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "archive.h"
 #include "ban_file_layout.h"
 #include "ban_time.h"
 #include "command_line.h"
@@ -68,6 +69,7 @@ int RunUnban(const Command& command, const CommandArguments& parsed, Console& co
                 outcome.status = kExitNotFound;
                 return outcome;
             }
+            if (line.request.archive) outcome.removedRows = FlaggedRows(table, remove);
             table.DeleteRows(remove);
             return outcome;
         },

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "cp1251.h"
+
 namespace qev::cli {
 namespace {
 
@@ -48,13 +50,34 @@ INSTANTIATE_TEST_SUITE_P(
                     // Every other C0 byte and DEL, the terminal's escape among them.
                     EscapeCase{"\x01\x1a\x1b[31m\x1f\b\f\x7f", R"(\x01\x1a\x1b[31m\x1f\x08\x0c\x7f)",
                                R"(\x01\x1a\x1b[31m\x1f\x08\x0c\x7f)", R"("\u0001\u001a\u001b[31m\u001f\b\f\u007f")"},
-                    // UTF-8 beyond ASCII, U+0098 included, passes through unchanged.
-                    EscapeCase{"Петя \xC2\x98 ~", "Петя \xC2\x98 ~", "Петя \xC2\x98 ~", "\"Петя \xC2\x98 ~\""}));
+                    // UTF-8 beyond ASCII passes through unchanged; in JSON the
+                    // C1 controls U+0080-U+009F are escaped, U+00A0 is not.
+                    EscapeCase{"Петя \xC2\x98 \xC2\x80\xC2\x9F\xC2\xA0 ~", "Петя \xC2\x98 \xC2\x80\xC2\x9F\xC2\xA0 ~",
+                               "Петя \xC2\x98 \xC2\x80\xC2\x9F\xC2\xA0 ~",
+                               "\"Петя \\u0098 \\u0080\\u009f\xC2\xA0 ~\""}));
 
 TEST(TsvCellTest, DecodesWindows1251ThenEscapes) {
     std::string out;
     AppendTsvCell(out, "\xCF\xE5\xF2\xFF\t\x98\\");
-    EXPECT_EQ(out, "Петя\\t\xC2\x98\\\\");
+    EXPECT_EQ(out, "Петя\\t\\x98\\\\");
+}
+
+// Of the bytes 0x80-0x9F only 0x98 decodes to a C1 control, and only it is
+// escaped; the others are letters and marks (Ђ, „, №) and come out as UTF-8.
+TEST(TsvCellTest, EscapesOnlyTheC1Control) {
+    for (int byte = 0x80; byte <= 0x9F; ++byte) {
+        std::string out;
+        AppendTsvCell(out, std::string(1, static_cast<char>(byte)));
+        if (byte == 0x98) {
+            EXPECT_EQ(out, "\\x98");
+        } else {
+            EXPECT_EQ(out, Cp1251ToUtf8(std::string(1, static_cast<char>(byte)))) << byte;
+            EXPECT_NE(static_cast<unsigned char>(out[0]), 0xC2) << byte;  // U+0080-U+00BF
+        }
+    }
+    std::string out;
+    AppendTsvCell(out, "\x88\x96\xB9");
+    EXPECT_EQ(out, "€–№");
 }
 
 // Every byte at every place in a word of eight, inside plain text: the

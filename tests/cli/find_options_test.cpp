@@ -56,17 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
                         "76561198000000002",
                         0,
                         "2\t1\t76561198000000002\n2\t2\t76561198000000002\n"},
-        // Exact still folds ASCII case; a column past the last one is searched.
+        // Exact still folds ASCII case; a field past the last column is searched.
         FindOptionsCase{
             "ExactFoldsCase", "qev_ban.log", kLog, {"--exact"}, "ivan", 0, "1\t1\tIvan\n2\t7\tIVAN\n3\t8\tivan\n"},
-        FindOptionsCase{"ColumnPastTheLast", "qev_ban.log", kLog, {"--column=8"}, "IVAN", 0, "3\t8\tivan\n"},
         FindOptionsCase{
             "ColumnSubstring", "qev_ban.log", kLog, {"--column", "6"}, "7656", 0, "1\t6\talt of 76561198000000002\n"},
         // A padded ban list id is no exact match; the caption column still finds both.
         FindOptionsCase{"ListPaddedIdNotExact", "qev_ban.dat", kList, {"--exact", "--column", "1"}, "42", 1, ""},
         FindOptionsCase{"ListCaptionColumn", "qev_ban.dat", kList, {"--column", "1", "--count"}, "42", 0, "2\n"},
         FindOptionsCase{"CountOfNothing", "qev_ban.log", kLog, {"--count", "--exact"}, "7656", 1, "0\n"},
-        FindOptionsCase{"ColumnNoRowHas", "qev_ban.log", kLog, {"--column", "9"}, "a", 1, ""}),
+        FindOptionsCase{"ColumnNoRowFills", "qev_ban.log", kLog, {"--column", "7"}, "zzz", 1, ""}),
     [](const testing::TestParamInfo<FindOptionsCase>& info) { return info.param.name; });
 
 TEST_F(FindOptionsTest, ColumnMustBeANumberFromOne) {
@@ -77,6 +76,25 @@ TEST_F(FindOptionsTest, ColumnMustBeANumberFromOne) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, std::string("qevban: find: --column needs a column number from 1, not '") + column +
                                   "' (try 'qevban find --help')\n");
+    }
+}
+
+// A column the table does not have is a mistake, not "not found": exit 2
+// with one line, before the file is read.
+TEST_F(FindOptionsTest, ColumnPastTheTableIsAUsageError) {
+    const std::string log = Write("qev_ban.log", kLog);
+    const std::string list = Write("qev_ban.dat", kList);
+    const struct {
+        std::string path;
+        const char* column;
+        std::string what;
+    } cases[] = {{log, "8", "a ban log has 7"}, {log, "9", "a ban log has 7"}, {list, "3", "a ban list has 2"}};
+    for (const auto& c : cases) {
+        const RunResult result = RunCli({"find", "--column", c.column, c.path, "a"});
+        EXPECT_EQ(result.status, 2) << c.column;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, std::string("qevban: find: --column ") + c.column + " is past the last column (" +
+                                  c.what + ") (try 'qevban find --help')\n");
     }
 }
 

@@ -10,9 +10,15 @@
 
 #include "cli_test_support.h"
 
-// Where the build wrote the completion; none where it could not.
+// Where the build wrote the completions; none where it could not.
 #ifndef QEVBAN_COMPLETION
 #define QEVBAN_COMPLETION ""
+#endif
+#ifndef QEVBAN_ZSH_COMPLETION
+#define QEVBAN_ZSH_COMPLETION ""
+#endif
+#ifndef QEVBAN_FISH_COMPLETION
+#define QEVBAN_FISH_COMPLETION ""
 #endif
 
 namespace qev::cli::test {
@@ -51,7 +57,7 @@ std::string RoffEscaped(const std::string& option) {
 
 TEST(ManualTest, HelpListsEveryCommand) {
     EXPECT_THAT(CommandsOfHelp(),
-                testing::ElementsAre("show", "find", "purge", "rewrite", "export", "import", "ban", "unban"));
+                testing::ElementsAre("show", "find", "purge", "rewrite", "merge", "export", "import", "ban", "unban"));
 }
 
 TEST(ManualTest, ManualCoversEveryCommandAndOption) {
@@ -122,6 +128,11 @@ TEST_F(CompletionTest, OffersValuesByTheOptionsKind) {
     const ValueCase cases[] = {
         {{"qevban", "show", "--kind", ""}, "list\nlog\n"},
         {{"qevban", "purge", "--kind=l"}, "--kind=list\n--kind=log\n"},
+        // As bash splits a word at "=": the cursor right after it, or after a letter.
+        {{"qevban", "show", "--kind", "="}, "list\nlog\n"},
+        {{"qevban", "show", "--kind", "=", "lo"}, "log\n"},
+        {{"qevban", "export", "x.log", "--output", "=", "ou"}, "out.csv\n"},
+        {{"qevban", "find", "--column", "=", ""}, "\n"},
         {{"qevban", "export", "x.log", "--output", "ou"}, "out.csv\n"},
         {{"qevban", "purge", "--output", "ou"}, "out.csv\n"},
         {{"qevban", "export", "x.log", "--output", "-"}, "-x.csv\n"},  // a file, though it looks like an option
@@ -129,9 +140,50 @@ TEST_F(CompletionTest, OffersValuesByTheOptionsKind) {
         {{"qevban", "show", "--json", "--now", ""}, "\n"},
         {{"qevban", "ban", "x.log", "1", "--for", ""}, "\n"},
         {{"qevban", "ban", "x.log", "1", "--admin", ""}, "\n"},
-        {{"qevban", "help", ""}, "ban\nexport\nfind\nimport\npurge\nrewrite\nshow\nunban\n"},
+        {{"qevban", "help", ""}, "ban\nexport\nfind\nimport\nmerge\npurge\nrewrite\nshow\nunban\n"},
     };
     for (const ValueCase& c : cases) EXPECT_EQ(Complete(c.words), c.offered) << testing::PrintToString(c.words);
+}
+
+// The zsh and fish completions offer each command with its summary and
+// exactly the options of its help, --kind with its values; where the shell
+// is installed, it reads the script without a syntax error.
+TEST(ShellCompletionTest, ZshAndFishOfferEveryCommandAndOption) {
+    if (std::string(QEVBAN_ZSH_COMPLETION).empty()) GTEST_SKIP() << "no completions in this build";
+    const std::string zsh = qev::test::ReadBytes(QEVBAN_ZSH_COMPLETION);
+    const std::string fish = qev::test::ReadBytes(QEVBAN_FISH_COMPLETION);
+    for (const std::string& command : CommandsOfHelp()) {
+        SCOPED_TRACE(command);
+        const std::size_t at = zsh.find("\n        " + command + ") _arguments ");
+        ASSERT_NE(at, std::string::npos);
+        const std::string zshLine = zsh.substr(at + 1, zsh.find('\n', at + 1) - at - 1);
+        const std::regex zshOption(R"('(--[a-z][a-z-]*))");
+        std::set<std::string> zshOptions;
+        for (auto it = std::sregex_iterator(zshLine.begin(), zshLine.end(), zshOption); it != std::sregex_iterator();
+             ++it)
+            zshOptions.insert((*it)[1]);
+        EXPECT_EQ(zshOptions, OptionsOfHelp(command));
+        EXPECT_THAT(zshLine, HasSubstr("'--kind=:kind:(list log)'"));
+        EXPECT_THAT(zsh, HasSubstr("\n        '" + command + ":"));
+
+        const std::string when = "complete -c qevban -n '__fish_seen_subcommand_from " + command + "' -l ";
+        std::set<std::string> fishOptions;
+        for (std::size_t line = fish.find(when); line != std::string::npos; line = fish.find(when, line + 1)) {
+            const std::size_t name = line + when.size();
+            fishOptions.insert("--" + fish.substr(name, fish.find_first_of(" \n", name) - name));
+        }
+        EXPECT_EQ(fishOptions, OptionsOfHelp(command));
+        EXPECT_THAT(fish, HasSubstr(when + "kind -x -a 'list log'\n"));
+        EXPECT_THAT(fish, HasSubstr("complete -c qevban -n __fish_use_subcommand -a " + command + " -d '"));
+    }
+    const std::pair<const char*, const char*> checks[] = {{"zsh", QEVBAN_ZSH_COMPLETION},
+                                                          {"fish", QEVBAN_FISH_COMPLETION}};
+    for (const auto& [shell, script] : checks) {
+        const std::string probe = std::string(shell) + " -c true >/dev/null 2>&1";
+        if (std::system(probe.c_str()) != 0) continue;
+        const std::string check = std::string(shell) + " -n '" + script + "'";
+        EXPECT_EQ(std::system(check.c_str()), 0) << shell;
+    }
 }
 
 }  // namespace

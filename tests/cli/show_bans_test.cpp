@@ -2,6 +2,8 @@
 // with the id as the writer reads it and the end as purge judges it.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "cli_test_support.h"
 
 namespace qev::cli::test {
@@ -96,6 +98,37 @@ TEST_F(ShowBansTest, OptionsThatNeedOthers) {
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "qevban: " + c.message + "\n");
+    }
+}
+
+// The example object of "bans" in a text: from {"id" to the closing brace,
+// its line breaks and indents as one blank, roff's \(dq and \- undone.
+std::string BansExample(std::string text) {
+    text = std::regex_replace(text, std::regex(R"(\\\(dq)"), "\"");
+    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+    const std::size_t at = text.find("{\"id\": ");
+    if (at == std::string::npos) return "";
+    const std::string example = text.substr(at, text.find('}', at) + 1 - at);
+    return std::regex_replace(example, std::regex(R"([ ]*\n[ ]*)"), " ");
+}
+
+// The example in 'show --help', the manual and the README is what show
+// --json prints for a ban list row of that id and end: its "ends" and
+// "ends_utc" name the same moment.
+TEST_F(ShowBansTest, ExampleIsWhatShowPrints) {
+    const std::pair<const char*, std::string> texts[] = {{"show --help", RunCli({"show", "--help"}).out},
+                                                         {"manual", qev::test::ReadBytes(QEVBAN_MANUAL)},
+                                                         {"README", qev::test::ReadBytes(QEV_README)}};
+    for (const auto& [where, text] : texts) {
+        SCOPED_TRACE(where);
+        const std::string example = BansExample(text);
+        std::smatch numbers;
+        ASSERT_TRUE(std::regex_search(example, numbers, std::regex(R"(\{"id": (\d+), "ends": (\d+),)"))) << example;
+        const std::int64_t ends = std::stoll(numbers[2]);
+        const std::string path = Write("qev_ban.dat", ListRecord(static_cast<std::uint32_t>(std::stoul(numbers[1])),
+                                                                 static_cast<std::int32_t>(ends / 60)));
+        const std::string shown = RunCli({"show", "--json", "--now", std::to_string(ends - 60), path}).out;
+        EXPECT_EQ(BansExample(shown.substr(shown.find("\"bans\""))), example);
     }
 }
 

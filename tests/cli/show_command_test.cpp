@@ -62,11 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ShowTest,
     testing::Values(ShowCase{"LogTsv", "qev_ban.log", kLog, false,
                              kLogHeader + "Ivan\t42\t05 Mar 2021 14:30:00\t60\t1.2.3.4\ttab\\there\tadm\n" +
-                                 "Петя\t43\tback\\\\slash\tcr\\rin\tnul\\0\xC2\x98\t\"q\"\tb\textra1\textra2\n" + "\n"},
+                                 "Петя\t43\tback\\\\slash\tcr\\rin\tnul\\0\\x98\t\"q\"\tb\textra1\textra2\n" + "\n"},
                     ShowCase{"LogJson", "qev_ban.log", kLog, true,
                              R"({"kind": "log", "columns": )" + kLogColumns + R"(, "rows": [)" + "\n" +
                                  R"(["Ivan", "42", "05 Mar 2021 14:30:00", "60", "1.2.3.4", "tab\there", "adm"],)" +
-                                 "\n" + R"(["Петя", "43", "back\\slash", "cr\rin", "nul\u0000)" + "\xC2\x98" +
+                                 "\n" + R"(["Петя", "43", "back\\slash", "cr\rin", "nul\u0000\u0098)" +
                                  R"(", "\"q\"", "b", "extra1", "extra2"],)" + "\n" + R"([""])" + "\n]}\n"},
                     ShowCase{"ListTsv", "qev_ban.dat", kList, false,
                              "qev_id\tБан до / Ban for\n42        \t05 Mar 2021 14:30:00\n4294967295\tunbaned\n"

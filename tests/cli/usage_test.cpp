@@ -33,17 +33,17 @@ TEST_P(HelpTest, PrintsUsageOnStandardOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HelpTest,
-    testing::Values(HelpCase{{"--help"}, "Usage: qevban COMMAND [OPTIONS] ARGUMENTS"},
-                    HelpCase{{"help"}, "Usage: qevban COMMAND [OPTIONS] ARGUMENTS"},
-                    HelpCase{{"help", "find"}, "Usage: qevban find [--kind list|log] FILE TEXT"},
-                    HelpCase{{"show", "--help"}, "Usage: qevban show [--json] [--kind list|log] FILE"},
-                    // --help wins over missing operands and unknown options.
-                    HelpCase{{"purge", "--bogus", "-h"},
-                             "Usage: qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]"},
-                    HelpCase{{"rewrite", "--help"}, "Usage: qevban rewrite [--kind list|log] IN OUT"},
-                    HelpCase{{"export", "x.log", "--help"},
-                             "Usage: qevban export [--kind list|log] FILE [--output OUT]"},
-                    HelpCase{{"import", "--help"}, "Usage: qevban import [--kind list|log] CSV OUT"}));
+    testing::Values(
+        HelpCase{{"--help"}, "Usage: qevban COMMAND [OPTIONS] ARGUMENTS"},
+        HelpCase{{"help"}, "Usage: qevban COMMAND [OPTIONS] ARGUMENTS"},
+        HelpCase{{"help", "find"}, "Usage: qevban find [--kind list|log] FILE TEXT"},
+        HelpCase{{"show", "--help"}, "Usage: qevban show [--json | --json-lines [--now SECONDS]] [--kind list|log]"},
+        // --help wins over missing operands and unknown options.
+        HelpCase{{"purge", "--bogus", "-h"},
+                 "Usage: qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]"},
+        HelpCase{{"rewrite", "--help"}, "Usage: qevban rewrite [--kind list|log] IN OUT"},
+        HelpCase{{"export", "x.log", "--help"}, "Usage: qevban export [--kind list|log] FILE [--output OUT] [--utc]"},
+        HelpCase{{"import", "--help"}, "Usage: qevban import [--encoding utf-8|cp1251] [--kind list|log] CSV OUT"}));
 
 TEST(HelpTest, MentionsEveryCommand) {
     const std::string help = RunCli({"--help"}).out;
@@ -57,12 +57,15 @@ TEST(HelpTest, AlignsTheSummariesOfTheCommands) {
     const std::string help = RunCli({"--help"}).out;
     const std::string under(33, ' ');
     for (const std::string& lines : std::vector<std::string>{
-             "\nCommands:\n  show [--json [--now SECONDS]] FILE\n" + under + "print the table as TSV (or JSON)\n",
+             "\nCommands:\n  show [--json | --json-lines [--now SECONDS]] FILE\n" + under +
+                 "print the table as TSV (or JSON)\n",
              "\n  rewrite IN OUT                 load IN and write its table to OUT\n",
              "\n  ban FILE ID --for DURATION [--name TEXT] [--ip TEXT] [--reason TEXT]\n"
              "      [--admin TEXT] [--now SECONDS] [--dry-run] [--output OUT]\n" +
                  under + "add a ban for ID\n",
-             under + "remove every row of ID\n\nRun 'qevban COMMAND --help' for the details of a command.",
+             "\n  unban FILE ID [--now SECONDS] [--dry-run] [--output OUT]\n"
+             "      [--archive ARCHIVE]        remove every row of ID\n\nRun 'qevban COMMAND --help' for the details "
+             "of a command.",
          })
         EXPECT_THAT(help, HasSubstr(lines));
 }
