@@ -39,6 +39,7 @@
 #include "purge_old_entries.h"
 #include "report_list_view.h"
 #include "row_undo_commands.h"
+#include "tracked_row.h"
 
 #ifndef QEV_VERSION
 #define QEV_VERSION "0"
@@ -192,6 +193,9 @@ TForm1::TForm1(Platform& platform, QWidget* parent)
         connect(filter_, signal, this, &TForm1::UpdateStatusInfo);
     connect(filter_, &QAbstractItemModel::modelReset, this, &TForm1::UpdateStatusInfo);
     connect(filter_, &QAbstractItemModel::layoutChanged, this, &TForm1::UpdateStatusInfo);
+    // Before the list's selection model hears of it (connected later, by setModel).
+    connect(filter_, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TForm1::FilterAboutToMove);
+    connect(filter_, &QAbstractItemModel::layoutAboutToBeChanged, this, &TForm1::FilterAboutToMove);
 
     connect(model_.get(), &BanTableModel::ColumnWidthsChanged, this, &TForm1::ApplyColumnWidths);
     connect(model_.get(), &BanTableModel::RowsSettled, this, &TForm1::ApplySelectionToView);
@@ -342,7 +346,10 @@ bool TForm1::Command(F&& command) {
         lastResult_.clear();
         UpdateStatusInfo();
     }
-    return Guarded(std::forward<F>(command));
+    const bool done = Guarded(std::forward<F>(command));
+    // The counts follow whatever the command changed.
+    UpdateStatusInfo();
+    return done;
 }
 
 template <typename F>
@@ -526,10 +533,27 @@ void TForm1::ApplySelectionToView() {
 }
 
 void TForm1::TakeSelectionFromView() {
-    if (syncingSelection_ || model_->Changing()) return;
+    if (syncingSelection_ || filterMoving_ > 0 || model_->Changing()) return;
     const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
     const int row = rows.isEmpty() ? -1 : TableRow(rows.first().row());
     if (row != table_.Selected()) table_.SetItemIndex(row);
+}
+
+void TForm1::FilterAboutToMove() {
+    ++filterMoving_;
+}
+
+void TForm1::FilterMoved() {
+    if (filterMoving_ == 0 || --filterMoving_ > 0) return;
+    if (table_.Selected() >= 0 && VisibleSelectedRow() < 0)
+        table_.SetItemIndex(-1);
+    else
+        ApplySelectionToView();
+}
+
+int TForm1::VisibleSelectedRow() const {
+    const int row = table_.Selected();
+    return row >= 0 && ViewRow(row) >= 0 ? row : -1;
 }
 
 void TForm1::UpdateStatusInfo() {
@@ -553,6 +577,12 @@ void TForm1::Hideexpired1Click() {
         if (Hideexpired1->isChecked()) {
             filter_->Follow(model_.get());
             ListView1->setModel(filter_);
+            // After the new selection model's own connections, so that it has
+            // settled when FilterMoved runs.
+            disconnect(filter_, &QAbstractItemModel::rowsRemoved, this, &TForm1::FilterMoved);
+            disconnect(filter_, &QAbstractItemModel::layoutChanged, this, &TForm1::FilterMoved);
+            connect(filter_, &QAbstractItemModel::rowsRemoved, this, &TForm1::FilterMoved);
+            connect(filter_, &QAbstractItemModel::layoutChanged, this, &TForm1::FilterMoved);
         } else {
             ListView1->setModel(model_.get());
             filter_->Follow(nullptr);
@@ -561,6 +591,7 @@ void TForm1::Hideexpired1Click() {
         connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &TForm1::TakeSelectionFromView);
         ApplyColumnWidths();
+        if (VisibleSelectedRow() < 0) table_.SetItemIndex(-1);
         ApplySelectionToView();
         UpdateStatusInfo();
     });
@@ -632,23 +663,23 @@ void TForm1::BitBtn4Click() {
 
 // ---- Row commands -------------------------------------------------------
 
-bool TForm1::EditSelectedRow(BanRow* before) {
-    const int row = table_.Selected();
-    if (row < 0) return false;
-    if (before) *before = table_.Item(row);
+int TForm1::EditRow(int row) {
     // Raised even when the edit is then cancelled.
     Modified = true;
     form2_->FillFromRow(row);
     form2_->MoveToCursor(platform_.CursorPos());
     form2_->exec();
-    return before && row < table_.ItemsCount() && !(table_.Item(row) == *before);
+    return form2_->EditPending == 0 ? form2_->EditedRow() : -1;
 }
 
 void TForm1::ListView1DblClick() {
     Command([this] {
-        const int row = table_.Selected();
-        BanRow before;
-        if (EditSelectedRow(&before)) undoStack_->push(new EditRowCommand(table_, row, before, table_.Item(row)));
+        const int row = VisibleSelectedRow();
+        if (row < 0) return;
+        const BanRow before = table_.Item(row);
+        const int written = EditRow(row);
+        if (written >= 0 && !(table_.Item(written) == before))
+            undoStack_->push(new EditRowCommand(table_, written, before, table_.Item(written)));
     });
 }
 
@@ -658,7 +689,7 @@ void TForm1::N1Click() {
 
 void TForm1::N2Click() {
     Command([this] {
-        const int row = table_.Selected();
+        const int row = VisibleSelectedRow();
         if (row < 0) return;
         undoStack_->push(new DeleteRowCommand(table_, row));
         Modified = true;
@@ -669,16 +700,17 @@ void TForm1::N3Click() {
     Command([this] {
         BanRow row;
         for (int i = 1; i < table_.ColumnsCount(); ++i) row.SubItemsAdd(std::string());
-        const int at = table_.ItemsAdd(std::move(row));
-        table_.SetItemIndex(at);
+        const TrackedRow added(table_, table_.ItemsAdd(std::move(row)));
+        table_.SetItemIndex(added.Row());
         // Should the editor fail to open, the new row counts as not confirmed.
         form2_->EditPending = 1;
-        Guarded([this] { EditSelectedRow(nullptr); });
-        if (form2_->EditPending == 1) {
+        int written = -1;
+        Guarded([this, &added, &written] { written = EditRow(added.Row()); });
+        if (written < 0) {
             // Not confirmed: the new row goes again.
-            if (table_.Selected() >= 0) table_.Delete(table_.Selected());
+            if (added.Row() >= 0) table_.Delete(added.Row());
         } else {
-            undoStack_->push(new AddRowCommand(table_, at, table_.Item(at)));
+            undoStack_->push(new AddRowCommand(table_, written, table_.Item(written)));
             ListView1->ScrollToBottom();
         }
     });

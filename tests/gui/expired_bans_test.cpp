@@ -27,12 +27,6 @@ bool Muted(const QAbstractItemModel& model, int row) {
     return model.data(model.index(row, 0), Qt::ForegroundRole).isValid();
 }
 
-// The judging time is `now`, as the timer would set it.
-void JudgeAt(EditorWindowTest& t, BanTime now) {
-    t.form->Now = [now] { return now; };
-    QMetaObject::invokeMethod(t.form->JudgingTimer, "timeout");
-}
-
 const BanTime kNow = ParseBanTime("12 Dec 2025 10:00");
 
 TEST_F(ExpiredBansTest, EndedRowsAreMutedByTheRulesOfDeleteOld) {
