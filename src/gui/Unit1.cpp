@@ -31,6 +31,7 @@
 #include "Unit2.h"
 #include "ban_file.h"
 #include "ban_table_model.h"
+#include "busy_cursor.h"
 #include "expired_rows_filter.h"
 #include "platform/cell_text.h"
 #include "platform/exception_text.h"
@@ -368,6 +369,7 @@ bool TForm1::Guarded(F&& command) {
 // ---- File commands ------------------------------------------------------
 
 bool TForm1::OpenFile(const QString& path) {
+    const BusyCursor busy;
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     const std::filesystem::path fsPath = FsPath(fullPath);
     LoadReport report;
@@ -434,7 +436,11 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::BitBtn2Click() {
-    Command([this] { SaveToCurrentPath(); });
+    Command([this] {
+        const BusyCursor busy;
+        // Undo and redo back to this state leave nothing unsaved.
+        if (SaveToCurrentPath()) undoStack_->setClean();
+    });
 }
 
 bool TForm1::SaveToCurrentPath() {
@@ -450,7 +456,7 @@ bool TForm1::SaveToCurrentPath() {
     const std::filesystem::path path = FsPath(currentPath_);
     // Lines a server appended since the Open would be lost: the user decides.
     if (IdentifyFile(path) != knownFile_ &&
-        platform_.MessageBox(this, kChangedOnDisk, kApplicationTitle, QuestionButtons::YesNo) != Answer::Yes)
+        platform_.MessageBox(this, kChangedOnDisk, kApplicationTitle, QuestionButtons::YesNoDefaultNo) != Answer::Yes)
         return false;
     if (auto error = SaveBanFile(table_, path)) {
         error->path = QDir::toNativeSeparators(currentPath_).toStdString();
@@ -485,7 +491,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::BitBtn5Click() {
     Command([this] {
         platform_.ShowMessage(this, QStringLiteral("QEV Ban List Editor %1 \r\n"
-                                                   "Правка списков банов QEV (qev_ban.dat, qev_ban.log)/"
+                                                   "Правка списков банов QEV (qev_ban.dat, qev_ban.log)/\r\n"
                                                    "Edits QEV ban files (qev_ban.dat, qev_ban.log)")
                                         .arg(QLatin1String(QEV_VERSION)));
     });
@@ -573,6 +579,7 @@ void TForm1::JudgingTimerTimer() {
 
 void TForm1::Hideexpired1Click() {
     Command([this] {
+        const BusyCursor busy;
         QItemSelectionModel* old = ListView1->selectionModel();
         if (Hideexpired1->isChecked()) {
             filter_->Follow(model_.get());
@@ -719,6 +726,7 @@ void TForm1::N3Click() {
 void TForm1::Deleteold1Click() {
     Command([this] {
         if (platform_.MessageBox(this, kAreYouSure, kDelOldCaption, QuestionButtons::OkCancel) != Answer::Ok) return;
+        const BusyCursor busy;
         const int before = table_.ItemsCount();
         auto command = std::make_unique<DeleteOldCommand>(table_, OldEntryFlags(table_, Now()));
         const int removed = command->RemovedCount();
@@ -734,7 +742,7 @@ void TForm1::Undo1Click() {
     Command([this] {
         if (!undoStack_->canUndo()) return;
         undoStack_->undo();
-        Modified = true;
+        UndoneOrRedone();
     });
 }
 
@@ -742,8 +750,15 @@ void TForm1::Redo1Click() {
     Command([this] {
         if (!undoStack_->canRedo()) return;
         undoStack_->redo();
-        Modified = true;
+        UndoneOrRedone();
     });
+}
+
+void TForm1::UndoneOrRedone() {
+    // Back at the state last opened or saved, nothing is unsaved.
+    Modified = !undoStack_->isClean();
+    const int row = VisibleSelectedRow();
+    if (row >= 0) ListView1->scrollTo(ListView1->model()->index(ViewRow(row), 0));
 }
 
 }  // namespace qev

@@ -38,6 +38,15 @@ bool IsBanTimeColumn(int columns, int column) {
     return false;
 }
 
+// Whether the row's time cell (ban list: the ban end; ban log: the date)
+// names no time; Delete old takes such a date as the time -1.
+bool TimeUnreadable(const BanTable& table, int rowIndex) {
+    const int columns = table.ColumnsCount();
+    const int cell = columns == layout::kBanListColumns ? 1 : columns == layout::kBanLogColumns ? 2 : 0;
+    const BanRow& row = table.Item(rowIndex);
+    return cell > 0 && cell < row.CellCount() && ParseBanTime(row.Cell(cell)) == -1;
+}
+
 }  // namespace
 
 BanTableModel::BanTableModel(BanTable& table, QObject* parent)
@@ -84,6 +93,7 @@ QString BanTableModel::BanEndTip(int row) const {
     const auto end = BanEndOfRow(table_, row);
     if (!end) return {};
     if (end->noLength) return QStringLiteral("истёк: срок 0/ended: length 0");
+    if (TimeUnreadable(table_, row)) return QStringLiteral("дата не читается/date unreadable");
     if (end->end <= 0) return QStringLiteral("истёк/ended");
     if (end->EndedBefore(now_)) return QStringLiteral("истёк/ended %1 ago").arg(Roughly(now_ - end->end));
     const QString until =

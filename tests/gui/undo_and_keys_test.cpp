@@ -45,7 +45,8 @@ public:
 using UndoKeysTest = ActiveWindowTest;
 
 // One user action is one step: Ctrl+Z brings the table back exactly, each
-// redo key does the action again, and both raise Modified.
+// redo key does the action again; Modified is lowered back at the opened
+// state and raised away from it.
 TEST_F(UndoKeysTest, EachRowCommandUndoesAndRedoesAsOneStep) {
     struct Case {
         const char* name;
@@ -100,7 +101,7 @@ TEST_F(UndoKeysTest, EachRowCommandUndoesAndRedoesAsOneStep) {
             form->Modified = false;
             Press(*this, s.key);
             EXPECT_EQ(AllRows(), s.undone ? before : after) << QKeySequence(s.key).toString().toStdString();
-            EXPECT_TRUE(form->Modified);
+            EXPECT_EQ(form->Modified, !s.undone);
         }
         EXPECT_EQ(form->Model().rowCount(), static_cast<int>(after.size()));
         EXPECT_TRUE(platform.shown.size() <= 1u);  // only Delete old's question
@@ -162,7 +163,8 @@ TEST_F(UndoTest, MenuItemsFollowTheStackAndOpenClearsIt) {
     expect({true, false});
     form->Undo1->trigger();
 
-    platform.answers = {Answer::No};
+    // Back at the opened state: no save question.
+    EXPECT_FALSE(form->Modified);
     OpenLog({LogRow("x", "1", kFuture)});
     expect({false, false});
     form->Undo1->trigger();
