@@ -381,7 +381,6 @@ bool TForm1::OpenFile(const QString& path) {
     // Another file: nothing of the last one can be undone.
     undoStack_->clear();
     model_->SetJudgingTime(Now());
-    if (ListView1->model() == filter_) filter_->Refilter();
     UpdateStatusInfo();
     currentPath_ = fullPath;
     // The file as it was when it was read: a Save notices another program's
@@ -571,8 +570,8 @@ void TForm1::UpdateStatusInfo() {
 
 void TForm1::JudgingTimerTimer() {
     Guarded([this] {
+        // Hidden rows follow from the rows whose state changed.
         model_->SetJudgingTime(Now());
-        if (ListView1->model() == filter_) filter_->Refilter();
         UpdateStatusInfo();
     });
 }

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include "ban_end.h"
 #include "ban_file_layout.h"
@@ -85,6 +86,7 @@ QVariant BanTableModel::data(const QModelIndex& index, int role) const {
 }
 
 bool BanTableModel::Ended(int row) const {
+    if (order_.Built()) return order_.Ended(row, now_);
     const auto end = BanEndOfRow(table_, row);
     return end && end->EndedBefore(now_);
 }
@@ -102,10 +104,42 @@ QString BanTableModel::BanEndTip(int row) const {
 }
 
 void BanTableModel::SetJudgingTime(BanTime now) {
-    now_ = now;
+    const BanTime before = std::exchange(now_, now);
     if (table_.ItemsCount() == 0 || table_.ColumnsCount() == 0) return;
+    if (order_.Built()) {
+        // Tooltips are made when asked; only the rows that turned ended or
+        // running change colour, and only they may change the filter's mind.
+        EmitRowsChanged(order_.Flipped(before, now));
+        return;
+    }
     emit dataChanged(index(0, 0), index(table_.ItemsCount() - 1, table_.ColumnsCount() - 1),
                      {Qt::ForegroundRole, Qt::ToolTipRole});
+}
+
+void BanTableModel::EmitRowsChanged(const std::vector<int>& rows) {
+    if (rows.empty()) return;
+    const int lastColumn = table_.ColumnsCount() - 1;
+    // A proxy rebuilds its mapping once per signal: a few ranges, or one
+    // span over them all.
+    constexpr std::size_t kMostRanges = 16;
+    if (rows.size() > kMostRanges) {
+        emit dataChanged(index(rows.front(), 0), index(rows.back(), lastColumn));
+        return;
+    }
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+        emit dataChanged(index(rows[i], 0), index(rows[j], lastColumn));
+        i = j + 1;
+    }
+}
+
+void BanTableModel::KeepEndOrder(bool keep) {
+    if (keep == order_.Built()) return;
+    if (keep)
+        order_.Build(table_);
+    else
+        order_.Clear();
 }
 
 QVariant BanTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -124,7 +158,8 @@ void BanTableModel::RowsAboutToBeInserted(int first, int last) {
     beginInsertRows({}, first, last);
 }
 
-void BanTableModel::RowsInserted(int, int) {
+void BanTableModel::RowsInserted(int first, int last) {
+    if (order_.Built()) order_.Inserted(table_, first, last);
     endInsertRows();
     changing_ = false;
     emit RowsSettled();
@@ -135,13 +170,15 @@ void BanTableModel::RowsAboutToBeRemoved(int first, int last) {
     beginRemoveRows({}, first, last);
 }
 
-void BanTableModel::RowsRemoved(int, int) {
+void BanTableModel::RowsRemoved(int first, int last) {
+    if (order_.Built()) order_.Removed(first, last);
     endRemoveRows();
     changing_ = false;
     emit RowsSettled();
 }
 
 void BanTableModel::RowChanged(int row, int firstCell, int lastCell) {
+    if (order_.Built()) order_.Changed(table_, row);
     const int columns = table_.ColumnsCount();
     // Cells past the last column are not shown.
     if (firstCell >= columns) return;
@@ -154,6 +191,7 @@ void BanTableModel::AboutToReset() {
 }
 
 void BanTableModel::Reset() {
+    if (order_.Built()) order_.Build(table_);
     endResetModel();
     changing_ = false;
     emit ColumnWidthsChanged();

@@ -1,21 +1,18 @@
 #include "expired_rows_filter.h"
 
 #include "ban_table_model.h"
-#include "ban_time.h"
 
 namespace qev {
 
 ExpiredRowsFilter::ExpiredRowsFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
 
 void ExpiredRowsFilter::Follow(BanTableModel* model) {
-    const LocalZoneScope zone;
+    if (model_ && model_ != model) model_->KeepEndOrder(false);
+    // Judging every row once here; from then on the model tells of the rows
+    // whose state changes.
+    if (model) model->KeepEndOrder(true);
     model_ = model;
     setSourceModel(model);
-}
-
-void ExpiredRowsFilter::Refilter() {
-    const LocalZoneScope zone;
-    invalidateRowsFilter();
 }
 
 int ExpiredRowsFilter::HiddenCount() const {
