@@ -197,17 +197,21 @@ int HideExpiredSide(qev::TForm1& form, const fs::path& path) {
     std::printf("window idle tick                 %8.3f ms  goal: under 10 ms; worst of %d %.3f ms\n", sum / kTicks,
                 kTicks, worst);
 
-    // A thousand bans, spread over the table, end within the next tick.
-    const int step = std::max(1, form.Table().ItemsCount() / 1000);
-    for (int row = 1; row < form.Table().ItemsCount(); row += step) {
-        form.Table().SubItemsPut(row, 1, qev::BanTimeToText(idle));
-        form.Table().SubItemsPut(row, 2, "60");
+    // 10, then 1,000 bans, spread over the table, end within one tick.
+    qev::BanTime day = idle;
+    for (const int bans : {10, 1000}) {
+        day += 24 * 3600;
+        const int step = std::max(1, form.Table().ItemsCount() / bans);
+        for (int row = step / 2; row < form.Table().ItemsCount(); row += step) {
+            form.Table().SubItemsPut(row, 1, qev::BanTimeToText(day));
+            form.Table().SubItemsPut(row, 2, "60");
+        }
+        TickMs(form, day + 600);
+        const int shown = form.ListView1->model()->rowCount();
+        const double ending = TickMs(form, day + 3600 + 60);
+        const int left = form.ListView1->model()->rowCount();
+        std::printf("window tick ending %5d bans     %8.3f ms  shown %d -> %d\n", shown - left, ending, shown, left);
     }
-    TickMs(form, idle + 600);
-    const int shown = form.ListView1->model()->rowCount();
-    const double ending = TickMs(form, idle + 3600 + 60);
-    std::printf("window tick ending %5d bans     %8.3f ms  shown %d -> %d\n",
-                shown - form.ListView1->model()->rowCount(), ending, shown, form.ListView1->model()->rowCount());
     form.Modified = false;
     return 0;
 }

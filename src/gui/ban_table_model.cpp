@@ -118,14 +118,14 @@ void BanTableModel::SetJudgingTime(BanTime now) {
 
 void BanTableModel::EmitRowsChanged(const std::vector<int>& rows) {
     if (rows.empty()) return;
-    const int lastColumn = table_.ColumnsCount() - 1;
-    // A proxy rebuilds its mapping once per signal: a few ranges, or one
-    // span over them all.
+    // A proxy and the list's row header take each signal in a time that
+    // grows with the table: a few ranges, or one signal for them all.
     constexpr std::size_t kMostRanges = 16;
     if (rows.size() > kMostRanges) {
-        emit dataChanged(index(rows.front(), 0), index(rows.back(), lastColumn));
+        emit RowsJudgedAgain();
         return;
     }
+    const int lastColumn = table_.ColumnsCount() - 1;
     for (std::size_t i = 0; i < rows.size();) {
         std::size_t j = i;
         while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;

@@ -55,6 +55,10 @@ signals:
     void RowsSettled();
     void ColumnWidthsChanged();
     void SelectedRowChanged(int row);
+    // Many rows turned ended or running at once while the rows' ends are
+    // kept in order: a filter on Ended judges every row again, and views
+    // repaint.
+    void RowsJudgedAgain();
 
 private:
     void RowsAboutToBeInserted(int first, int last) override;

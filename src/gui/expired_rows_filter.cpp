@@ -7,10 +7,17 @@ namespace qev {
 ExpiredRowsFilter::ExpiredRowsFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
 
 void ExpiredRowsFilter::Follow(BanTableModel* model) {
-    if (model_ && model_ != model) model_->KeepEndOrder(false);
+    if (model_ && model_ != model) {
+        model_->KeepEndOrder(false);
+        disconnect(model_, &BanTableModel::RowsJudgedAgain, this, nullptr);
+    }
     // Judging every row once here; from then on the model tells of the rows
-    // whose state changes.
-    if (model) model->KeepEndOrder(true);
+    // whose state changes, or, for many, asks for one new judgement of all,
+    // a single layout change instead of one removal per row.
+    if (model) {
+        model->KeepEndOrder(true);
+        connect(model, &BanTableModel::RowsJudgedAgain, this, &ExpiredRowsFilter::invalidate, Qt::UniqueConnection);
+    }
     model_ = model;
     setSourceModel(model);
 }
