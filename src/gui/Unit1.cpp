@@ -550,10 +550,13 @@ void TForm1::FilterAboutToMove() {
 
 void TForm1::FilterMoved() {
     if (filterMoving_ == 0 || --filterMoving_ > 0) return;
-    if (table_.Selected() >= 0 && VisibleSelectedRow() < 0)
-        table_.SetItemIndex(-1);
-    else
-        ApplySelectionToView();
+    if (!DropHiddenSelection()) ApplySelectionToView();
+}
+
+bool TForm1::DropHiddenSelection() {
+    if (table_.Selected() < 0 || VisibleSelectedRow() >= 0) return false;
+    table_.SetItemIndex(-1);
+    return true;
 }
 
 int TForm1::VisibleSelectedRow() const {
@@ -597,8 +600,7 @@ void TForm1::Hideexpired1Click() {
         connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &TForm1::TakeSelectionFromView);
         ApplyColumnWidths();
-        if (VisibleSelectedRow() < 0) table_.SetItemIndex(-1);
-        ApplySelectionToView();
+        if (!DropHiddenSelection()) ApplySelectionToView();
         UpdateStatusInfo();
     });
 }
@@ -756,6 +758,7 @@ void TForm1::Redo1Click() {
 void TForm1::UndoneOrRedone() {
     // Back at the state last opened or saved, nothing is unsaved.
     Modified = !undoStack_->isClean();
+    DropHiddenSelection();
     const int row = VisibleSelectedRow();
     if (row >= 0) ListView1->scrollTo(ListView1->model()->index(ViewRow(row), 0));
 }

@@ -161,9 +161,11 @@ private:
     // say nothing of the user's choice; afterwards a selected row that went
     // out of sight is no longer selected.
     void FilterAboutToMove();
+    void FilterMoved();
+    // Unselects a selected row the list does not show; true when it did.
+    bool DropHiddenSelection();
     // After an undo or redo: Modified from the stack, the changed row in view.
     void UndoneOrRedone();
-    void FilterMoved();
     // Find and Next skip the rows that the list does not show.
     RowSearch::Result SkipHiddenHits(RowSearch::Result result, const RowSearch& before);
     void UpdateStatusInfo();

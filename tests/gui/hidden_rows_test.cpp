@@ -106,6 +106,14 @@ TEST_F(HiddenRowsTest, CommandsActOnlyOnASelectedRowThatShows) {
              t.ClickRow(1);
              t.form->Hideexpired1->trigger();
          }},
+        {"brought back hidden by undo",
+         [](EditorWindowTest& t) {
+             t.form->Hideexpired1->trigger();
+             t.ClickRow(1);
+             t.form->N2->trigger();
+             JudgeAt(t, kNow + 120);
+             t.form->Undo1->trigger();
+         }},
         {"selected while hidden",
          [](EditorWindowTest& t) {
              JudgeAt(t, kNow + 120);
