@@ -212,6 +212,12 @@ int HideExpiredSide(qev::TForm1& form, const fs::path& path) {
         const int left = form.ListView1->model()->rowCount();
         std::printf("window tick ending %5d bans     %8.3f ms  shown %d -> %d\n", shown - left, ending, shown, left);
     }
+
+    start = Clock::now();
+    if (!form.OpenFile(QString::fromStdString(path.string()))) return 1;
+    form.grab();
+    std::printf("window reopen with Hide expired  %8.3f s   shown %d\n", Since(start),
+                form.ListView1->model()->rowCount());
     form.Modified = false;
     return 0;
 }

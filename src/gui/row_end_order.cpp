@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "ban_end.h"
 
@@ -17,15 +18,17 @@ BanTime RowEndOrder::KeyOfRow(const BanTable& table, int row) {
 void RowEndOrder::Build(const BanTable& table) {
     const LocalZoneScope zone;
     const auto n = static_cast<std::size_t>(table.ItemsCount());
+    // Sorted as (key, row) pairs side by side: a million rows sort several
+    // times faster than positions compared through their keys.
+    std::vector<std::pair<BanTime, int>> sorted(n);
     keys_.resize(n);
-    order_.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         keys_[i] = KeyOfRow(table, static_cast<int>(i));
-        order_[i] = static_cast<int>(i);
+        sorted[i] = {keys_[i], static_cast<int>(i)};
     }
-    std::stable_sort(order_.begin(), order_.end(), [this](int a, int b) {
-        return keys_[static_cast<std::size_t>(a)] < keys_[static_cast<std::size_t>(b)];
-    });
+    std::sort(sorted.begin(), sorted.end());
+    order_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) order_[i] = sorted[i].second;
     built_ = true;
 }
 
