@@ -80,7 +80,8 @@ public:
     QTimer* JudgingTimer;       // moves the judging time of expired bans on
 
     // Unsaved changes: raised when the editor opens and when rows are
-    // deleted, lowered by a successful Open or Save.
+    // deleted, lowered by a successful Open or Save; after an undo or redo,
+    // raised unless the table is back at the state last opened or saved.
     bool Modified = false;
 
     // The current time for Delete old and for judging which bans have ended.
