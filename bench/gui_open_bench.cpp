@@ -197,9 +197,9 @@ int HideExpiredSide(qev::TForm1& form, const fs::path& path) {
     std::printf("window idle tick                 %8.3f ms  goal: under 10 ms; worst of %d %.3f ms\n", sum / kTicks,
                 kTicks, worst);
 
-    // 10, then 1,000 bans, spread over the table, end within one tick.
+    // 1, 10, then 1,000 bans, spread over the table, end within one tick.
     qev::BanTime day = idle;
-    for (const int bans : {10, 1000}) {
+    for (const int bans : {1, 10, 1000}) {
         day += 24 * 3600;
         const int step = std::max(1, form.Table().ItemsCount() / bans);
         for (int row = step / 2; row < form.Table().ItemsCount(); row += step) {

@@ -120,7 +120,7 @@ void BanTableModel::EmitRowsChanged(const std::vector<int>& rows) {
     if (rows.empty()) return;
     // A proxy and the list's row header take each signal in a time that
     // grows with the table: a few ranges, or one signal for them all.
-    constexpr std::size_t kMostRanges = 16;
+    constexpr std::size_t kMostRanges = 4;
     if (rows.size() > kMostRanges) {
         emit RowsJudgedAgain();
         return;

@@ -26,7 +26,8 @@ void RowEndOrder::Build(const BanTable& table) {
         keys_[i] = KeyOfRow(table, static_cast<int>(i));
         sorted[i] = {keys_[i], static_cast<int>(i)};
     }
-    std::sort(sorted.begin(), sorted.end());
+    // Rows of equal keys may come in any order.
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     order_.resize(n);
     for (std::size_t i = 0; i < n; ++i) order_[i] = sorted[i].second;
     built_ = true;
