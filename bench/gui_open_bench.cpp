@@ -3,8 +3,10 @@
 // first painted rows beside the core's own load of the same file, the time of
 // Delete on row 0, of Find reaching the last row, of Delete old and of its
 // undo, and the peak memory of the window beside the core's. Each side runs in
-// a child process of its own so that its peak resident size is its own. Prints
-// figures; sets no limits.
+// a child process of its own so that its peak resident size is its own. With
+// Hide expired: the time to turn it on beside the core's load, an idle timer
+// tick, and a tick at which a thousand bans end, each beside its goal.
+// Prints figures; sets no limits.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,9 +22,13 @@
 #include <functional>
 #include <string>
 
+#include <QAction>
+#include <algorithm>
+
 #include "Unit1.h"
 #include "ban_file.h"
 #include "ban_table.h"
+#include "ban_time.h"
 #include "platform/platform.h"
 #include "report_list_view.h"
 
@@ -97,7 +103,6 @@ int InWindow(int argc, char** argv, const std::function<int(qev::TForm1&, QuietP
 }
 
 int WindowSide(qev::TForm1& form, QuietPlatform& platform, const fs::path& path) {
-
     auto start = Clock::now();
     if (!form.OpenFile(QString::fromStdString(path.string()))) return 1;
     // Paint the window once, rows included, as the screen would show it.
@@ -153,6 +158,70 @@ int ReopenSide(qev::TForm1& form, const fs::path& path) {
     return 0;
 }
 
+// One judging tick of the window's timer at `now`, in milliseconds.
+double TickMs(qev::TForm1& form, qev::BanTime now) {
+    form.Now = [now] { return now; };
+    const auto start = Clock::now();
+    form.JudgingTimerTimer();
+    return Since(start) * 1000.0;
+}
+
+// Hide expired on a freshly opened file, then the timer's ticks.
+int HideExpiredSide(qev::TForm1& form, const fs::path& path) {
+    double coreLoad = 0;
+    {
+        qev::BanTable table;
+        const auto start = Clock::now();
+        if (qev::LoadBanFile(path, 688, table)) return 1;
+        coreLoad = Since(start);
+    }
+    if (!form.OpenFile(QString::fromStdString(path.string()))) return 1;
+    form.grab();
+    auto start = Clock::now();
+    form.Hideexpired1->trigger();
+    form.grab();
+    const double on = Since(start);
+    std::printf("window Hide expired on           %8.3f s   goal: at most the core load, %.3f s; shown %d of %d\n", on,
+                coreLoad, form.ListView1->model()->rowCount(), form.Table().ItemsCount());
+
+    // No ban of the file ends in 2030: every tick there is idle.
+    const qev::BanTime idle = qev::ParseBanTime("01 Jan 2030 00:00");
+    TickMs(form, idle);
+    double worst = 0, sum = 0;
+    constexpr int kTicks = 20;
+    for (int i = 1; i <= kTicks; ++i) {
+        const double ms = TickMs(form, idle + 30 * i);
+        worst = std::max(worst, ms);
+        sum += ms;
+    }
+    std::printf("window idle tick                 %8.3f ms  goal: under 10 ms; worst of %d %.3f ms\n", sum / kTicks,
+                kTicks, worst);
+
+    // 1, 10, then 1,000 bans, spread over the table, end within one tick.
+    qev::BanTime day = idle;
+    for (const int bans : {1, 10, 1000}) {
+        day += 24 * 3600;
+        const int step = std::max(1, form.Table().ItemsCount() / bans);
+        for (int row = step / 2; row < form.Table().ItemsCount(); row += step) {
+            form.Table().SubItemsPut(row, 1, qev::BanTimeToText(day));
+            form.Table().SubItemsPut(row, 2, "60");
+        }
+        TickMs(form, day + 600);
+        const int shown = form.ListView1->model()->rowCount();
+        const double ending = TickMs(form, day + 3600 + 60);
+        const int left = form.ListView1->model()->rowCount();
+        std::printf("window tick ending %5d bans     %8.3f ms  shown %d -> %d\n", shown - left, ending, shown, left);
+    }
+
+    start = Clock::now();
+    if (!form.OpenFile(QString::fromStdString(path.string()))) return 1;
+    form.grab();
+    std::printf("window reopen with Hide expired  %8.3f s   shown %d\n", Since(start),
+                form.ListView1->model()->rowCount());
+    form.Modified = false;
+    return 0;
+}
+
 int RunChild(const std::function<int()>& side) {
     std::fflush(stdout);
     const pid_t pid = fork();
@@ -181,12 +250,13 @@ int main(int argc, char** argv) {
 
     int failed = RunChild([&] { return CoreSide(log); });
     failed |= RunChild([&] {
-        return InWindow(argc, argv, [&](qev::TForm1& form, QuietPlatform& platform) {
-            return WindowSide(form, platform, log);
-        });
+        return InWindow(argc, argv,
+                        [&](qev::TForm1& form, QuietPlatform& platform) { return WindowSide(form, platform, log); });
     });
+    failed |= RunChild(
+        [&] { return InWindow(argc, argv, [&](qev::TForm1& form, QuietPlatform&) { return ReopenSide(form, log); }); });
     failed |= RunChild([&] {
-        return InWindow(argc, argv, [&](qev::TForm1& form, QuietPlatform&) { return ReopenSide(form, log); });
+        return InWindow(argc, argv, [&](qev::TForm1& form, QuietPlatform&) { return HideExpiredSide(form, log); });
     });
     fs::remove_all(dir);
     return failed;

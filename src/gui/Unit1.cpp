@@ -31,6 +31,7 @@
 #include "Unit2.h"
 #include "ban_file.h"
 #include "ban_table_model.h"
+#include "busy_cursor.h"
 #include "expired_rows_filter.h"
 #include "opened_file.h"
 #include "platform/cell_text.h"
@@ -40,6 +41,7 @@
 #include "purge_old_entries.h"
 #include "report_list_view.h"
 #include "row_undo_commands.h"
+#include "tracked_row.h"
 
 #ifndef QEV_VERSION
 #define QEV_VERSION "0"
@@ -196,6 +198,9 @@ TForm1::TForm1(Platform& platform, QWidget* parent)
         connect(filter_, signal, this, &TForm1::UpdateStatusInfo);
     connect(filter_, &QAbstractItemModel::modelReset, this, &TForm1::UpdateStatusInfo);
     connect(filter_, &QAbstractItemModel::layoutChanged, this, &TForm1::UpdateStatusInfo);
+    // Before the list's selection model hears of it (connected later, by setModel).
+    connect(filter_, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TForm1::FilterAboutToMove);
+    connect(filter_, &QAbstractItemModel::layoutAboutToBeChanged, this, &TForm1::FilterAboutToMove);
 
     connect(model_.get(), &BanTableModel::ColumnWidthsChanged, this, &TForm1::ApplyColumnWidths);
     connect(model_.get(), &BanTableModel::RowsSettled, this, &TForm1::ApplySelectionToView);
@@ -346,7 +351,10 @@ bool TForm1::Command(F&& command) {
         lastResult_.clear();
         UpdateStatusInfo();
     }
-    return Guarded(std::forward<F>(command));
+    const bool done = Guarded(std::forward<F>(command));
+    // The counts follow whatever the command changed.
+    UpdateStatusInfo();
+    return done;
 }
 
 template <typename F>
@@ -365,6 +373,7 @@ bool TForm1::Guarded(F&& command) {
 // ---- File commands ------------------------------------------------------
 
 bool TForm1::OpenFile(const QString& path) {
+    const BusyCursor busy;
     const QString fullPath = QFileInfo(path).absoluteFilePath();
     const std::filesystem::path fsPath = FsPath(fullPath);
     LoadReport report;
@@ -376,7 +385,6 @@ bool TForm1::OpenFile(const QString& path) {
     // Another file: nothing of the last one can be undone.
     undoStack_->clear();
     model_->SetJudgingTime(Now());
-    if (ListView1->model() == filter_) filter_->Refilter();
     UpdateStatusInfo();
     currentPath_ = fullPath;
     // The file as it was when it was read: a Save notices another program's
@@ -431,7 +439,11 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::BitBtn2Click() {
-    Command([this] { SaveToCurrentPath(); });
+    Command([this] {
+        const BusyCursor busy;
+        // Undo and redo back to this state leave nothing unsaved.
+        if (SaveToCurrentPath()) undoStack_->setClean();
+    });
 }
 
 bool TForm1::SaveToCurrentPath() {
@@ -454,8 +466,8 @@ bool TForm1::SaveToCurrentPath() {
         // decides, and decides again if the file changes before it is
         // replaced.
         const auto seen = IdentifyFile(path);
-        if (seen != knownFile_ &&
-            platform_.MessageBox(this, kChangedOnDisk, kApplicationTitle, QuestionButtons::YesNo) != Answer::Yes)
+        if (seen != knownFile_ && platform_.MessageBox(this, kChangedOnDisk, kApplicationTitle,
+                                                       QuestionButtons::YesNoDefaultNo) != Answer::Yes)
             return false;
         bool changedAgain = false;
         SaveHooks hooks;
@@ -510,7 +522,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::BitBtn5Click() {
     Command([this] {
         platform_.ShowMessage(this, QStringLiteral("QEV Ban List Editor %1 \r\n"
-                                                   "Правка списков банов QEV (qev_ban.dat, qev_ban.log)/"
+                                                   "Правка списков банов QEV (qev_ban.dat, qev_ban.log)/\r\n"
                                                    "Edits QEV ban files (qev_ban.dat, qev_ban.log)")
                                         .arg(QLatin1String(QEV_VERSION)));
     });
@@ -558,10 +570,30 @@ void TForm1::ApplySelectionToView() {
 }
 
 void TForm1::TakeSelectionFromView() {
-    if (syncingSelection_ || model_->Changing()) return;
+    if (syncingSelection_ || filterMoving_ > 0 || model_->Changing()) return;
     const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
     const int row = rows.isEmpty() ? -1 : TableRow(rows.first().row());
     if (row != table_.Selected()) table_.SetItemIndex(row);
+}
+
+void TForm1::FilterAboutToMove() {
+    ++filterMoving_;
+}
+
+void TForm1::FilterMoved() {
+    if (filterMoving_ == 0 || --filterMoving_ > 0) return;
+    if (!DropHiddenSelection()) ApplySelectionToView();
+}
+
+bool TForm1::DropHiddenSelection() {
+    if (table_.Selected() < 0 || VisibleSelectedRow() >= 0) return false;
+    table_.SetItemIndex(-1);
+    return true;
+}
+
+int TForm1::VisibleSelectedRow() const {
+    const int row = table_.Selected();
+    return row >= 0 && ViewRow(row) >= 0 ? row : -1;
 }
 
 void TForm1::UpdateStatusInfo() {
@@ -573,18 +605,25 @@ void TForm1::UpdateStatusInfo() {
 
 void TForm1::JudgingTimerTimer() {
     Guarded([this] {
+        // Hidden rows follow from the rows whose state changed.
         model_->SetJudgingTime(Now());
-        if (ListView1->model() == filter_) filter_->Refilter();
         UpdateStatusInfo();
     });
 }
 
 void TForm1::Hideexpired1Click() {
     Command([this] {
+        const BusyCursor busy;
         QItemSelectionModel* old = ListView1->selectionModel();
         if (Hideexpired1->isChecked()) {
             filter_->Follow(model_.get());
             ListView1->setModel(filter_);
+            // After the new selection model's own connections, so that it has
+            // settled when FilterMoved runs.
+            disconnect(filter_, &QAbstractItemModel::rowsRemoved, this, &TForm1::FilterMoved);
+            disconnect(filter_, &QAbstractItemModel::layoutChanged, this, &TForm1::FilterMoved);
+            connect(filter_, &QAbstractItemModel::rowsRemoved, this, &TForm1::FilterMoved);
+            connect(filter_, &QAbstractItemModel::layoutChanged, this, &TForm1::FilterMoved);
         } else {
             ListView1->setModel(model_.get());
             filter_->Follow(nullptr);
@@ -593,7 +632,7 @@ void TForm1::Hideexpired1Click() {
         connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 &TForm1::TakeSelectionFromView);
         ApplyColumnWidths();
-        ApplySelectionToView();
+        if (!DropHiddenSelection()) ApplySelectionToView();
         UpdateStatusInfo();
     });
 }
@@ -664,23 +703,23 @@ void TForm1::BitBtn4Click() {
 
 // ---- Row commands -------------------------------------------------------
 
-bool TForm1::EditSelectedRow(BanRow* before) {
-    const int row = table_.Selected();
-    if (row < 0) return false;
-    if (before) *before = table_.Item(row);
+int TForm1::EditRow(int row) {
     // Raised even when the edit is then cancelled.
     Modified = true;
     form2_->FillFromRow(row);
     form2_->MoveToCursor(platform_.CursorPos());
     form2_->exec();
-    return before && row < table_.ItemsCount() && !(table_.Item(row) == *before);
+    return form2_->EditPending == 0 ? form2_->EditedRow() : -1;
 }
 
 void TForm1::ListView1DblClick() {
     Command([this] {
-        const int row = table_.Selected();
-        BanRow before;
-        if (EditSelectedRow(&before)) undoStack_->push(new EditRowCommand(table_, row, before, table_.Item(row)));
+        const int row = VisibleSelectedRow();
+        if (row < 0) return;
+        const BanRow before = table_.Item(row);
+        const int written = EditRow(row);
+        if (written >= 0 && !(table_.Item(written) == before))
+            undoStack_->push(new EditRowCommand(table_, written, before, table_.Item(written)));
     });
 }
 
@@ -690,7 +729,7 @@ void TForm1::N1Click() {
 
 void TForm1::N2Click() {
     Command([this] {
-        const int row = table_.Selected();
+        const int row = VisibleSelectedRow();
         if (row < 0) return;
         undoStack_->push(new DeleteRowCommand(table_, row));
         Modified = true;
@@ -701,16 +740,17 @@ void TForm1::N3Click() {
     Command([this] {
         BanRow row;
         for (int i = 1; i < table_.ColumnsCount(); ++i) row.SubItemsAdd(std::string());
-        const int at = table_.ItemsAdd(std::move(row));
-        table_.SetItemIndex(at);
+        const TrackedRow added(table_, table_.ItemsAdd(std::move(row)));
+        table_.SetItemIndex(added.Row());
         // Should the editor fail to open, the new row counts as not confirmed.
         form2_->EditPending = 1;
-        Guarded([this] { EditSelectedRow(nullptr); });
-        if (form2_->EditPending == 1) {
+        int written = -1;
+        Guarded([this, &added, &written] { written = EditRow(added.Row()); });
+        if (written < 0) {
             // Not confirmed: the new row goes again.
-            if (table_.Selected() >= 0) table_.Delete(table_.Selected());
+            if (added.Row() >= 0) table_.Delete(added.Row());
         } else {
-            undoStack_->push(new AddRowCommand(table_, at, table_.Item(at)));
+            undoStack_->push(new AddRowCommand(table_, written, table_.Item(written)));
             ListView1->ScrollToBottom();
         }
     });
@@ -719,6 +759,7 @@ void TForm1::N3Click() {
 void TForm1::Deleteold1Click() {
     Command([this] {
         if (platform_.MessageBox(this, kAreYouSure, kDelOldCaption, QuestionButtons::OkCancel) != Answer::Ok) return;
+        const BusyCursor busy;
         const int before = table_.ItemsCount();
         auto command = std::make_unique<DeleteOldCommand>(table_, OldEntryFlags(table_, Now()));
         const int removed = command->RemovedCount();
@@ -734,7 +775,7 @@ void TForm1::Undo1Click() {
     Command([this] {
         if (!undoStack_->canUndo()) return;
         undoStack_->undo();
-        Modified = true;
+        UndoneOrRedone();
     });
 }
 
@@ -742,8 +783,16 @@ void TForm1::Redo1Click() {
     Command([this] {
         if (!undoStack_->canRedo()) return;
         undoStack_->redo();
-        Modified = true;
+        UndoneOrRedone();
     });
+}
+
+void TForm1::UndoneOrRedone() {
+    // Back at the state last opened or saved, nothing is unsaved.
+    Modified = !undoStack_->isClean();
+    DropHiddenSelection();
+    const int row = VisibleSelectedRow();
+    if (row >= 0) ListView1->scrollTo(ListView1->model()->index(ViewRow(row), 0));
 }
 
 }  // namespace qev

@@ -80,7 +80,8 @@ public:
     QTimer* JudgingTimer;       // moves the judging time of expired bans on
 
     // Unsaved changes: raised when the editor opens and when rows are
-    // deleted, lowered by a successful Open or Save.
+    // deleted, lowered by a successful Open or Save; after an undo or redo,
+    // raised unless the table is back at the state last opened or saved.
     bool Modified = false;
 
     // The current time for Delete old and for judging which bans have ended.
@@ -151,8 +152,21 @@ private:
     void BuildPopupMenu();
     void BuildShortcuts();
     void FitCaptions();
-    // Opens the editor on the selected row; true when OK changed the row.
-    bool EditSelectedRow(BanRow* before);
+    // Opens the editor on table row `row`; after OK, where the row it wrote
+    // is now, else -1.
+    int EditRow(int row);
+    // The selected row when the list shows it, else -1: the row commands act
+    // only on a row the user sees.
+    int VisibleSelectedRow() const;
+    // While the filter hides or shows rows the list's own selection moves
+    // say nothing of the user's choice; afterwards a selected row that went
+    // out of sight is no longer selected.
+    void FilterAboutToMove();
+    void FilterMoved();
+    // Unselects a selected row the list does not show; true when it did.
+    bool DropHiddenSelection();
+    // After an undo or redo: Modified from the stack, the changed row in view.
+    void UndoneOrRedone();
     // Find and Next skip the rows that the list does not show.
     RowSearch::Result SkipHiddenHits(RowSearch::Result result, const RowSearch& before);
     void UpdateStatusInfo();
@@ -171,6 +185,7 @@ private:
     QString lastResult_;  // the note of the last command's result, until the next command
     TForm2* form2_;
     bool syncingSelection_ = false;
+    int filterMoving_ = 0;
 };
 
 }  // namespace qev

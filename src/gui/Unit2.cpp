@@ -15,12 +15,16 @@
 #include "ban_table.h"
 #include "platform/cell_text.h"
 #include "platform/platform.h"
+#include "tracked_row.h"
 
 namespace qev {
 namespace {
 
 // One label and edit box per column of the widest layout, the ban log's.
 constexpr int kEditBoxes = layout::kBanLogColumns;
+
+const QString kRowGone =
+    QStringLiteral("Строки больше нет, правка не записана\r\nThe row is gone; nothing was written");
 
 QPushButton* MakeDialogButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
     auto* button = new QPushButton(caption, parent);
@@ -74,8 +78,16 @@ TForm2::TForm2(BanTable& table, Platform& platform, QWidget* parent)
     connect(BitBtn2, &QPushButton::clicked, this, &TForm2::BitBtn2Click);
 }
 
+TForm2::~TForm2() = default;
+
+int TForm2::EditedRow() const {
+    return row_ ? row_->Row() : -1;
+}
+
 void TForm2::FillFromRow(int rowIndex) {
+    row_.reset();
     const BanRow& row = table_.Item(rowIndex);
+    row_ = std::make_unique<TrackedRow>(table_, rowIndex);
     for (std::size_t k = 1; k < edits_.size(); ++k) edits_[k]->setEnabled(false);
     for (QLabel* label : labels_) label->clear();
     Edit1->setText(CellText(row.Caption()));
@@ -121,12 +133,15 @@ void TForm2::BitBtn1Click() {
 }
 
 void TForm2::WriteBack() {
-    const int selected = table_.Selected();
-    if (selected < 0) {
+    // The row the dialog was filled from, not the selection: the list may
+    // have moved its selection since (a row hidden by Hide expired).
+    const int target = EditedRow();
+    if (target < 0) {
+        if (row_) platform_.ShowMessage(this, kRowGone);
         close();
         return;
     }
-    BanRow row = table_.Item(selected);
+    BanRow row = table_.Item(target);
     const int written = std::min(row.SubItemsCount(), layout::kLogSubItems);
     // Every field is checked before the row changes: all or nothing.
     std::array<std::string, kEditBoxes> bytes;
@@ -146,7 +161,7 @@ void TForm2::WriteBack() {
     row.SetCaption(std::move(bytes[0]));
     // Sub-items past the sixth have no box and keep their texts.
     for (int j = 0; j < written; ++j) row.SubItemsPut(j, std::move(bytes[static_cast<std::size_t>(j + 1)]));
-    table_.ReplaceRow(selected, std::move(row));
+    table_.ReplaceRow(target, std::move(row));
     EditPending = 0;
     close();
 }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <array>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -14,12 +15,14 @@ namespace qev {
 
 class BanTable;
 class Platform;
+class TrackedRow;
 
 class TForm2 : public QDialog {
     Q_OBJECT
 
 public:
     TForm2(BanTable& table, Platform& platform, QWidget* parent = nullptr);
+    ~TForm2() override;
 
     QPushButton* BitBtn1;  // OK button
     QPushButton* BitBtn2;  // Cancel button
@@ -44,14 +47,17 @@ public:
 
     // Fills the dialog from the table's row: labels from the column
     // captions, edit boxes from the cells; boxes past the row's own
-    // sub-items are disabled but keep whatever text they held.
+    // sub-items are disabled but keep whatever text they held. OK writes
+    // this row, followed through the table's changes until the next fill.
     void FillFromRow(int row);
+    // Where the row of the last fill is now; -1 once it is gone.
+    int EditedRow() const;
     // Puts the top-left corner of the frame at pos, moved as little as
     // needed to lie inside the available area of the screen under pos.
     void MoveToCursor(QPoint pos);
 
     void FormShow();
-    void BitBtn1Click();  // OK: writes the edit boxes into the selected row
+    void BitBtn1Click();  // OK: writes the edit boxes into the row of the last fill
     void BitBtn2Click();  // Cancel
 
 protected:
@@ -64,6 +70,7 @@ private:
     Platform& platform_;
     std::array<QLineEdit*, 7> edits_{};
     std::array<QLabel*, 7> labels_{};
+    std::unique_ptr<TrackedRow> row_;
 };
 
 }  // namespace qev

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include "ban_end.h"
 #include "ban_file_layout.h"
@@ -36,6 +37,15 @@ bool IsBanTimeColumn(int columns, int column) {
     if (columns == layout::kBanListColumns) return column == 1;
     if (columns == layout::kBanLogColumns) return column == 2 || column == 3;
     return false;
+}
+
+// Whether the row's time cell (ban list: the ban end; ban log: the date)
+// names no time; Delete old takes such a date as the time -1.
+bool TimeUnreadable(const BanTable& table, int rowIndex) {
+    const int columns = table.ColumnsCount();
+    const int cell = columns == layout::kBanListColumns ? 1 : columns == layout::kBanLogColumns ? 2 : 0;
+    const BanRow& row = table.Item(rowIndex);
+    return cell > 0 && cell < row.CellCount() && ParseBanTime(row.Cell(cell)) == -1;
 }
 
 }  // namespace
@@ -76,6 +86,7 @@ QVariant BanTableModel::data(const QModelIndex& index, int role) const {
 }
 
 bool BanTableModel::Ended(int row) const {
+    if (order_.Built()) return order_.Ended(row, now_);
     const auto end = BanEndOfRow(table_, row);
     return end && end->EndedBefore(now_);
 }
@@ -84,6 +95,7 @@ QString BanTableModel::BanEndTip(int row) const {
     const auto end = BanEndOfRow(table_, row);
     if (!end) return {};
     if (end->noLength) return QStringLiteral("истёк: срок 0/ended: length 0");
+    if (TimeUnreadable(table_, row)) return QStringLiteral("дата не читается/date unreadable");
     if (end->end <= 0) return QStringLiteral("истёк/ended");
     if (end->EndedBefore(now_)) return QStringLiteral("истёк/ended %1 ago").arg(Roughly(now_ - end->end));
     const QString until =
@@ -92,10 +104,42 @@ QString BanTableModel::BanEndTip(int row) const {
 }
 
 void BanTableModel::SetJudgingTime(BanTime now) {
-    now_ = now;
+    const BanTime before = std::exchange(now_, now);
     if (table_.ItemsCount() == 0 || table_.ColumnsCount() == 0) return;
+    if (order_.Built()) {
+        // Tooltips are made when asked; only the rows that turned ended or
+        // running change colour, and only they may change the filter's mind.
+        EmitRowsChanged(order_.Flipped(before, now));
+        return;
+    }
     emit dataChanged(index(0, 0), index(table_.ItemsCount() - 1, table_.ColumnsCount() - 1),
                      {Qt::ForegroundRole, Qt::ToolTipRole});
+}
+
+void BanTableModel::EmitRowsChanged(const std::vector<int>& rows) {
+    if (rows.empty()) return;
+    // A proxy and the list's row header take each signal in a time that
+    // grows with the table: a few ranges, or one signal for them all.
+    constexpr std::size_t kMostRanges = 4;
+    if (rows.size() > kMostRanges) {
+        emit RowsJudgedAgain();
+        return;
+    }
+    const int lastColumn = table_.ColumnsCount() - 1;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+        emit dataChanged(index(rows[i], 0), index(rows[j], lastColumn));
+        i = j + 1;
+    }
+}
+
+void BanTableModel::KeepEndOrder(bool keep) {
+    if (keep == order_.Built()) return;
+    if (keep)
+        order_.Build(table_);
+    else
+        order_.Clear();
 }
 
 QVariant BanTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -114,7 +158,8 @@ void BanTableModel::RowsAboutToBeInserted(int first, int last) {
     beginInsertRows({}, first, last);
 }
 
-void BanTableModel::RowsInserted(int, int) {
+void BanTableModel::RowsInserted(int first, int last) {
+    if (order_.Built()) order_.Inserted(table_, first, last);
     endInsertRows();
     changing_ = false;
     emit RowsSettled();
@@ -125,13 +170,15 @@ void BanTableModel::RowsAboutToBeRemoved(int first, int last) {
     beginRemoveRows({}, first, last);
 }
 
-void BanTableModel::RowsRemoved(int, int) {
+void BanTableModel::RowsRemoved(int first, int last) {
+    if (order_.Built()) order_.Removed(first, last);
     endRemoveRows();
     changing_ = false;
     emit RowsSettled();
 }
 
 void BanTableModel::RowChanged(int row, int firstCell, int lastCell) {
+    if (order_.Built()) order_.Changed(table_, row);
     const int columns = table_.ColumnsCount();
     // Cells past the last column are not shown.
     if (firstCell >= columns) return;
@@ -144,6 +191,7 @@ void BanTableModel::AboutToReset() {
 }
 
 void BanTableModel::Reset() {
+    if (order_.Built()) order_.Build(table_);
     endResetModel();
     changing_ = false;
     emit ColumnWidthsChanged();

@@ -12,8 +12,11 @@
 
 #include <QAbstractTableModel>
 
+#include <vector>
+
 #include "ban_table.h"
 #include "ban_time.h"
+#include "row_end_order.h"
 
 namespace qev {
 
@@ -35,18 +38,27 @@ public:
     bool Changing() const { return changing_; }
 
     // The moment rows are judged against; the window moves it on at least
-    // once a minute. Setting it repaints the colours and tooltips.
+    // once a minute. Setting it repaints the colours and tooltips; while
+    // the rows' ends are kept in order it tells of the rows whose state
+    // changed only, so that a filter on Ended looks at those alone.
     BanTime JudgingTime() const { return now_; }
     void SetJudgingTime(BanTime now);
     // Whether row's ban ended before the judging time; false for a row that
     // Delete old could not judge.
     bool Ended(int row) const;
+    // Keeps the rows' ends in order (RowEndOrder) while on; off lets the
+    // order go. Hide expired keeps it on.
+    void KeepEndOrder(bool keep);
 
 signals:
     // The table's rows were added, removed or replaced (after the view knows).
     void RowsSettled();
     void ColumnWidthsChanged();
     void SelectedRowChanged(int row);
+    // Many rows turned ended or running at once while the rows' ends are
+    // kept in order: a filter on Ended judges every row again, and views
+    // repaint.
+    void RowsJudgedAgain();
 
 private:
     void RowsAboutToBeInserted(int first, int last) override;
@@ -60,10 +72,13 @@ private:
     void SelectionChanged(int selected) override;
 
     QString BanEndTip(int row) const;
+    // Tells the views of rows (ascending) whose every cell may look different.
+    void EmitRowsChanged(const std::vector<int>& rows);
 
     BanTable& table_;
     bool changing_ = false;
     BanTime now_;
+    RowEndOrder order_;
 };
 
 }  // namespace qev

@@ -1,21 +1,25 @@
 #include "expired_rows_filter.h"
 
 #include "ban_table_model.h"
-#include "ban_time.h"
 
 namespace qev {
 
 ExpiredRowsFilter::ExpiredRowsFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
 
 void ExpiredRowsFilter::Follow(BanTableModel* model) {
-    const LocalZoneScope zone;
+    if (model_ && model_ != model) {
+        model_->KeepEndOrder(false);
+        disconnect(model_, &BanTableModel::RowsJudgedAgain, this, nullptr);
+    }
+    // Judging every row once here; from then on the model tells of the rows
+    // whose state changes, or, for many, asks for one new judgement of all,
+    // a single layout change instead of one removal per row.
+    if (model) {
+        model->KeepEndOrder(true);
+        connect(model, &BanTableModel::RowsJudgedAgain, this, &ExpiredRowsFilter::invalidate, Qt::UniqueConnection);
+    }
     model_ = model;
     setSourceModel(model);
-}
-
-void ExpiredRowsFilter::Refilter() {
-    const LocalZoneScope zone;
-    invalidateRowsFilter();
 }
 
 int ExpiredRowsFilter::HiddenCount() const {

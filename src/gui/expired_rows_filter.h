@@ -2,6 +2,9 @@
 // ban has ended (BanTableModel::Ended, at the model's judging time). The
 // table keeps every row; only the view sees fewer. The window puts the proxy
 // between the model and the list only while the user hides expired rows.
+// While it follows the model, the model keeps the rows' ends in order and
+// tells of the rows that turn ended or running as the judging time moves,
+// so a tick costs what changed, not the table.
 #pragma once
 
 #include <QSortFilterProxyModel>
@@ -18,8 +21,6 @@ public:
 
     // Starts filtering model (nullptr: stops and lets go of it).
     void Follow(BanTableModel* model);
-    // Judges every row again (after the judging time moved on).
-    void Refilter();
     // Rows of the table that the view does not show.
     int HiddenCount() const;
 

@@ -1,9 +1,18 @@
 #include "row_undo_commands.h"
 
 #include <QString>
+#include <algorithm>
 #include <utility>
 
 namespace qev {
+namespace {
+
+// After a row went: the row now in its place, or the last row.
+void SelectAfterRemoval(BanTable& table, int at) {
+    table.SetItemIndex(std::min(at, table.ItemsCount() - 1));
+}
+
+}  // namespace
 
 EditRowCommand::EditRowCommand(BanTable& table, int row, BanRow before, BanRow after)
     : table_(table), row_(row), before_(std::move(before)), after_(std::move(after)) {
@@ -27,6 +36,7 @@ AddRowCommand::AddRowCommand(BanTable& table, int at, BanRow row) : table_(table
 
 void AddRowCommand::undo() {
     table_.Delete(at_);
+    SelectAfterRemoval(table_, at_);
 }
 
 void AddRowCommand::redo() {
@@ -47,6 +57,8 @@ void DeleteRowCommand::undo() {
 void DeleteRowCommand::redo() {
     row_ = table_.Item(at_);
     table_.Delete(at_);
+    // The Delete itself leaves nothing selected; a redo shows where it acted.
+    if (std::exchange(redone_, true)) SelectAfterRemoval(table_, at_);
 }
 
 DeleteOldCommand::DeleteOldCommand(BanTable& table, std::vector<bool> removed)

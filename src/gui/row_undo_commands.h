@@ -1,5 +1,7 @@
 // The undoable changes of the row commands: one QUndoCommand per user action
-// (an editor OK, a confirmed Add new, a Delete, a Delete old). Each keeps
+// (an editor OK, a confirmed Add new, a Delete, a Delete old). Undo and
+// redo select the row they changed, or the row in the place of one they
+// took away; Delete old's undo selects what was selected before it. Each keeps
 // owned copies of the rows it takes away or replaces, so that it never
 // depends on where the table keeps its loaded rows, and row positions, so
 // that undo puts every row back in its place. Commands change the table
@@ -54,6 +56,7 @@ private:
     BanTable& table_;
     int at_;
     BanRow row_;
+    bool redone_ = false;  // set by the first redo, the Delete itself
 };
 
 // Delete old: removes the flagged rows (one flag per row of the table as it

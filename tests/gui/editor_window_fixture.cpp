@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFile>
+#include <QMetaObject>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -115,11 +116,26 @@ void EditorWindowTest::Type(QLineEdit* edit, const QString& text) {
     for (QChar c : text) QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+void JudgeAt(EditorWindowTest& t, BanTime now) {
+    t.form->Now = [now] { return now; };
+    QMetaObject::invokeMethod(t.form->JudgingTimer, "timeout");
+}
+
 QStringList EditorWindowTest::RowTexts(int row) const {
     const BanRow& r = form->Table().Item(row);
     QStringList texts{CellText(r.Caption())};
     for (const std::string& s : r.SubItems()) texts << CellText(s);
     return texts;
+}
+
+}  // namespace qev::test
+
+namespace qev::test {
+
+std::vector<QStringList> EditorWindowTest::AllRows() const {
+    std::vector<QStringList> rows;
+    for (int i = 0; i < form->Table().ItemsCount(); ++i) rows.push_back(RowTexts(i));
+    return rows;
 }
 
 }  // namespace qev::test

@@ -15,6 +15,7 @@
 
 #include "Unit1.h"
 #include "Unit2.h"
+#include "ban_time.h"
 #include "scripted_platform.h"
 #include "test_support.h"
 
@@ -63,6 +64,8 @@ public:
 
     // Caption and sub-items of a row, as Unicode.
     QStringList RowTexts(int row) const;
+    // Every row of the table, as Unicode texts.
+    std::vector<QStringList> AllRows() const;
 
     ScriptedPlatform platform;
     QTemporaryDir dir;
@@ -73,5 +76,8 @@ private:
     std::unique_ptr<ShowWatcher> watcher_;
     int editorShows_ = 0;
 };
+
+// The clock reads `now` and the judging timer ticks once, as it would then.
+void JudgeAt(EditorWindowTest& t, BanTime now);
 
 }  // namespace qev::test

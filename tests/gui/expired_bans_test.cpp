@@ -27,12 +27,6 @@ bool Muted(const QAbstractItemModel& model, int row) {
     return model.data(model.index(row, 0), Qt::ForegroundRole).isValid();
 }
 
-// The judging time is `now`, as the timer would set it.
-void JudgeAt(EditorWindowTest& t, BanTime now) {
-    t.form->Now = [now] { return now; };
-    QMetaObject::invokeMethod(t.form->JudgingTimer, "timeout");
-}
-
 const BanTime kNow = ParseBanTime("12 Dec 2025 10:00");
 
 TEST_F(ExpiredBansTest, EndedRowsAreMutedByTheRulesOfDeleteOld) {
@@ -74,7 +68,8 @@ QString ToolTipAt(EditorWindowTest& t, int row, int column) {
 }
 
 TEST_F(ExpiredBansTest, TimeCellsTellTheEndAndTheTimeLeft) {
-    OpenLog({LogRow("1", "12 Dec 2027 09:00:00", "60"), LogRow("2", "12 Dec 2025 09:00:00", "0")});
+    OpenLog({LogRow("1", "12 Dec 2027 09:00:00", "60"), LogRow("2", "12 Dec 2025 09:00:00", "0"),
+             LogRow("3", "no date", "60"), LogRow("4", "no date", "0")});
     const BanTime end = ParseBanTime("12 Dec 2027 10:00");
     struct Case {
         BanTime now;
@@ -87,7 +82,10 @@ TEST_F(ExpiredBansTest, TimeCellsTellTheEndAndTheTimeLeft) {
         {end - 125 * 60, 0, 2, "до/until 12 Dec 2027 10:00 — осталось/left 2 h 5 min"},
         {end + 3 * 24 * 3600 + 300, 0, 3, "истёк/ended 3 d ago"},
         {end, 1, 2, "истёк: срок 0/ended: length 0"},
-        {end, 0, 0, ""},  // the name says nothing of the ban's end
+        {end, 2, 2, "дата не читается/date unreadable"},
+        {end, 2, 3, "дата не читается/date unreadable"},
+        {end, 3, 2, "истёк: срок 0/ended: length 0"},  // ended whatever its date
+        {end, 0, 0, ""},                               // the name says nothing of the ban's end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tip);
@@ -97,6 +95,8 @@ TEST_F(ExpiredBansTest, TimeCellsTellTheEndAndTheTimeLeft) {
     OpenList({{1, static_cast<std::int32_t>(end / 60)}});
     JudgeAt(*this, end - 3600);
     EXPECT_EQ(ToolTipAt(*this, 0, 1), "до/until 12 Dec 2027 10:00 — осталось/left 1 h 0 min");
+    form->Table().SubItemsPut(0, 0, "soon");
+    EXPECT_EQ(ToolTipAt(*this, 0, 1), "дата не читается/date unreadable");
 }
 
 // A ban that ends while the file is open turns muted at the next tick,

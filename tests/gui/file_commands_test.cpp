@@ -261,7 +261,8 @@ TEST_F(FileCommandsTest, SaveAsksBeforeOverwritingAnotherProgramsChange) {
     EXPECT_EQ(platform.shown[0].kind, Shown::Kind::Question);
     EXPECT_EQ(platform.shown[0].text, changed);
     EXPECT_EQ(platform.shown[0].caption, QStringLiteral("QEV Ban List Editor"));
-    EXPECT_EQ(platform.shown[0].buttons, QuestionButtons::YesNo);
+    // Return keeps the server's lines: No is the default.
+    EXPECT_EQ(platform.shown[0].buttons, QuestionButtons::YesNoDefaultNo);
     EXPECT_EQ(ReadFile(path), line + appended);
     EXPECT_TRUE(form->Modified);
 

@@ -106,11 +106,13 @@ TEST_F(MainWindowTest, PopupMenuHasItsFourItemsWithEditAsBoldDefault) {
 TEST_F(MainWindowTest, AboutShowsNameVersionAndWhatItEdits) {
     Click("BitBtn5");
     ASSERT_EQ(platform.shown.size(), 1u);
+    // The Russian and the English line break apart, not inside the English.
     const QStringList lines = platform.shown[0].text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[0].startsWith("QEV Ban List Editor 1.")) << lines[0].toStdString();
     EXPECT_TRUE(lines[0].endsWith(' '));
-    EXPECT_TRUE(lines[1].contains("qev_ban.dat"));
+    EXPECT_EQ(lines[1], "Правка списков банов QEV (qev_ban.dat, qev_ban.log)/");
+    EXPECT_EQ(lines[2], "Edits QEV ban files (qev_ban.dat, qev_ban.log)");
     EXPECT_EQ(platform.shown[0].kind, Shown::Kind::Message);
 }
 

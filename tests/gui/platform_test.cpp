@@ -2,12 +2,19 @@
 // bytes and Unicode, and the save sink over QSaveFile.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "busy_cursor.h"
 
 #include "convert_error.h"
 #include "platform/cell_text.h"
 #include "platform/exception_text.h"
+#include "platform/platform.h"
 #include "string_list_error.h"
 
 namespace qev::test {
@@ -43,6 +50,37 @@ TEST(CellTextTest, EveryByteRoundTripsAndForeignCharactersFail) {
     EXPECT_EQ(CellText("\xC0\xB8"), "Аё");
     EXPECT_FALSE(CellBytes(QStringLiteral("aΩ")).has_value());
     EXPECT_FALSE(CellBytes(QStringLiteral("😀")).has_value());
+}
+
+// Return answers a question with its default button: No where Yes would lose
+// something. In the middle of a busy command the box shows the arrow.
+TEST(QtPlatformTest, ReturnPressesTheDefaultAndTheBoxShowsTheArrow) {
+    struct Case {
+        QuestionButtons buttons;
+        Answer onReturn;
+    };
+    const Case cases[] = {
+        {QuestionButtons::YesNoCancel, Answer::Yes},
+        {QuestionButtons::YesNo, Answer::Yes},
+        {QuestionButtons::OkCancel, Answer::Ok},
+        {QuestionButtons::YesNoDefaultNo, Answer::No},
+    };
+    QtPlatform platform;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.buttons));
+        const BusyCursor busy;
+        Qt::CursorShape shown = Qt::BlankCursor;
+        QTimer::singleShot(0, [&shown] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shown = QGuiApplication::overrideCursor()->shape();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        EXPECT_EQ(platform.MessageBox(nullptr, QStringLiteral("?"), QStringLiteral("t"), c.buttons), c.onReturn);
+        EXPECT_EQ(shown, Qt::ArrowCursor);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

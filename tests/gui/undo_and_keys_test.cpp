@@ -23,13 +23,6 @@ std::vector<std::string> LogRow(const std::string& name, const std::string& id, 
     return {name, id, date, length, "ip", "r", "adm"};
 }
 
-// Every row of the table, as Unicode texts.
-std::vector<QStringList> AllRows(const EditorWindowTest& t) {
-    std::vector<QStringList> rows;
-    for (int i = 0; i < t.form->Table().ItemsCount(); ++i) rows.push_back(t.RowTexts(i));
-    return rows;
-}
-
 void Press(EditorWindowTest& t, QKeyCombination key) {
     // The offscreen platform leaves a closed dialog the active window; a
     // desktop gives the activation back to the main window.
@@ -52,7 +45,8 @@ public:
 using UndoKeysTest = ActiveWindowTest;
 
 // One user action is one step: Ctrl+Z brings the table back exactly, each
-// redo key does the action again, and both raise Modified.
+// redo key does the action again; Modified is lowered back at the opened
+// state and raised away from it.
 TEST_F(UndoKeysTest, EachRowCommandUndoesAndRedoesAsOneStep) {
     struct Case {
         const char* name;
@@ -93,9 +87,9 @@ TEST_F(UndoKeysTest, EachRowCommandUndoesAndRedoesAsOneStep) {
         // Rows 0, 2 (superseded by 4) and 3 (ended) go with Delete old.
         OpenLog({LogRow("a", "1", kPast), LogRow("b", "2", kFuture), LogRow("c", "3", kFuture),
                  LogRow("d", "4", kFuture, "0"), LogRow("e", "3", kFuture), LogRow("f", "6", kFuture)});
-        const auto before = AllRows(*this);
+        const auto before = AllRows();
         c.act(*this);
-        const auto after = AllRows(*this);
+        const auto after = AllRows();
         ASSERT_NE(after, before);
         form->ListView1->setFocus();
         struct Step {
@@ -106,8 +100,8 @@ TEST_F(UndoKeysTest, EachRowCommandUndoesAndRedoesAsOneStep) {
                              Step{Qt::CTRL | Qt::Key_Z, true}, Step{Qt::CTRL | Qt::Key_Y, false}}) {
             form->Modified = false;
             Press(*this, s.key);
-            EXPECT_EQ(AllRows(*this), s.undone ? before : after) << QKeySequence(s.key).toString().toStdString();
-            EXPECT_TRUE(form->Modified);
+            EXPECT_EQ(AllRows(), s.undone ? before : after) << QKeySequence(s.key).toString().toStdString();
+            EXPECT_EQ(form->Modified, !s.undone);
         }
         EXPECT_EQ(form->Model().rowCount(), static_cast<int>(after.size()));
         EXPECT_TRUE(platform.shown.size() <= 1u);  // only Delete old's question
@@ -169,7 +163,8 @@ TEST_F(UndoTest, MenuItemsFollowTheStackAndOpenClearsIt) {
     expect({true, false});
     form->Undo1->trigger();
 
-    platform.answers = {Answer::No};
+    // Back at the opened state: no save question.
+    EXPECT_FALSE(form->Modified);
     OpenLog({LogRow("x", "1", kFuture)});
     expect({false, false});
     form->Undo1->trigger();
@@ -182,16 +177,16 @@ TEST_F(UndoTest, DeleteOldUndoneAndRedoneRepeatedlyKeepsEveryRow) {
     for (int i = 0; i < 300; ++i)
         rows.push_back(LogRow("n" + std::to_string(i), std::to_string(i % 200), i % 3 ? kFuture : kPast));
     OpenLog(rows);
-    const auto before = AllRows(*this);
+    const auto before = AllRows();
     platform.answers = {Answer::Ok};
     form->Deleteold1->trigger();
-    const auto after = AllRows(*this);
+    const auto after = AllRows();
     ASSERT_LT(after.size(), before.size());
     for (int round = 0; round < 3; ++round) {
         form->Undo1->trigger();
-        ASSERT_EQ(AllRows(*this), before);
+        ASSERT_EQ(AllRows(), before);
         form->Redo1->trigger();
-        ASSERT_EQ(AllRows(*this), after);
+        ASSERT_EQ(AllRows(), after);
     }
 }
 

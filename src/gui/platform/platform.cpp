@@ -2,6 +2,7 @@
 
 #include <QCursor>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace qev {
@@ -12,9 +13,27 @@ QString ForDisplay(QString text) {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// A box shown in the middle of a busy command shows the arrow, not the
+// busy cursor: it waits for the user.
+class ArrowWhileAsking {
+public:
+    ArrowWhileAsking() : busy_(QGuiApplication::overrideCursor() != nullptr) {
+        if (busy_) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~ArrowWhileAsking() {
+        if (busy_) QGuiApplication::restoreOverrideCursor();
+    }
+    ArrowWhileAsking(const ArrowWhileAsking&) = delete;
+    ArrowWhileAsking& operator=(const ArrowWhileAsking&) = delete;
+
+private:
+    bool busy_;
+};
+
 void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text) {
     QMessageBox box(icon, kApplicationTitle, ForDisplay(text), QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
+    const ArrowWhileAsking arrow;
     box.exec();
 }
 
@@ -30,8 +49,9 @@ Answer QtPlatform::MessageBox(QWidget* owner, const QString& text, const QString
             box.setEscapeButton(QMessageBox::Cancel);
             break;
         case QuestionButtons::YesNo:
+        case QuestionButtons::YesNoDefaultNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            box.setDefaultButton(QMessageBox::Yes);
+            box.setDefaultButton(buttons == QuestionButtons::YesNo ? QMessageBox::Yes : QMessageBox::No);
             box.setEscapeButton(QMessageBox::No);
             break;
         case QuestionButtons::OkCancel:
@@ -40,6 +60,7 @@ Answer QtPlatform::MessageBox(QWidget* owner, const QString& text, const QString
             box.setEscapeButton(QMessageBox::Cancel);
             break;
     }
+    const ArrowWhileAsking arrow;
     switch (box.exec()) {
         case QMessageBox::Yes: return Answer::Yes;
         case QMessageBox::No: return Answer::No;

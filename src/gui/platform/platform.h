@@ -15,7 +15,9 @@ namespace qev {
 // The caption of every box and the main window's title.
 inline const QString kApplicationTitle = QStringLiteral("QEV Ban List Editor");
 
-enum class QuestionButtons { YesNoCancel, YesNo, OkCancel };
+// YesNoDefaultNo: Yes and No with No the default, for a question whose Yes
+// loses something.
+enum class QuestionButtons { YesNoCancel, YesNo, OkCancel, YesNoDefaultNo };
 // Esc and the box's close button answer Cancel (No when there is no Cancel).
 enum class Answer { Yes, No, Ok, Cancel };
 
@@ -24,7 +26,8 @@ public:
     virtual ~Platform() = default;
 
     // A modal question with the given buttons, no icon, the first button the
-    // default. Texts keep their "\r\n" line breaks.
+    // default unless the buttons say otherwise. Texts keep their "\r\n" line
+    // breaks.
     virtual Answer MessageBox(QWidget* owner, const QString& text, const QString& caption, QuestionButtons buttons) = 0;
     // A modal message with an OK button and the application title as caption.
     virtual void ShowMessage(QWidget* owner, const QString& text) = 0;
