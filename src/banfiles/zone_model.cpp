@@ -8,6 +8,14 @@
 #include <ctime>
 #include <filesystem>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace qev {
 namespace {
 
@@ -20,8 +28,32 @@ constexpr std::int64_t kLastChunk = (std::int64_t{2147483647} * 60 >> 25) + 2;
 // No zone's offset reaches further than this from UTC.
 constexpr std::int64_t kWidestOffset = 26 * 3600;
 
-// The local clock of utc minus utc, straight from the C library.
-std::optional<std::int64_t> LibraryLocalOffset(std::int64_t utc) {
+#ifdef _WIN32
+// The local clock of utc minus utc in the zone set in Windows, by its
+// present rules, as the C runtime reads it when TZ is unset.
+std::optional<std::int64_t> WindowsZoneOffset(std::int64_t utc) {
+    constexpr std::int64_t kSince1601 = 11644473600;    // 1601-01-01 to 1970-01-01
+    constexpr std::int64_t kUntil30000 = 884541340800;  // 1970 to 30000-01-01
+    if (utc < -kSince1601 || utc >= kUntil30000) return std::nullopt;
+    ULARGE_INTEGER ticks;
+    ticks.QuadPart = static_cast<ULONGLONG>(utc + kSince1601) * 10000000;
+    const FILETIME file{ticks.LowPart, ticks.HighPart};
+    SYSTEMTIME universal, local;
+    if (!FileTimeToSystemTime(&file, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+        return std::nullopt;
+    return DaysFromCivil(local.wYear, local.wMonth, local.wDay) * kSecondsPerDay + local.wHour * 3600 +
+           local.wMinute * 60 + local.wSecond - utc;
+}
+#endif
+
+// The local clock of utc minus utc, straight from the C library (on Windows,
+// when it cannot read TZ, from the zone set in Windows).
+std::optional<std::int64_t> LibraryLocalOffset(std::int64_t utc, bool windowsZone) {
+#ifdef _WIN32
+    if (windowsZone) return WindowsZoneOffset(utc);
+#else
+    (void)windowsZone;
+#endif
     const auto t = static_cast<std::time_t>(utc);
     std::tm tm{};
 #ifdef _WIN32
@@ -40,9 +72,9 @@ std::optional<std::int64_t> LibraryLocalOffset(std::int64_t utc) {
 // Windows C runtime stops at 3000) answers for an earlier year of the cycle.
 constexpr std::int64_t kGregorianCycle = std::int64_t{146097} * 86400;
 
-std::optional<std::int64_t> LibraryOffset(std::int64_t utc) {
+std::optional<std::int64_t> LibraryOffset(std::int64_t utc, bool windowsZone) {
     for (int cycles = 0; cycles < 12; ++cycles, utc -= kGregorianCycle) {
-        if (auto offset = LibraryLocalOffset(utc)) return offset;
+        if (auto offset = LibraryLocalOffset(utc, windowsZone)) return offset;
         if (utc < kGregorianCycle) break;
     }
     return std::nullopt;
@@ -52,6 +84,9 @@ std::optional<std::int64_t> LibraryOffset(std::int64_t utc) {
 
 ZoneModel::ZoneModel() : chunks_(static_cast<std::size_t>(kLastChunk - kFirstChunk + 1)) {
 #ifdef _WIN32
+    // The runtime would read a TZ it cannot use as UTC; the zone set in
+    // Windows is asked instead.
+    windowsZone_ = UnknownTimeZone().has_value();
     _tzset();
 #else
     tzset();
@@ -63,7 +98,7 @@ ZoneModel::Chunk ZoneModel::Probe(std::int64_t index) const {
     chunk.known = true;
     const std::int64_t start = index * kChunkSeconds;
     const std::int64_t end = start + kChunkSeconds;
-    std::optional<std::int64_t> current = LibraryOffset(start);
+    std::optional<std::int64_t> current = LibraryOffset(start, windowsZone_);
     if (!current) {
         chunk.failed = true;
         return chunk;
@@ -72,7 +107,7 @@ ZoneModel::Chunk ZoneModel::Probe(std::int64_t index) const {
     // Once a day; a change found between two probes is narrowed to its second.
     for (std::int64_t at = start; at < end;) {
         const std::int64_t next = std::min(at + kSecondsPerDay, end - 1);
-        const std::optional<std::int64_t> there = LibraryOffset(next);
+        const std::optional<std::int64_t> there = LibraryOffset(next, windowsZone_);
         if (!there || *there == *current) {
             at = next == end - 1 ? end : next;
             continue;
@@ -80,13 +115,13 @@ ZoneModel::Chunk ZoneModel::Probe(std::int64_t index) const {
         std::int64_t before = at, after = next;  // offset(before) == current, offset(after) != current
         while (after - before > 1) {
             const std::int64_t middle = before + (after - before) / 2;
-            const std::optional<std::int64_t> m = LibraryOffset(middle);
+            const std::optional<std::int64_t> m = LibraryOffset(middle, windowsZone_);
             if (m && *m == *current)
                 before = middle;
             else
                 after = middle;
         }
-        const std::optional<std::int64_t> changed = LibraryOffset(after);
+        const std::optional<std::int64_t> changed = LibraryOffset(after, windowsZone_);
         if (!changed) break;
         chunk.spans.push_back({after, *changed});
         current = changed;
@@ -103,7 +138,7 @@ const ZoneModel::Chunk& ZoneModel::ChunkAt(std::int64_t index) const {
 
 std::optional<std::int64_t> ZoneModel::OffsetAt(std::int64_t utc) const {
     const std::int64_t index = FloorDiv(utc, kChunkSeconds);
-    if (index < kFirstChunk || index > kLastChunk) return LibraryOffset(utc);
+    if (index < kFirstChunk || index > kLastChunk) return LibraryOffset(utc, windowsZone_);
     const Chunk& chunk = ChunkAt(index);
     if (chunk.failed) return std::nullopt;
     const auto& spans = chunk.spans;
@@ -132,7 +167,7 @@ std::optional<std::int64_t> ZoneModel::LocalToUtc(std::int64_t local) const {
     const std::int64_t from = local - kWidestOffset, to = local + kWidestOffset;
     const auto first = FloorDiv(from, kChunkSeconds), last = FloorDiv(to, kChunkSeconds);
     if (first < kFirstChunk || last > kLastChunk) {
-        const auto offset = LibraryOffset(local);
+        const auto offset = LibraryOffset(local, windowsZone_);
         if (!offset) return std::nullopt;
         return local - *offset;
     }
@@ -173,6 +208,30 @@ std::optional<std::int64_t> ZoneModel::LocalToUtc(std::int64_t local) const {
     return local - pieces[0].offset;
 }
 
+#ifdef _WIN32
+namespace {
+
+// What the Windows C runtime reads from TZ: three letters, an offset from
+// UTC in hours ("MSK-3", "EST5EDT"; a summer time after it follows the US
+// rules), or the three letters UTC or GMT alone. It takes anything else,
+// a zone name such as Europe/Moscow among them, as UTC.
+bool IsWindowsRuntimeZone(std::string_view tz) {
+    const auto letter = [&](std::size_t i) { return i < tz.size() && std::isalpha(static_cast<unsigned char>(tz[i])); };
+    if (!letter(0) || !letter(1) || !letter(2)) return false;
+    if (tz.size() == 3) return tz == "UTC" || tz == "GMT";
+    std::size_t p = 3;
+    if (tz[p] == '+' || tz[p] == '-') ++p;
+    return p < tz.size() && std::isdigit(static_cast<unsigned char>(tz[p]));
+}
+
+}  // namespace
+
+std::optional<std::string> UnknownTimeZone() {
+    const char* tz = std::getenv("TZ");
+    if (tz == nullptr || *tz == '\0' || IsWindowsRuntimeZone(tz)) return std::nullopt;
+    return std::string(tz);
+}
+#else
 std::optional<std::string> UnknownTimeZone() {
     const char* tz = std::getenv("TZ");
     if (tz == nullptr || *tz == '\0') return std::nullopt;
@@ -199,10 +258,15 @@ std::optional<std::string> UnknownTimeZone() {
     const char* tzdir = std::getenv("TZDIR");
     for (const char* folder : {tzdir, "/usr/share/zoneinfo", "/usr/lib/zoneinfo", "/usr/share/lib/zoneinfo"})
         if (folder != nullptr && fs::is_regular_file(fs::path(folder) / name, ec)) return std::nullopt;
-#ifdef _WIN32
-    return std::nullopt;  // the Windows C runtime reads only rules, and takes anything
-#else
     return std::string(tz);
+}
+#endif
+
+std::string_view UnknownTimeZoneStandIn() {
+#ifdef _WIN32
+    return "the zone set in Windows";
+#else
+    return "UTC";
 #endif
 }
 

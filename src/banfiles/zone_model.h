@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qev {
@@ -47,10 +48,18 @@ private:
     Chunk Probe(std::int64_t index) const;
 
     mutable std::vector<Chunk> chunks_;  // by index - kFirstChunk
+    bool windowsZone_ = false;           // Windows: TZ unreadable, so the zone set in Windows
 };
 
 // The TZ setting when it names no zone the system knows (the C library then
 // uses UTC); nothing when TZ is unset, empty, a POSIX rule or a known zone.
+// On Windows: TZ when the C runtime cannot read it (it reads only rules such
+// as MSK-3, not zone names); a ZoneModel then asks Windows for the zone set
+// in it instead of taking UTC as the runtime would.
 std::optional<std::string> UnknownTimeZone();
+
+// What is used instead of an unknown TZ, for the warning: "UTC", or on
+// Windows "the zone set in Windows".
+std::string_view UnknownTimeZoneStandIn();
 
 }  // namespace qev

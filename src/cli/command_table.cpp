@@ -295,7 +295,9 @@ standard error, whatever the outcome (--dry-run, no row of the id). Write
 ./- for a file named "-".
 
 Time: ban times are local time; set TZ to choose the zone. A TZ the system
-does not know gives one warning line, and UTC is used. A clock time that the
+does not know gives one warning line, and UTC is used (on Windows, which
+reads only rules such as MSK-3 from TZ, a zone name such as Europe/Moscow
+gives the warning, and the zone set in Windows is used). A clock time that the
 zone skips is read as the moment after the gap; one that it repeats as the
 earlier of its two moments.
 

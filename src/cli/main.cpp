@@ -8,6 +8,7 @@
 
 #include "file_save.h"
 #include "qevban.h"
+#include "windows_console.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
     // A ban file read from "-" is bytes; text mode would drop the CR of each
     // CR LF and stop at the first 0x1A.
     _setmode(_fileno(stdin), _O_BINARY);
+    // A console, though, gets text it can show in any code page.
+    qev::cli::WriteConsolesAsUtf16();
 #endif
     // A signal the caller ignores (nohup, a background job) stays ignored.
     auto handle = [](int s) {

@@ -40,7 +40,8 @@ int Dispatch(const std::vector<std::string>& args, Console& console) {
     // The C library quietly takes a zone it lacks as UTC; every ban time
     // would then be off without a word.
     if (const auto zone = UnknownTimeZone())
-        ReportWarning(console, "TZ '" + *zone + "' is not a known time zone; using UTC");
+        ReportWarning(console,
+                      "TZ '" + *zone + "' is not a known time zone; using " + std::string(UnknownTimeZoneStandIn()));
     CommandArguments parsed;
     if (auto status = ParseCommandArguments(*command, std::span<const std::string>(args).subspan(1), parsed, console))
         return *status;

@@ -59,7 +59,7 @@ TEST_F(BanDurationTest, LogLineHoldsEveryField) {
 // In the repeated hour a ban list's end keeps its own moment, not the
 // earlier one its text would name.
 TEST_F(BanDurationTest, ListEndInTheRepeatedHour) {
-    qev::test::ScopedZone zone("Europe/Berlin");
+    qev::test::ScopedZone zone(qev::test::kBerlinZone);
     const std::string path = Write("qev_ban.dat", "");
     // 2021-10-31 01:30 UTC, the second 02:30 in Berlin.
     ASSERT_EQ(RunCli({"ban", path, "5", "--for", "1h", "--now", "1635640200"}).status, 0);

@@ -116,17 +116,33 @@ TEST_F(KindGuardTest, WarnsOfWhatGaveNoRow) {
     }
 }
 
-#ifndef _WIN32  // the Windows runtime takes any TZ as a rule
-// A TZ the system does not know is said once; the command still runs (in UTC).
+// A TZ the system does not know is said once; the command still runs, in
+// UTC (on Windows, in the zone set in Windows, as with no TZ at all).
 TEST_F(KindGuardTest, AnUnknownZoneIsSaidOnce) {
     const std::string path = Write("qev_ban.dat", kListBytes);
-    qev::test::ScopedZone zone("Nowhere/Bogus");
-    const RunResult result = RunCli({"show", path});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "qevban: warning: TZ 'Nowhere/Bogus' is not a known time zone; using UTC\n");
-    EXPECT_NE(result.out.find("05 Mar 2030 14:30:00"), std::string::npos) << result.out;
-}
+#ifdef _WIN32
+    const char* const unknown[] = {"Nowhere/Bogus", "Europe/Moscow"};  // the runtime reads no zone names
+    const char* const standIn = "the zone set in Windows";
+    const char* const standInZone = "";
+#else
+    const char* const unknown[] = {"Nowhere/Bogus"};
+    const char* const standIn = "UTC";
+    const char* const standInZone = "UTC0";
 #endif
+    const std::string expected = [&] {
+        qev::test::ScopedZone zone(standInZone);
+        return RunCli({"show", path}).out;
+    }();
+    for (const char* tz : unknown) {
+        SCOPED_TRACE(tz);
+        qev::test::ScopedZone zone(tz);
+        const RunResult result = RunCli({"show", path});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err,
+                  "qevban: warning: TZ '" + std::string(tz) + "' is not a known time zone; using " + standIn + "\n");
+        EXPECT_EQ(result.out, expected);
+    }
+}
 
 }  // namespace
 }  // namespace qev::cli::test

@@ -20,11 +20,17 @@ const std::string kList = ListRecord(1001, 30476580) + ListRecord(1, kBerlinRepe
                           ListRecord(4, kNewYorkRepeatedSecond) + ListRecord(5, 0) + ListRecord(6, -5) +
                           ListRecord(7, INT32_MIN) + ListRecord(4294967295u, INT32_MAX);
 
-const char* const kZones[] = {"UTC0", "<+03>-3", "CET-1CEST,M3.5.0,M10.5.0/3", "Europe/Berlin", "America/New_York"};
+#ifdef _WIN32  // the runtime reads no <+03> names
+const char* const kZones[] = {"UTC0", "MSK-3", "CET-1CEST,M3.5.0,M10.5.0/3", qev::test::kBerlinZone,
+                              qev::test::kNewYorkZone};
+#else
+const char* const kZones[] = {"UTC0", "<+03>-3", "CET-1CEST,M3.5.0,M10.5.0/3", qev::test::kBerlinZone,
+                              qev::test::kNewYorkZone};
+#endif
 
 TEST_F(CliTest, ExportUtcWritesIsoBanEnds) {
     const std::string path = Write("qev_ban.dat", kList);
-    qev::test::ScopedZone zone("Europe/Berlin");
+    qev::test::ScopedZone zone(qev::test::kBerlinZone);
     const RunResult result = RunCli({"export", "--utc", path});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
@@ -82,7 +88,7 @@ class IsoImportTest : public CliTest, public testing::WithParamInterface<IsoCase
 
 // Read in a zone with a repeated hour, so that only the offset in the text decides.
 TEST_P(IsoImportTest, ReadsTheMomentOrRefuses) {
-    qev::test::ScopedZone zone("America/New_York");
+    qev::test::ScopedZone zone(qev::test::kNewYorkZone);
     const std::string text = GetParam().text;
     const std::string csv = Write("table.csv", "id,ends\r\n1,unbaned\r\n2," + text + "\r\n");
     const RunResult result = RunCli({"import", csv, PathOf("out.dat")});

@@ -73,6 +73,17 @@ inline std::string ReadBytes(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Zones with summer time for TZ. The Windows runtime reads only rules of
+// three-letter names (a zone name gives a warning and the zone set in
+// Windows), so there the nearest rule stands in, its summer time on US dates.
+#ifdef _WIN32
+inline constexpr const char* kBerlinZone = "CET-1CEST";
+inline constexpr const char* kNewYorkZone = "EST5EDT";
+#else
+inline constexpr const char* kBerlinZone = "Europe/Berlin";
+inline constexpr const char* kNewYorkZone = "America/New_York";
+#endif
+
 // Sets TZ for the lifetime of the object and restores the previous zone.
 class ScopedZone {
 public:
