@@ -471,8 +471,9 @@ bool TForm1::SaveToCurrentPath() {
             return false;
         bool changedAgain = false;
         SaveHooks hooks;
+        // The file as the user decided to replace it.
+        ReadInfo decided;
         if (file && seen) {
-            ReadInfo decided;
             decided.identity = *seen;
             decided.bytes = seen->size;
             hooks.beforeReplace = [&]() -> std::optional<BanFileError> {
