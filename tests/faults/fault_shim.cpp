@@ -6,7 +6,7 @@
 // report what happened and its toolkit can still wake itself up.
 //
 // It can also act, as another program would, at the N-th call (and the ones
-// after it, QEV_ACT_TIMES in all, default 1) of write, fsync or rename:
+// after it, QEV_ACT_TIMES in all, default 1) of write, fsync, rename or openat:
 //   QEV_ACT_CALL=fsync:1 QEV_ACT=swap QEV_ACT_ARG=VICTIM
 //       puts a link to VICTIM in place of the file being synced
 //   QEV_ACT=append QEV_ACT_ARG=FILE QEV_ACT_TEXT=TEXT   appends TEXT to FILE
@@ -236,6 +236,7 @@ int openat(int folder, const char* path, int flags, ...) {
         va_end(args);
         Trace((flags & O_EXCL) != 0 ? "create excl" : "create");
     }
+    MaybeAct("openat", -1);
     return real(folder, path, flags, mode);
 }
 

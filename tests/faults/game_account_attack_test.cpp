@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -135,17 +136,66 @@ TEST_F(GameFolder, AFolderTwoAccountsMayChangeIsRefused) {
     EXPECT_EQ(ReadBytes(log_), kLog);
 }
 
+// An ACL that lets the server's account (4321) write and the group only
+// read, as the kernel stores it: a version, then tag, permissions and id.
+std::string ServerAcl() {
+    std::string acl("\x02\0\0\0", 4);
+    auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        for (int i = 0; i < 2; ++i) acl += static_cast<char>(tag >> (8 * i));
+        for (int i = 0; i < 2; ++i) acl += static_cast<char>(perm >> (8 * i));
+        for (int i = 0; i < 4; ++i) acl += static_cast<char>(id >> (8 * i));
+    };
+    const std::uint32_t none = 0xFFFFFFFF;
+    entry(0x01, 6, none);  // the owner: rw
+    entry(0x02, 6, 4321);  // the server's account: rw
+    entry(0x04, 4, none);  // the group: r
+    entry(0x10, 6, none);  // the mask: rw
+    entry(0x20, 4, none);  // others: r
+    return acl;
+}
+
+std::string Attribute(const fs::path& path, const char* name) {
+    std::string value(256, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+    value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+    return value;
+}
+
 TEST_F(GameFolder, RootsSaveKeepsTheAccountsFileAndAttributes) {
-    ASSERT_EQ(::setxattr(log_.c_str(), "user.server", "rw", 2, 0), 0);
-    const Outcome outcome = RunProcess(Qevban({"purge", log_.string(), "--now", "1700000000"}), {});
-    EXPECT_EQ(outcome.status, 0) << outcome.output;
-    EXPECT_EQ(ReadBytes(log_), kPurged);
-    char value[16] = {};
-    EXPECT_EQ(::getxattr(log_.c_str(), "user.server", value, sizeof value), 2);
-    EXPECT_STREQ(value, "rw");
-    struct stat st {};
-    ASSERT_EQ(::stat(log_.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, kNobody);
+    const std::string acl = ServerAcl();
+    for (const auto& edit : kEdits) {
+        SCOPED_TRACE(edit[0]);
+        fs::remove(log_);
+        WriteBytes(log_, kLog);
+        ASSERT_EQ(::chown(log_.c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::setxattr(log_.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+        ASSERT_EQ(::setxattr(log_.c_str(), "user.server", "rw", 2, 0), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(log_.c_str(), &before), 0);
+        const Outcome outcome = RunProcess(Qevban(WithLog(edit, log_)), {});
+        EXPECT_EQ(outcome.status, 0) << outcome.output;
+        EXPECT_EQ(Attribute(log_, "system.posix_acl_access"), acl);
+        EXPECT_EQ(Attribute(log_, "user.server"), "rw");
+        struct stat st {};
+        ASSERT_EQ(::stat(log_.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, kNobody);
+        EXPECT_EQ(st.st_mode & 07777, before.st_mode & 07777);
+    }
+}
+
+// The account swaps its log for a link to a root file at every name the
+// walk and the open look up.
+TEST_F(GameFolder, ALinkSwappedInAtTheOpenReachesNoRootFile) {
+    for (const auto& edit : kEdits) {
+        SCOPED_TRACE(edit[0]);
+        fs::remove(log_);
+        WriteBytes(log_, kLog);
+        ASSERT_EQ(::chown(log_.c_str(), kNobody, kNobody), 0);
+        RunProcess(Qevban(WithLog(edit, log_)),
+                   Preload({"QEV_ACT_CALL=openat:1", "QEV_ACT_TIMES=1000", "QEV_ACT=swapname",
+                            "QEV_ACT_ARG=" + victim_.string(), "QEV_ACT_TEXT=" + log_.string()}));
+        ExpectVictimUntouched();
+    }
 }
 
 class SaverFolder : public testing::Test {
@@ -191,6 +241,33 @@ TEST_F(SaverFolder, ACrashInPlaceIsRestoredByTheNextRun) {
     EXPECT_EQ(ReadBytes(log_), kPurged);
     EXPECT_FALSE(fs::exists(dir_ / ".qev_ban.log.qevban-backup"));
     EXPECT_EQ(ReadBytes(dir_ / "second-link.log"), kPurged);
+}
+
+// A full disk in the middle of a write in place: the backup is written back
+// and removed.
+TEST_F(SaverFolder, AFailedWriteInPlaceGetsTheOldBytesBack) {
+    WriteBytes(log_, kLog);
+    fs::create_hard_link(log_, dir_ / "second-link.log");
+    const Outcome outcome =
+        RunProcess({QEV_QEVBAN, "purge", log_.string(), "--now", "1700000000"}, Preload({"QEV_FAIL_CALL=write:2"}));
+    EXPECT_EQ(outcome.status, 2) << outcome.output;
+    EXPECT_NE(outcome.output.find("No space left on device"), std::string::npos) << outcome.output;
+    EXPECT_EQ(ReadBytes(log_), kLog);
+    EXPECT_FALSE(fs::exists(dir_ / ".qev_ban.log.qevban-backup"));
+}
+
+// A name near the system's limit still leaves room for the temporary file
+// and the backup.
+TEST_F(SaverFolder, ANameNearTheLimitIsSaved) {
+    const fs::path log = dir_ / (std::string(248, 'n') + ".log");
+    for (const bool hardLinked : {false, true}) {
+        SCOPED_TRACE(hardLinked ? "in place" : "by rename");
+        WriteBytes(log, kLog);
+        if (hardLinked) fs::create_hard_link(log, dir_ / "second-link.log");
+        const Outcome outcome = RunProcess({QEV_QEVBAN, "purge", log.string(), "--now", "1700000000"}, {});
+        EXPECT_EQ(outcome.status, 0) << outcome.output;
+        EXPECT_EQ(ReadBytes(log), kPurged);
+    }
 }
 
 // A SIGTERM during the write in place waits until the file is whole.
