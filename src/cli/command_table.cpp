@@ -10,6 +10,12 @@
 namespace qev::cli {
 namespace {
 
+// The options of the edits that remove rows (purge, unban).
+std::vector<OptionSyntax> RemovingEditOptions() {
+    return {kNowOption,  {"--dry-run"},  {"--output", OptionValue::Path}, kArchiveOption, kKindOption,
+            kWaitOption, kMaxBytesOption};
+}
+
 // Adding a command: one entry here, its run function (commands.h) and its
 // section of the manual page (doc/qevban.1). Dispatch, the help texts, the
 // usage errors and the bash, zsh and fish completions all read this table.
@@ -69,13 +75,7 @@ letters match without regard to case. Exit status 1 when nothing is found.
      .synopsis = "purge FILE [--now SECONDS] [--dry-run] [--output OUT]\n"
                  "      [--archive ARCHIVE]",
      .summary = "delete superseded and expired bans",
-     .options = {kNowOption,
-                 {"--dry-run"},
-                 {"--output", OptionValue::Path},
-                 kArchiveOption,
-                 kKindOption,
-                 kWaitOption,
-                 kMaxBytesOption},
+     .options = RemovingEditOptions(),
      .operands = 1,
      .help = R"(Usage: qevban purge FILE [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
                     [--archive ARCHIVE]
@@ -241,13 +241,7 @@ where not given. ID is a decimal number.
      .synopsis = "unban FILE ID [--now SECONDS] [--dry-run] [--output OUT]\n"
                  "      [--archive ARCHIVE]",
      .summary = "remove every row of ID",
-     .options = {kNowOption,
-                 {"--dry-run"},
-                 {"--output", OptionValue::Path},
-                 kArchiveOption,
-                 kKindOption,
-                 kWaitOption,
-                 kMaxBytesOption},
+     .options = RemovingEditOptions(),
      .operands = 2,
      .help = R"(Usage: qevban unban FILE ID [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
                     [--archive ARCHIVE]
