@@ -118,6 +118,15 @@ std::optional<BanFileError> WalkToFile(const fs::path& path, BanFileError::Kind 
     return std::nullopt;
 }
 
+std::optional<BanFileError> OpenForAppending(const fs::path& path, int& fd, bool& created) {
+    std::error_code ec;
+    created = !fs::exists(path, ec);
+    fd = ::_wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        return Error(BanFileError::Kind::CannotWrite, qev::PathText(path), std::generic_category().message(errno));
+    return std::nullopt;
+}
+
 OpenedFile::~OpenedFile() {
     if (fd_ >= 0) ::_close(fd_);
 }
@@ -307,6 +316,36 @@ std::optional<BanFileError> WalkToFile(const fs::path& path, BanFileError::Kind 
         folder = HoldFolder(fd, folder->acting, Joined(folder->text, name));
     }
     return Error(kind, given, "is a folder, not a file");
+}
+
+std::optional<BanFileError> OpenForAppending(const fs::path& path, int& fd, bool& created) {
+    const std::string given = path.native();
+    FileInFolder where;
+    if (auto error = WalkToFile(path, BanFileError::Kind::CannotWrite, where)) return error;
+    const ActingAs acting(where.folder->acting);
+    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    created = false;
+    fd = ::openat(where.folder->fd, where.name.c_str(), flags);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::openat(where.folder->fd, where.name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        created = fd >= 0;
+    }
+    if (fd < 0) return Error(BanFileError::Kind::CannotWrite, given, ErrnoText(errno));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        return Error(BanFileError::Kind::CannotWrite, given, "not a regular file");
+    }
+    // A new file's name must last as long as what is written to it.
+    if (created && ::fsync(where.folder->fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        fd = -1;
+        return Error(BanFileError::Kind::CannotWrite, given, "cannot sync its folder: " + ErrnoText(error));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return std::nullopt;
 }
 
 OpenedFile::~OpenedFile() {

@@ -55,6 +55,11 @@ struct FileInFolder {
 // loop of links or a path that ends in a folder are errors of kind.
 std::optional<BanFileError> WalkToFile(const std::filesystem::path& path, BanFileError::Kind kind, FileInFolder& found);
 
+// Opens the file that path names (walked as WalkToFile walks) for appending,
+// as a regular file only; a missing file is created (0666 less the umask)
+// and its folder synced, and created says so. fd is the caller's to close.
+std::optional<BanFileError> OpenForAppending(const std::filesystem::path& path, int& fd, bool& created);
+
 struct OpenOptions {
     bool regularOnly = false;  // refuse a FIFO or socket too (an edit in place)
     bool lock = false;         // hold an exclusive advisory lock (flock)

@@ -9,6 +9,7 @@
 
 #include "ban_file.h"
 #include "file_io.h"
+#include "opened_file.h"
 #include "table_loading.h"
 
 #ifdef _WIN32
@@ -29,9 +30,6 @@ BanFileError ArchiveError(const std::string& path, const std::string& what) {
 }
 
 #ifdef _WIN32
-int OpenForAppend(const std::filesystem::path& path) {
-    return _wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
 long long EndOf(int fd) {
     return _lseeki64(fd, 0, SEEK_END);
 }
@@ -55,9 +53,6 @@ void Close(int fd) {
     _close(fd);
 }
 #else
-int OpenForAppend(const std::filesystem::path& path) {
-    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-}
 long long EndOf(int fd) {
     return ::lseek(fd, 0, SEEK_END);
 }
@@ -115,28 +110,17 @@ std::optional<BanFileError> ArchiveAppend::Append(const std::string& path, const
         refused->path = path;
         return refused;
     }
-    const std::filesystem::path file = PathFromUtf8(path);
-    const bool existed = std::filesystem::exists(file);
-    fd_ = OpenForAppend(file);
-    if (fd_ < 0) return ArchiveError(path, "cannot open it");
+    // Opened on descriptors like every ban file: a link planted in the
+    // archive's folder reaches only what that folder's owner reaches.
+    bool created = false;
+    if (auto error = OpenForAppending(PathFromUtf8(path), fd_, created)) {
+        error->reason = "archive: " + error->reason;
+        return error;
+    }
     oldEnd_ = EndOf(fd_);
     if (oldEnd_ < 0) return ArchiveError(path, "cannot find its end");
     if (!WriteAll(fd_, bytes.text.data(), bytes.text.size())) return ArchiveError(path, "write failed");
     if (!Sync(fd_)) return ArchiveError(path, "sync failed");
-#ifndef _WIN32
-    // A new archive's name must last as long as its rows.
-    if (!existed) {
-        const std::filesystem::path folder = std::filesystem::absolute(file).parent_path();
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir < 0 || ::fsync(dir) != 0) {
-            if (dir >= 0) ::close(dir);
-            return ArchiveError(path, "cannot sync its folder");
-        }
-        ::close(dir);
-    }
-#else
-    (void)existed;
-#endif
     return std::nullopt;
 }
 

@@ -109,6 +109,23 @@ TEST_F(GameFolder, APlantedLinkReachesNoRootFile) {
     }
 }
 
+// The archive of a purge lives in the account's folder too: a link planted
+// under its name gets no removed row into a root file.
+TEST_F(GameFolder, APlantedArchiveLinkReachesNoRootFile) {
+    const fs::path archive = game_ / "purged.log";
+    fs::create_symlink(victim_, archive);
+    for (const std::vector<std::string>& edit : {std::vector<std::string>{"purge", "@", "--now", "1700000000"},
+                                                 std::vector<std::string>{"unban", "@", "1003"}}) {
+        SCOPED_TRACE(edit[0]);
+        std::vector<std::string> args = WithLog(edit, log_);
+        args.insert(args.end(), {"--archive", archive.string()});
+        const Outcome outcome = RunProcess(Qevban(args), {});
+        EXPECT_EQ(outcome.status, 2) << outcome.output;
+        ExpectVictimUntouched();
+        EXPECT_EQ(ReadBytes(log_), kLog);
+    }
+}
+
 // The account swaps its log for a link to a root file at the moment the
 // new bytes are synced, just before they would take the log's place.
 TEST_F(GameFolder, ALinkSwappedInBeforeTheRenameReachesNoRootFile) {
