@@ -4,10 +4,6 @@
 
 namespace qev {
 
-bool ContainsText(std::string_view text, std::string_view pattern) {
-    return TextPattern(pattern).FoundIn(text);
-}
-
 std::optional<SearchHit> RowSearch::SearchRows(const BanTable& table, bool resume) {
     int row = resume ? FoundRow : 0;
     int column = resume ? FoundColumn + 1 : 0;

@@ -12,10 +12,6 @@
 
 namespace qev {
 
-// Whether pattern occurs in text, folding only a-z onto A-Z. An empty pattern
-// is found in every text.
-bool ContainsText(std::string_view text, std::string_view pattern);
-
 struct SearchHit {
     int row = 0;     // from 0
     int column = 0;  // 0: the caption, k: sub-item k - 1

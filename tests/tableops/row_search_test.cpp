@@ -1,4 +1,5 @@
 #include "row_search.h"
+#include "contains_text.h"
 
 #include <gtest/gtest.h>
 
