@@ -412,7 +412,7 @@ QString TForm1::OpenFolder() const {
     return currentPath_.isEmpty() ? QString() : QFileInfo(currentPath_).absolutePath();
 }
 
-void TForm1::BitBtn1Click() {
+void TForm1::BitBtn1Click() {  // Open
     Command([this] {
         if (!ChangesSavedOrDropped()) return;
         const auto path = platform_.OpenFileNameIn(this, kOpenFilter, OpenFolder());
@@ -438,7 +438,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     FileDropped(*path);
 }
 
-void TForm1::BitBtn2Click() {
+void TForm1::BitBtn2Click() {  // Save
     Command([this] {
         const BusyCursor busy;
         // Undo and redo back to this state leave nothing unsaved.
@@ -499,7 +499,7 @@ bool TForm1::SaveToCurrentPath() {
     return true;
 }
 
-void TForm1::FormClose(CloseAction& action) {
+void TForm1::FormClose(CloseAction& action) {  // the window is closing
     // Until the command has run through, the window stays open.
     action = CloseAction::None;
     Guarded([this, &action] {
@@ -520,7 +520,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 // ---- Main window --------------------------------------------------------
 
-void TForm1::BitBtn5Click() {
+void TForm1::BitBtn5Click() {  // About
     Command([this] {
         platform_.ShowMessage(this, QStringLiteral("QEV Ban List Editor %1 \r\n"
                                                    "Правка списков банов QEV (qev_ban.dat, qev_ban.log)/\r\n"
@@ -529,7 +529,7 @@ void TForm1::BitBtn5Click() {
     });
 }
 
-void TForm1::ListView1Resize() {
+void TForm1::ListView1Resize() {  // the list resized
     Guarded([this] {
         const int n = table_.ColumnsCount();
         if (n == 0) return;
@@ -604,7 +604,7 @@ void TForm1::UpdateStatusInfo() {
     StatusBar1Info->setText(notes.join(QStringLiteral(", ")));
 }
 
-void TForm1::JudgingTimerTimer() {
+void TForm1::JudgingTimerTimer() {  // the judging timer ticked
     Guarded([this] {
         // Hidden rows follow from the rows whose state changed.
         model_->SetJudgingTime(Now());
@@ -612,7 +612,7 @@ void TForm1::JudgingTimerTimer() {
     });
 }
 
-void TForm1::Hideexpired1Click() {
+void TForm1::Hideexpired1Click() {  // Hide expired
     Command([this] {
         const BusyCursor busy;
         QItemSelectionModel* old = ListView1->selectionModel();
@@ -668,7 +668,7 @@ RowSearch::Result TForm1::SkipHiddenHits(RowSearch::Result result, const RowSear
     return result;
 }
 
-void TForm1::BitBtn3Click() {
+void TForm1::BitBtn3Click() {  // Find
     Command([this] {
         const QString text = Edit2->text();
         const auto pattern = CellBytes(text);
@@ -689,7 +689,7 @@ void TForm1::BitBtn3Click() {
     });
 }
 
-void TForm1::BitBtn4Click() {
+void TForm1::BitBtn4Click() {  // Next
     Command([this] {
         if (searchMatchesNothing_ && !currentPath_.isEmpty()) {
             platform_.ShowMessage(this, kNotFound);
@@ -713,7 +713,7 @@ int TForm1::EditRow(int row) {
     return form2_->EditPending == 0 ? form2_->EditedRow() : -1;
 }
 
-void TForm1::ListView1DblClick() {
+void TForm1::ListView1DblClick() {  // double-click on the list: Edit
     Command([this] {
         const int row = VisibleSelectedRow();
         if (row < 0) return;
@@ -724,11 +724,11 @@ void TForm1::ListView1DblClick() {
     });
 }
 
-void TForm1::N1Click() {
+void TForm1::N1Click() {  // Edit
     ListView1DblClick();
 }
 
-void TForm1::N2Click() {
+void TForm1::N2Click() {  // Delete
     Command([this] {
         const int row = VisibleSelectedRow();
         if (row < 0) return;
@@ -737,7 +737,7 @@ void TForm1::N2Click() {
     });
 }
 
-void TForm1::N3Click() {
+void TForm1::N3Click() {  // Add new
     Command([this] {
         BanRow row;
         for (int i = 1; i < table_.ColumnsCount(); ++i) row.SubItemsAdd(std::string());
@@ -757,7 +757,7 @@ void TForm1::N3Click() {
     });
 }
 
-void TForm1::Deleteold1Click() {
+void TForm1::Deleteold1Click() {  // Delete old
     Command([this] {
         if (platform_.MessageBox(this, kAreYouSure, kDelOldCaption, QuestionButtons::OkCancel) != Answer::Ok) return;
         const BusyCursor busy;
@@ -772,7 +772,7 @@ void TForm1::Deleteold1Click() {
     });
 }
 
-void TForm1::Undo1Click() {
+void TForm1::Undo1Click() {  // Undo
     Command([this] {
         if (!undoStack_->canUndo()) return;
         undoStack_->undo();
@@ -780,7 +780,7 @@ void TForm1::Undo1Click() {
     });
 }
 
-void TForm1::Redo1Click() {
+void TForm1::Redo1Click() {  // Redo
     Command([this] {
         if (!undoStack_->canRedo()) return;
         undoStack_->redo();
