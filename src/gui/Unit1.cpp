@@ -652,20 +652,7 @@ void TForm1::ShowHit(int row) {
 
 RowSearch::Result TForm1::SkipHiddenHits(RowSearch::Result result, const RowSearch& before) {
     if (ListView1->model() != filter_) return result;
-    while (result.outcome == RowSearch::Outcome::Hit && ViewRow(result.hit.row) < 0) {
-        // The rest of a hidden row is hidden too: go on at the next row.
-        search_.FoundColumn = table_.Item(result.hit.row).CellCount() - 1;
-        const auto hit = search_.SearchRows(table_, true);
-        if (!hit) {
-            // A miss changes nothing: the last shown hit stays the position.
-            search_.FoundRow = before.FoundRow;
-            search_.FoundColumn = before.FoundColumn;
-            result.outcome = RowSearch::Outcome::NotFound;
-            break;
-        }
-        result.hit = *hit;
-    }
-    return result;
+    return search_.SkipRows(table_, result, before, [this](int row) { return ViewRow(row) >= 0; });
 }
 
 void TForm1::BitBtn3Click() {  // Find
@@ -676,8 +663,7 @@ void TForm1::BitBtn3Click() {  // Find
             // No cell can hold a character outside the code page: this search
             // finds nothing, and neither does a Next after it.
             searchMatchesNothing_ = true;
-            search_.FoundRow = 0;
-            search_.FoundColumn = 0;
+            search_.ForgetPosition();
             platform_.ShowMessage(this, kNotFound);
             return;
         }
