@@ -139,20 +139,7 @@ TForm1::TForm1(Platform& platform, QWidget* parent)
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     BuildPanel();
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(true);
-    statusText_ = new QLabel(StatusBar1);
-    statusText_->setObjectName(QStringLiteral("StatusBar1Text"));
-    statusText_->setTextFormat(Qt::PlainText);
-    StatusBar1->addWidget(statusText_, 1);
-    StatusBar1Info = new QLabel(StatusBar1);
-    StatusBar1Info->setObjectName(QStringLiteral("StatusBar1Info"));
-    StatusBar1Info->setTextFormat(Qt::PlainText);
-    StatusBar1->addPermanentWidget(StatusBar1Info);
-    // A fixed height: the first path shown must not resize the list.
-    StatusBar1->setFixedHeight(std::max(19, StatusBar1->fontMetrics().height() + 8));
+    BuildStatusBar();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -167,45 +154,10 @@ TForm1::TForm1(Platform& platform, QWidget* parent)
     BuildShortcuts();
     FitCaptions();
 
-    // Tab order: the buttons Open and Save, the panel's search box and
-    // Find, Next, About, then the list.
-    setTabOrder(BitBtn1, BitBtn2);
-    setTabOrder(BitBtn2, Edit2);
-    setTabOrder(Edit2, BitBtn3);
-    setTabOrder(BitBtn3, BitBtn4);
-    setTabOrder(BitBtn4, BitBtn5);
-    setTabOrder(BitBtn5, ListView1);
+    SetTabOrder();
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
-    connect(ListView1, &ReportListView::DoubleClicked, this, &TForm1::ListView1DblClick);
-    connect(ListView1, &ReportListView::Resized, this, &TForm1::ListView1Resize);
-    connect(ListView1, &QWidget::customContextMenuRequested, this,
-            [this](QPoint pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
-    connect(N1, &QAction::triggered, this, &TForm1::N1Click);
-    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
-    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
-    connect(Deleteold1, &QAction::triggered, this, &TForm1::Deleteold1Click);
-    connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
-    connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
-    connect(Hideexpired1, &QAction::triggered, this, &TForm1::Hideexpired1Click);
-    connect(undoStack_, &QUndoStack::canUndoChanged, Undo1, &QAction::setEnabled);
-    connect(undoStack_, &QUndoStack::canRedoChanged, Redo1, &QAction::setEnabled);
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(filter_, signal, this, &TForm1::UpdateStatusInfo);
-    connect(filter_, &QAbstractItemModel::modelReset, this, &TForm1::UpdateStatusInfo);
-    connect(filter_, &QAbstractItemModel::layoutChanged, this, &TForm1::UpdateStatusInfo);
-    // Before the list's selection model hears of it (connected later, by setModel).
-    connect(filter_, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TForm1::FilterAboutToMove);
-    connect(filter_, &QAbstractItemModel::layoutAboutToBeChanged, this, &TForm1::FilterAboutToMove);
-
-    connect(model_.get(), &BanTableModel::ColumnWidthsChanged, this, &TForm1::ApplyColumnWidths);
-    connect(model_.get(), &BanTableModel::RowsSettled, this, &TForm1::ApplySelectionToView);
-    connect(model_.get(), &BanTableModel::SelectedRowChanged, this, &TForm1::ApplySelectionToView);
-    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::TakeSelectionFromView);
+    ConnectCommands();
+    ConnectViews();
 
     form2_ = new TForm2(table_, platform_, this);
     form2_->hide();
@@ -232,6 +184,69 @@ TForm1::~TForm1() {
     // The list and the dialog go before the table and its model.
     delete form2_;
     delete ListView1;
+}
+
+void TForm1::BuildStatusBar() {
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(true);
+    statusText_ = new QLabel(StatusBar1);
+    statusText_->setObjectName(QStringLiteral("StatusBar1Text"));
+    statusText_->setTextFormat(Qt::PlainText);
+    StatusBar1->addWidget(statusText_, 1);
+    StatusBar1Info = new QLabel(StatusBar1);
+    StatusBar1Info->setObjectName(QStringLiteral("StatusBar1Info"));
+    StatusBar1Info->setTextFormat(Qt::PlainText);
+    StatusBar1->addPermanentWidget(StatusBar1Info);
+    // A fixed height: the first path shown must not resize the list.
+    StatusBar1->setFixedHeight(std::max(19, StatusBar1->fontMetrics().height() + 8));
+}
+
+void TForm1::SetTabOrder() {
+    // Tab order: the buttons Open and Save, the panel's search box and
+    // Find, Next, About, then the list.
+    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(BitBtn2, Edit2);
+    setTabOrder(Edit2, BitBtn3);
+    setTabOrder(BitBtn3, BitBtn4);
+    setTabOrder(BitBtn4, BitBtn5);
+    setTabOrder(BitBtn5, ListView1);
+}
+
+void TForm1::ConnectCommands() {
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
+    connect(ListView1, &ReportListView::DoubleClicked, this, &TForm1::ListView1DblClick);
+    connect(ListView1, &ReportListView::Resized, this, &TForm1::ListView1Resize);
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+            [this](QPoint pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
+    connect(N1, &QAction::triggered, this, &TForm1::N1Click);
+    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
+    connect(Deleteold1, &QAction::triggered, this, &TForm1::Deleteold1Click);
+    connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
+    connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
+    connect(Hideexpired1, &QAction::triggered, this, &TForm1::Hideexpired1Click);
+    connect(undoStack_, &QUndoStack::canUndoChanged, Undo1, &QAction::setEnabled);
+    connect(undoStack_, &QUndoStack::canRedoChanged, Redo1, &QAction::setEnabled);
+}
+
+void TForm1::ConnectViews() {
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(filter_, signal, this, &TForm1::UpdateStatusInfo);
+    connect(filter_, &QAbstractItemModel::modelReset, this, &TForm1::UpdateStatusInfo);
+    connect(filter_, &QAbstractItemModel::layoutChanged, this, &TForm1::UpdateStatusInfo);
+    // Before the list's selection model hears of it (connected later, by setModel).
+    connect(filter_, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TForm1::FilterAboutToMove);
+    connect(filter_, &QAbstractItemModel::layoutAboutToBeChanged, this, &TForm1::FilterAboutToMove);
+
+    connect(model_.get(), &BanTableModel::ColumnWidthsChanged, this, &TForm1::ApplyColumnWidths);
+    connect(model_.get(), &BanTableModel::RowsSettled, this, &TForm1::ApplySelectionToView);
+    connect(model_.get(), &BanTableModel::SelectedRowChanged, this, &TForm1::ApplySelectionToView);
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::TakeSelectionFromView);
 }
 
 void TForm1::BuildPanel() {
