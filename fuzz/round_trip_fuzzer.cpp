@@ -18,6 +18,14 @@ qev::BanRows Read(bool list, std::string_view bytes) {
     return parser.Finish();
 }
 
+// Equal columns (captions only) and equal rows.
+bool SameContent(const qev::BanTable& a, const qev::BanTable& b) {
+    if (a.ColumnsCount() != b.ColumnsCount()) return false;
+    for (int i = 0; i < a.ColumnsCount(); ++i)
+        if (a.Column(i).Caption != b.Column(i).Caption) return false;
+    return a.Items() == b.Items();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qev::BanTable again;
     again.Assign(list ? qev::BanListColumns(500) : qev::BanLogColumns(500), Read(list, written.text));
     if (list) {
-        if (!qev::SameContent(table, again)) __builtin_trap();
+        if (!SameContent(table, again)) __builtin_trap();
     } else {
         // Rows of fewer than seven cells come back padded with empty fields.
         if (again.ItemsCount() != table.ItemsCount()) __builtin_trap();

@@ -3,6 +3,7 @@
 #include "ban_file_layout.h"
 #include "ban_list_file.h"
 #include "ban_log_file.h"
+#include "number_scan.h"
 
 namespace qev {
 
@@ -18,6 +19,16 @@ std::optional<BanFileKind> BanFileKindOfTable(const BanTable& table) {
         case layout::kBanLogColumns: return BanFileKind::Log;
         default: return std::nullopt;
     }
+}
+
+int IdCell(BanFileKind kind) {
+    return kind == BanFileKind::Log ? 1 : 0;
+}
+
+std::optional<std::uint32_t> RowIdAsWritten(const BanTable& table, const BanRow& row) {
+    const int idCell = IdCell(table.ColumnsCount() == layout::kBanLogColumns ? BanFileKind::Log : BanFileKind::List);
+    if (idCell >= row.CellCount()) return std::nullopt;
+    return IdAsWritten(row.Cell(idCell));
 }
 
 std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, int viewWidth, BanTable& table) {

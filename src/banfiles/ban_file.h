@@ -30,6 +30,14 @@ std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, BanFi
                                         BanTable& table, LoadReport* report, bool wantHash = false,
                                         std::shared_ptr<const OpenedFile> file = nullptr);
 
+// The cell that holds a row's id: the caption of a ban list row, the qev_id
+// (sub-item 0) of a ban log row.
+int IdCell(BanFileKind kind);
+// The id of a row as the writer reads it (IdAsWritten of its id cell; the
+// table is a ban log when it has the ban log's columns, else a ban list);
+// nothing when the row lacks that cell or it holds no number.
+std::optional<std::uint32_t> RowIdAsWritten(const BanTable& table, const BanRow& row);
+
 // The first row the chosen writer refuses, if any.
 std::optional<BanFileError> CheckBanTable(const BanTable& table);
 

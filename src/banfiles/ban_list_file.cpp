@@ -29,12 +29,6 @@ std::size_t FormatBanListIdTo(std::uint32_t id, char* out) {
     return static_cast<std::size_t>(end - out);
 }
 
-void AddRecordRow(BanRows& rows, const char* record) {
-    const BanListRecordTexts texts(record);
-    const std::string_view cells[] = {texts.Id(), texts.End()};
-    rows.Add(cells, 2, texts.Minutes());
-}
-
 }  // namespace
 
 BanListRecordTexts::BanListRecordTexts(const char* record)
@@ -68,8 +62,10 @@ BanRows ParseBanList(std::string_view bytes) {
     const LocalZoneScope zone;
     BanRows rows;
     rows.rows.reserve(bytes.size() / layout::kRecordSize);
-    for (std::size_t at = 0; at + layout::kRecordSize <= bytes.size(); at += layout::kRecordSize)
-        AddRecordRow(rows, bytes.data() + at);
+    ForEachBanListRecord(bytes, [&](const BanListRecordTexts& texts) {
+        const std::string_view cells[] = {texts.Id(), texts.End()};
+        rows.Add(cells, 2, texts.Minutes());
+    });
     return rows;
 }
 
@@ -95,10 +91,7 @@ std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int v
 std::optional<BanFileError> CheckBanList(const BanTable& table) {
     for (int i = 0; i < table.ItemsCount(); ++i) {
         const BanRow& row = table.Item(i);
-        std::size_t pos = 0;
-        std::uint32_t id;
-        if (!ScanUnsigned(row.Caption(), pos, id))
-            return BanFileError::RefusedRowError(i + 1, 1, "the qev_id holds no number");
+        if (!IdAsWritten(row.Caption())) return BanFileError::RefusedRowError(i + 1, 1, "the qev_id holds no number");
         if (row.SubItemsCount() < 1) return BanFileError::RefusedRowError(i + 1, 2, "the row has no ban end");
     }
     return std::nullopt;
@@ -113,9 +106,7 @@ std::optional<BanFileError> WriteCheckedBanList(const BanTable& table, ByteSink&
     const LocalZoneScope zone;
     BufferedSink buffered(out);
     for (const BanRow& row : table.Items()) {
-        std::size_t pos = 0;
-        std::uint32_t id = 0;
-        ScanUnsigned(row.Caption(), pos, id);
+        const std::uint32_t id = IdAsWritten(row.Caption()).value_or(0);
         const auto minutes = static_cast<std::int32_t>(BanListRowEnd(row) / 60);
         char record[layout::kRecordSize];
         PutLittle32(record + layout::kIdOffset, id);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ban_file_error.h"
+#include "ban_file_layout.h"
 #include "ban_table.h"
 #include "ban_time.h"
 #include "file_io.h"
@@ -66,5 +67,14 @@ private:
     std::size_t idSize_, endSize_;
     std::int32_t minutes_;
 };
+
+// Hands onRecord the texts of each whole 8-byte record of bytes, in order;
+// trailing bytes of a record cut short are left out. Needs the local zone in
+// place (LocalZoneScope).
+template <typename OnRecord>
+void ForEachBanListRecord(std::string_view bytes, OnRecord&& onRecord) {
+    for (std::size_t at = 0; at + layout::kRecordSize <= bytes.size(); at += layout::kRecordSize)
+        onRecord(BanListRecordTexts(bytes.data() + at));
+}
 
 }  // namespace qev

@@ -355,11 +355,4 @@ void BanTable::RemoveObserver(BanTableObserver* observer) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
-bool SameContent(const BanTable& a, const BanTable& b) {
-    if (a.ColumnsCount() != b.ColumnsCount()) return false;
-    for (int i = 0; i < a.ColumnsCount(); ++i)
-        if (a.Column(i).Caption != b.Column(i).Caption) return false;
-    return a.Items() == b.Items();
-}
-
 }  // namespace qev

@@ -187,7 +187,4 @@ private:
     std::vector<BanTableObserver*> observers_;
 };
 
-// Equal columns (captions only) and equal rows.
-bool SameContent(const BanTable& a, const BanTable& b);
-
 }  // namespace qev

@@ -16,7 +16,6 @@
 namespace qev {
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 

@@ -6,6 +6,8 @@
 
 namespace qev {
 
+constexpr std::int64_t kSecondsPerDay = 86400;
+
 inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     std::int64_t q = a / b;
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;

@@ -5,6 +5,6 @@ namespace qev {
 EConvertError::EConvertError(std::string_view text) : EConvertError("", text) {}
 
 EConvertError::EConvertError(std::string_view where, std::string_view text)
-    : std::runtime_error(std::string(where) + "'" + std::string(text) + "' is not a valid integer value") {}
+    : RowError(std::string(where) + "'" + std::string(text) + "' is not a valid integer value") {}
 
 }  // namespace qev

@@ -3,14 +3,15 @@
 // callers catch it at the edge of a command and show it.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "row_error.h"
 
 namespace qev {
 
 // A text that StrToInt cannot read as a signed 32-bit decimal number.
-class EConvertError : public std::runtime_error {
+class EConvertError : public RowError {
 public:
     explicit EConvertError(std::string_view text);
     // The same error with where it happened before it: "Row 3: ".

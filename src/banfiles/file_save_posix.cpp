@@ -24,7 +24,6 @@ namespace qev {
 namespace {
 
 namespace fs = std::filesystem;
-using save::ErrnoText;
 using save::WriteError;
 
 // The temporary file of the save under way, for RemoveTemporaryFileNow.

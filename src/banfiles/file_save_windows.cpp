@@ -12,7 +12,6 @@ namespace qev {
 namespace {
 
 namespace fs = std::filesystem;
-using save::ErrnoText;
 using save::WriteError;
 
 class StdioSink : public ByteSink {

@@ -32,4 +32,11 @@ bool ScanUnsigned(std::string_view text, std::size_t& pos, std::uint32_t& out) {
     return true;
 }
 
+std::optional<std::uint32_t> IdAsWritten(std::string_view text) {
+    std::size_t pos = 0;
+    std::uint32_t id = 0;
+    if (!ScanUnsigned(text, pos, id)) return std::nullopt;
+    return id;
+}
+
 }  // namespace qev

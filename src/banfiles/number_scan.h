@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace qev {
@@ -15,5 +16,10 @@ namespace qev {
 bool ScanUnsigned(std::string_view text, std::size_t& pos, std::uint32_t& out);
 
 bool IsScanSpace(unsigned char c);
+
+// A number read as the writer reads an id ("%u" of a ban list row's caption
+// or of a ban log row's qev_id): modulo 2^32, blanks and padding around it
+// skipped; nothing when the text holds no number.
+std::optional<std::uint32_t> IdAsWritten(std::string_view text);
 
 }  // namespace qev

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
-#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "errno_text.h"
 #include "file_io.h"
 
 #ifdef _WIN32
@@ -66,7 +66,7 @@ std::optional<BanFileError> ReadBlocks(const ReadBlock& readBlock, std::uint64_t
         const long long got = readBlock(block.data(), block.size(), offset + seen.bytes);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            failure = Error(BanFileError::Kind::CannotRead, shown, std::generic_category().message(errno));
+            failure = Error(BanFileError::Kind::CannotRead, shown, ErrnoText(errno));
             break;
         }
         if (got == 0) break;
@@ -138,8 +138,7 @@ std::optional<BanFileError> OpenedFile::Open(const fs::path& path, const OpenOpt
     errno = 0;
     file->fd_ = ::_wopen(PathFromUtf8(file->where_.PathText()).c_str(), _O_RDONLY | _O_BINARY);
     if (file->fd_ < 0)
-        return Error(BanFileError::Kind::CannotOpen, qev::PathText(path),
-                     std::generic_category().message(errno != 0 ? errno : ENOENT));
+        return Error(BanFileError::Kind::CannotOpen, qev::PathText(path), ErrnoText(errno != 0 ? errno : ENOENT));
     const auto identity = IdentifyFile(PathFromUtf8(file->where_.PathText()));
     file->regular_ = !identity || identity->regular;
     opened = std::move(file);
@@ -152,10 +151,9 @@ std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::fu
     const fs::path path = PathFromUtf8(where_.PathText());
     if (auto identity = IdentifyFile(path)) seen.identity = *identity;
     if (fd_ < 0) fd_ = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY);
-    if (fd_ < 0)
-        return Error(BanFileError::Kind::CannotOpen, where_.PathText(), std::generic_category().message(errno));
+    if (fd_ < 0) return Error(BanFileError::Kind::CannotOpen, where_.PathText(), ErrnoText(errno));
     if (offset > 0 && ::_lseeki64(fd_, static_cast<long long>(offset), SEEK_SET) < 0)
-        return Error(BanFileError::Kind::CannotRead, where_.PathText(), std::generic_category().message(errno));
+        return Error(BanFileError::Kind::CannotRead, where_.PathText(), ErrnoText(errno));
     const auto failure = ReadBlocks(
         [&](char* block, std::size_t size, std::uint64_t) {
             return static_cast<long long>(::_read(fd_, block, static_cast<unsigned>(size)));
@@ -176,7 +174,7 @@ std::uint64_t OpenedFile::Size() const {
 std::optional<BanFileError> OpenedFile::Append(std::string_view bytes, std::string_view separator) const {
     const std::string shown = where_.PathText();
     std::FILE* file = _wfopen(PathFromUtf8(shown).c_str(), L"a+b");
-    if (file == nullptr) return Error(BanFileError::Kind::CannotWrite, shown, std::generic_category().message(errno));
+    if (file == nullptr) return Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(errno));
     std::string text;
     if (!separator.empty() && _fseeki64(file, -1, SEEK_END) == 0 && std::fgetc(file) != '\n') text = separator;
     text.append(bytes);
@@ -185,7 +183,7 @@ std::optional<BanFileError> OpenedFile::Append(std::string_view bytes, std::stri
                          _commit(_fileno(file)) == 0;
     const int error = errno;
     std::fclose(file);
-    if (!written) return Error(BanFileError::Kind::CannotWrite, shown, std::generic_category().message(error));
+    if (!written) return Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(error));
     return std::nullopt;
 }
 
@@ -198,10 +196,6 @@ FileChange OpenedFile::ChangeSince(const ReadInfo& read) const {
 #else
 
 namespace {
-
-std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
-}
 
 std::deque<std::string> NamesOf(const std::string& path) {
     std::deque<std::string> names;

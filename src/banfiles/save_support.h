@@ -3,16 +3,12 @@
 #pragma once
 
 #include <string>
-#include <system_error>
 
 #include "ban_file_error.h"
+#include "errno_text.h"
 #include "file_save.h"
 
 namespace qev::save {
-
-inline std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
-}
 
 inline BanFileError WriteError(const std::string& shown, std::string reason) {
     BanFileError e;

@@ -5,6 +5,6 @@ namespace qev {
 EStringListError::EStringListError(int index) : EStringListError("", index) {}
 
 EStringListError::EStringListError(std::string_view where, int index)
-    : std::runtime_error(std::string(where) + "List index out of bounds (" + std::to_string(index) + ")") {}
+    : RowError(std::string(where) + "List index out of bounds (" + std::to_string(index) + ")") {}
 
 }  // namespace qev

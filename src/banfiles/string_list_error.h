@@ -4,14 +4,15 @@
 // letting it cross the event loop.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "row_error.h"
 
 namespace qev {
 
 // A sub-item position outside 0 .. SubItems count - 1.
-class EStringListError : public std::runtime_error {
+class EStringListError : public RowError {
 public:
     explicit EStringListError(int index);
     // The same error with where it happened before it: "Row 3: ".

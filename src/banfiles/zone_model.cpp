@@ -19,7 +19,6 @@
 namespace qev {
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
 // The offsets are learnt 2^25 seconds (about 388 days) at a time, for the
 // moments ban times can hold and a little around them.
 constexpr std::int64_t kChunkSeconds = std::int64_t{1} << 25;

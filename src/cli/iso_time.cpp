@@ -7,7 +7,6 @@
 namespace qev::cli {
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
 // Years of more digits than this are no ban time; they would only overflow.
 constexpr std::size_t kMostYearDigits = 6;
 

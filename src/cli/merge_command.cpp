@@ -38,9 +38,8 @@ public:
 
 private:
     void AddListRow(const BanRow& row) {
-        std::size_t pos = 0;
-        std::uint32_t id = 0;
-        ScanUnsigned(row.Caption(), pos, id);  // a ban list's caption always holds its id
+        // A ban list's caption always holds its id.
+        const std::uint32_t id = IdAsWritten(row.Caption()).value_or(0);
         const auto [seen, isNew] = placeOfId_.try_emplace(id, rows_.size());
         if (isNew) {
             rows_.push_back(BanRow::Owning(row));

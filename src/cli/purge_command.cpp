@@ -3,13 +3,11 @@
 #include "archive.h"
 #include "command_line.h"
 #include "commands.h"
-#include "convert_error.h"
 #include "cp1251.h"
 #include "purge_old_entries.h"
-#include "string_list_error.h"
+#include "row_error.h"
 #include "table_edit.h"
 #include "time_options.h"
-#include "unreadable_date_error.h"
 
 namespace qev::cli {
 
@@ -27,11 +25,7 @@ int RunPurge(const Command& command, const CommandArguments& parsed, Console& co
                 const std::vector<bool> old = OldEntryFlags(table, now, UnreadableDates::Refuse);
                 if (line.request.archive) outcome.removedRows = FlaggedRows(table, old);
                 outcome.removed = table.DeleteRows(old);
-            } catch (const EStringListError& e) {
-                outcome.error = ReportError(console, path + ": " + Cp1251ToUtf8(e.what()));
-            } catch (const EConvertError& e) {
-                outcome.error = ReportError(console, path + ": " + Cp1251ToUtf8(e.what()));
-            } catch (const UnreadableDateError& e) {
+            } catch (const RowError& e) {
                 outcome.error = ReportError(console, path + ": " + Cp1251ToUtf8(e.what()));
             }
             return outcome;

@@ -78,12 +78,11 @@ bool StreamRows(const std::string& path, std::optional<BanFileKind> kind, Output
     onColumns(BanListColumns(kNoViewWidth));
     const LocalZoneScope zone;
     std::vector<std::string_view> cells(2);
-    for (std::size_t at = 0; at + layout::kRecordSize <= bytes.size(); at += layout::kRecordSize) {
-        BanListRecordTexts texts(bytes.data() + at);
+    ForEachBanListRecord(bytes, [&](const BanListRecordTexts& texts) {
         cells[0] = texts.Id();
         cells[1] = texts.End();
         onRow(cells, texts.Minutes());
-    }
+    });
     return true;
 }
 
@@ -96,24 +95,6 @@ bool PrintTsv(const std::string& path, std::optional<BanFileKind> kind, OutputBu
             AppendTsvLine(output.Text(), cells);
             output.Written();
         });
-}
-
-// The id of a row as the writer reads it ("%u" of the caption in a ban list,
-// of the qev_id in a ban log); nothing when the cell holds no number.
-std::optional<std::uint32_t> IdOfCell(std::string_view cell);
-std::optional<std::uint32_t> RowId(const BanTable& table, const BanRow& row) {
-    const int idCell = table.ColumnsCount() == layout::kBanLogColumns ? 1 : 0;
-    if (idCell >= row.CellCount()) return std::nullopt;
-    return IdOfCell(row.Cell(idCell));
-}
-
-// The id of a ban log row (its qev_id) or of a ban list row (its caption)
-// as the writer reads it; nothing when the cell holds no number.
-std::optional<std::uint32_t> IdOfCell(std::string_view cell) {
-    std::size_t pos = 0;
-    std::uint32_t id = 0;
-    if (!ScanUnsigned(cell, pos, id)) return std::nullopt;
-    return id;
 }
 
 // "id": 1001, "ends": 1828594800, "ends_utc": "2027-12-12T07:00:00Z", "active": true
@@ -132,7 +113,7 @@ void AppendBanFields(std::string& text, std::optional<std::uint32_t> id, std::op
 // {"id": 1001, "ends": 1828594800, "ends_utc": "2027-12-12T07:00:00Z", "active": true}
 void AppendBan(std::string& text, const BanTable& table, int i, BanTime now) {
     text += '{';
-    AppendBanFields(text, RowId(table, table.Item(i)), BanEndOfRow(table, i), now);
+    AppendBanFields(text, RowIdAsWritten(table, table.Item(i)), BanEndOfRow(table, i), now);
     text += '}';
 }
 
@@ -205,8 +186,8 @@ bool PrintJsonLines(const std::string& path, std::optional<BanFileKind> kind, Ba
                 AppendJsonString(text, utf8);
             }
             text += "], ";
-            const std::size_t idCell = minutes ? 0 : 1;
-            AppendBanFields(text, idCell < cells.size() ? IdOfCell(cells[idCell]) : std::nullopt,
+            const auto idCell = static_cast<std::size_t>(IdCell(minutes ? BanFileKind::List : BanFileKind::Log));
+            AppendBanFields(text, idCell < cells.size() ? IdAsWritten(cells[idCell]) : std::nullopt,
                             StreamedRowEnd(cells, minutes), now);
             text += "}\n";
             output.Written();

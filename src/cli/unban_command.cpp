@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "archive.h"
+#include "ban_file.h"
 #include "ban_file_layout.h"
 #include "ban_time.h"
 #include "command_line.h"
@@ -14,15 +15,6 @@
 
 namespace qev::cli {
 namespace {
-
-// A number read as the writer reads an id ("%u": modulo 2^32, blanks and
-// padding around it skipped); nothing when the text holds none.
-std::optional<std::uint32_t> IdAsWritten(std::string_view text) {
-    std::size_t pos = 0;
-    std::uint32_t id = 0;
-    if (!ScanUnsigned(text, pos, id)) return std::nullopt;
-    return id;
-}
 
 bool FitsBanListId(const std::string& text) {
     std::uint64_t id = 0;
@@ -51,13 +43,10 @@ int RunUnban(const Command& command, const CommandArguments& parsed, Console& co
                 refused.error = ReportError(console, "unban: a ban list holds ids up to 4294967295, not " + idText);
                 return refused;
             }
-            // The id is the caption of a ban list row, the qev_id of a ban log row.
-            const int idCell = table.ColumnsCount() == layout::kBanLogColumns ? 1 : 0;
             std::vector<bool> remove(static_cast<std::size_t>(table.ItemsCount()), false);
             int matched = 0;
             for (int i = 0; i < table.ItemsCount(); ++i) {
-                const BanRow& row = table.Item(i);
-                if (idCell < row.CellCount() && IdAsWritten(row.Cell(idCell)) == id) {
+                if (RowIdAsWritten(table, table.Item(i)) == id) {
                     remove[static_cast<std::size_t>(i)] = true;
                     ++matched;
                 }

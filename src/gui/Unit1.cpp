@@ -139,20 +139,7 @@ TForm1::TForm1(Platform& platform, QWidget* parent)
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     BuildPanel();
-
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(true);
-    statusText_ = new QLabel(StatusBar1);
-    statusText_->setObjectName(QStringLiteral("StatusBar1Text"));
-    statusText_->setTextFormat(Qt::PlainText);
-    StatusBar1->addWidget(statusText_, 1);
-    StatusBar1Info = new QLabel(StatusBar1);
-    StatusBar1Info->setObjectName(QStringLiteral("StatusBar1Info"));
-    StatusBar1Info->setTextFormat(Qt::PlainText);
-    StatusBar1->addPermanentWidget(StatusBar1Info);
-    // A fixed height: the first path shown must not resize the list.
-    StatusBar1->setFixedHeight(std::max(19, StatusBar1->fontMetrics().height() + 8));
+    BuildStatusBar();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -167,45 +154,10 @@ TForm1::TForm1(Platform& platform, QWidget* parent)
     BuildShortcuts();
     FitCaptions();
 
-    // Tab order: the buttons Open and Save, the panel's search box and
-    // Find, Next, About, then the list.
-    setTabOrder(BitBtn1, BitBtn2);
-    setTabOrder(BitBtn2, Edit2);
-    setTabOrder(Edit2, BitBtn3);
-    setTabOrder(BitBtn3, BitBtn4);
-    setTabOrder(BitBtn4, BitBtn5);
-    setTabOrder(BitBtn5, ListView1);
+    SetTabOrder();
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
-    connect(ListView1, &ReportListView::DoubleClicked, this, &TForm1::ListView1DblClick);
-    connect(ListView1, &ReportListView::Resized, this, &TForm1::ListView1Resize);
-    connect(ListView1, &QWidget::customContextMenuRequested, this,
-            [this](QPoint pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
-    connect(N1, &QAction::triggered, this, &TForm1::N1Click);
-    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
-    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
-    connect(Deleteold1, &QAction::triggered, this, &TForm1::Deleteold1Click);
-    connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
-    connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
-    connect(Hideexpired1, &QAction::triggered, this, &TForm1::Hideexpired1Click);
-    connect(undoStack_, &QUndoStack::canUndoChanged, Undo1, &QAction::setEnabled);
-    connect(undoStack_, &QUndoStack::canRedoChanged, Redo1, &QAction::setEnabled);
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(filter_, signal, this, &TForm1::UpdateStatusInfo);
-    connect(filter_, &QAbstractItemModel::modelReset, this, &TForm1::UpdateStatusInfo);
-    connect(filter_, &QAbstractItemModel::layoutChanged, this, &TForm1::UpdateStatusInfo);
-    // Before the list's selection model hears of it (connected later, by setModel).
-    connect(filter_, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TForm1::FilterAboutToMove);
-    connect(filter_, &QAbstractItemModel::layoutAboutToBeChanged, this, &TForm1::FilterAboutToMove);
-
-    connect(model_.get(), &BanTableModel::ColumnWidthsChanged, this, &TForm1::ApplyColumnWidths);
-    connect(model_.get(), &BanTableModel::RowsSettled, this, &TForm1::ApplySelectionToView);
-    connect(model_.get(), &BanTableModel::SelectedRowChanged, this, &TForm1::ApplySelectionToView);
-    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::TakeSelectionFromView);
+    ConnectCommands();
+    ConnectViews();
 
     form2_ = new TForm2(table_, platform_, this);
     form2_->hide();
@@ -232,6 +184,69 @@ TForm1::~TForm1() {
     // The list and the dialog go before the table and its model.
     delete form2_;
     delete ListView1;
+}
+
+void TForm1::BuildStatusBar() {
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(true);
+    statusText_ = new QLabel(StatusBar1);
+    statusText_->setObjectName(QStringLiteral("StatusBar1Text"));
+    statusText_->setTextFormat(Qt::PlainText);
+    StatusBar1->addWidget(statusText_, 1);
+    StatusBar1Info = new QLabel(StatusBar1);
+    StatusBar1Info->setObjectName(QStringLiteral("StatusBar1Info"));
+    StatusBar1Info->setTextFormat(Qt::PlainText);
+    StatusBar1->addPermanentWidget(StatusBar1Info);
+    // A fixed height: the first path shown must not resize the list.
+    StatusBar1->setFixedHeight(std::max(19, StatusBar1->fontMetrics().height() + 8));
+}
+
+void TForm1::SetTabOrder() {
+    // Tab order: the buttons Open and Save, the panel's search box and
+    // Find, Next, About, then the list.
+    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(BitBtn2, Edit2);
+    setTabOrder(Edit2, BitBtn3);
+    setTabOrder(BitBtn3, BitBtn4);
+    setTabOrder(BitBtn4, BitBtn5);
+    setTabOrder(BitBtn5, ListView1);
+}
+
+void TForm1::ConnectCommands() {
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
+    connect(ListView1, &ReportListView::DoubleClicked, this, &TForm1::ListView1DblClick);
+    connect(ListView1, &ReportListView::Resized, this, &TForm1::ListView1Resize);
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+            [this](QPoint pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
+    connect(N1, &QAction::triggered, this, &TForm1::N1Click);
+    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
+    connect(Deleteold1, &QAction::triggered, this, &TForm1::Deleteold1Click);
+    connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
+    connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
+    connect(Hideexpired1, &QAction::triggered, this, &TForm1::Hideexpired1Click);
+    connect(undoStack_, &QUndoStack::canUndoChanged, Undo1, &QAction::setEnabled);
+    connect(undoStack_, &QUndoStack::canRedoChanged, Redo1, &QAction::setEnabled);
+}
+
+void TForm1::ConnectViews() {
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(filter_, signal, this, &TForm1::UpdateStatusInfo);
+    connect(filter_, &QAbstractItemModel::modelReset, this, &TForm1::UpdateStatusInfo);
+    connect(filter_, &QAbstractItemModel::layoutChanged, this, &TForm1::UpdateStatusInfo);
+    // Before the list's selection model hears of it (connected later, by setModel).
+    connect(filter_, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TForm1::FilterAboutToMove);
+    connect(filter_, &QAbstractItemModel::layoutAboutToBeChanged, this, &TForm1::FilterAboutToMove);
+
+    connect(model_.get(), &BanTableModel::ColumnWidthsChanged, this, &TForm1::ApplyColumnWidths);
+    connect(model_.get(), &BanTableModel::RowsSettled, this, &TForm1::ApplySelectionToView);
+    connect(model_.get(), &BanTableModel::SelectedRowChanged, this, &TForm1::ApplySelectionToView);
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::TakeSelectionFromView);
 }
 
 void TForm1::BuildPanel() {
@@ -412,7 +427,7 @@ QString TForm1::OpenFolder() const {
     return currentPath_.isEmpty() ? QString() : QFileInfo(currentPath_).absolutePath();
 }
 
-void TForm1::BitBtn1Click() {
+void TForm1::BitBtn1Click() {  // Open
     Command([this] {
         if (!ChangesSavedOrDropped()) return;
         const auto path = platform_.OpenFileNameIn(this, kOpenFilter, OpenFolder());
@@ -438,7 +453,7 @@ void TForm1::dropEvent(QDropEvent* event) {
     FileDropped(*path);
 }
 
-void TForm1::BitBtn2Click() {
+void TForm1::BitBtn2Click() {  // Save
     Command([this] {
         const BusyCursor busy;
         // Undo and redo back to this state leave nothing unsaved.
@@ -499,7 +514,7 @@ bool TForm1::SaveToCurrentPath() {
     return true;
 }
 
-void TForm1::FormClose(CloseAction& action) {
+void TForm1::FormClose(CloseAction& action) {  // the window is closing
     // Until the command has run through, the window stays open.
     action = CloseAction::None;
     Guarded([this, &action] {
@@ -520,7 +535,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 // ---- Main window --------------------------------------------------------
 
-void TForm1::BitBtn5Click() {
+void TForm1::BitBtn5Click() {  // About
     Command([this] {
         platform_.ShowMessage(this, QStringLiteral("QEV Ban List Editor %1 \r\n"
                                                    "Правка списков банов QEV (qev_ban.dat, qev_ban.log)/\r\n"
@@ -529,7 +544,7 @@ void TForm1::BitBtn5Click() {
     });
 }
 
-void TForm1::ListView1Resize() {
+void TForm1::ListView1Resize() {  // the list resized
     Guarded([this] {
         const int n = table_.ColumnsCount();
         if (n == 0) return;
@@ -604,7 +619,7 @@ void TForm1::UpdateStatusInfo() {
     StatusBar1Info->setText(notes.join(QStringLiteral(", ")));
 }
 
-void TForm1::JudgingTimerTimer() {
+void TForm1::JudgingTimerTimer() {  // the judging timer ticked
     Guarded([this] {
         // Hidden rows follow from the rows whose state changed.
         model_->SetJudgingTime(Now());
@@ -612,7 +627,7 @@ void TForm1::JudgingTimerTimer() {
     });
 }
 
-void TForm1::Hideexpired1Click() {
+void TForm1::Hideexpired1Click() {  // Hide expired
     Command([this] {
         const BusyCursor busy;
         QItemSelectionModel* old = ListView1->selectionModel();
@@ -652,23 +667,10 @@ void TForm1::ShowHit(int row) {
 
 RowSearch::Result TForm1::SkipHiddenHits(RowSearch::Result result, const RowSearch& before) {
     if (ListView1->model() != filter_) return result;
-    while (result.outcome == RowSearch::Outcome::Hit && ViewRow(result.hit.row) < 0) {
-        // The rest of a hidden row is hidden too: go on at the next row.
-        search_.FoundColumn = table_.Item(result.hit.row).CellCount() - 1;
-        const auto hit = search_.SearchRows(table_, true);
-        if (!hit) {
-            // A miss changes nothing: the last shown hit stays the position.
-            search_.FoundRow = before.FoundRow;
-            search_.FoundColumn = before.FoundColumn;
-            result.outcome = RowSearch::Outcome::NotFound;
-            break;
-        }
-        result.hit = *hit;
-    }
-    return result;
+    return search_.SkipRows(table_, result, before, [this](int row) { return ViewRow(row) >= 0; });
 }
 
-void TForm1::BitBtn3Click() {
+void TForm1::BitBtn3Click() {  // Find
     Command([this] {
         const QString text = Edit2->text();
         const auto pattern = CellBytes(text);
@@ -676,8 +678,7 @@ void TForm1::BitBtn3Click() {
             // No cell can hold a character outside the code page: this search
             // finds nothing, and neither does a Next after it.
             searchMatchesNothing_ = true;
-            search_.FoundRow = 0;
-            search_.FoundColumn = 0;
+            search_.ForgetPosition();
             platform_.ShowMessage(this, kNotFound);
             return;
         }
@@ -689,7 +690,7 @@ void TForm1::BitBtn3Click() {
     });
 }
 
-void TForm1::BitBtn4Click() {
+void TForm1::BitBtn4Click() {  // Next
     Command([this] {
         if (searchMatchesNothing_ && !currentPath_.isEmpty()) {
             platform_.ShowMessage(this, kNotFound);
@@ -713,7 +714,7 @@ int TForm1::EditRow(int row) {
     return form2_->EditPending == 0 ? form2_->EditedRow() : -1;
 }
 
-void TForm1::ListView1DblClick() {
+void TForm1::ListView1DblClick() {  // double-click on the list: Edit
     Command([this] {
         const int row = VisibleSelectedRow();
         if (row < 0) return;
@@ -724,11 +725,11 @@ void TForm1::ListView1DblClick() {
     });
 }
 
-void TForm1::N1Click() {
+void TForm1::N1Click() {  // Edit
     ListView1DblClick();
 }
 
-void TForm1::N2Click() {
+void TForm1::N2Click() {  // Delete
     Command([this] {
         const int row = VisibleSelectedRow();
         if (row < 0) return;
@@ -737,7 +738,7 @@ void TForm1::N2Click() {
     });
 }
 
-void TForm1::N3Click() {
+void TForm1::N3Click() {  // Add new
     Command([this] {
         BanRow row;
         for (int i = 1; i < table_.ColumnsCount(); ++i) row.SubItemsAdd(std::string());
@@ -757,7 +758,7 @@ void TForm1::N3Click() {
     });
 }
 
-void TForm1::Deleteold1Click() {
+void TForm1::Deleteold1Click() {  // Delete old
     Command([this] {
         if (platform_.MessageBox(this, kAreYouSure, kDelOldCaption, QuestionButtons::OkCancel) != Answer::Ok) return;
         const BusyCursor busy;
@@ -772,7 +773,7 @@ void TForm1::Deleteold1Click() {
     });
 }
 
-void TForm1::Undo1Click() {
+void TForm1::Undo1Click() {  // Undo
     Command([this] {
         if (!undoStack_->canUndo()) return;
         undoStack_->undo();
@@ -780,7 +781,7 @@ void TForm1::Undo1Click() {
     });
 }
 
-void TForm1::Redo1Click() {
+void TForm1::Redo1Click() {  // Redo
     Command([this] {
         if (!undoStack_->canRedo()) return;
         undoStack_->redo();

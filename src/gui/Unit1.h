@@ -149,6 +149,15 @@ private:
     void ApplySelectionToView();
     void TakeSelectionFromView();
     void BuildPanel();
+    void BuildStatusBar();
+    // The buttons Open and Save, the panel's search box and Find, Next,
+    // About, then the list.
+    void SetTabOrder();
+    // The buttons, the list's clicks and the menu items to their handlers.
+    void ConnectCommands();
+    // The filter and the model to the status bar, the list's columns and
+    // its selection.
+    void ConnectViews();
     void BuildPopupMenu();
     void BuildShortcuts();
     void FitCaptions();

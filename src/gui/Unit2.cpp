@@ -119,11 +119,11 @@ void TForm2::MoveToCursor(QPoint pos) {
     move(topLeft);
 }
 
-void TForm2::FormShow() {
+void TForm2::FormShow() {  // the editor is shown
     EditPending = 1;
 }
 
-void TForm2::BitBtn1Click() {
+void TForm2::BitBtn1Click() {  // OK
     // Runs inside the dialog's own event loop: nothing may escape into it.
     try {
         WriteBack();
@@ -166,7 +166,7 @@ void TForm2::WriteBack() {
     close();
 }
 
-void TForm2::BitBtn2Click() {
+void TForm2::BitBtn2Click() {  // Cancel
     close();
 }
 

@@ -41,7 +41,6 @@ public:
     // once a minute. Setting it repaints the colours and tooltips; while
     // the rows' ends are kept in order it tells of the rows whose state
     // changed only, so that a filter on Ended looks at those alone.
-    BanTime JudgingTime() const { return now_; }
     void SetJudgingTime(BanTime now);
     // Whether row's ban ended before the judging time; false for a row that
     // Delete old could not judge.

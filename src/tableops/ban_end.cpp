@@ -4,7 +4,6 @@
 #include "ban_list_file.h"
 #include "convert_error.h"
 #include "str_to_int.h"
-#include "string_list_error.h"
 
 namespace qev {
 

@@ -4,6 +4,7 @@
 // every other byte, Cyrillic included, matches only itself. No wrap-around.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,10 +12,6 @@
 #include "ban_table.h"
 
 namespace qev {
-
-// Whether pattern occurs in text, folding only a-z onto A-Z. An empty pattern
-// is found in every text.
-bool ContainsText(std::string_view text, std::string_view pattern);
 
 struct SearchHit {
     int row = 0;     // from 0
@@ -27,9 +24,14 @@ struct SearchHit {
 // of the table simply finds nothing.
 class RowSearch {
 public:
-    std::string SearchText;  // the text of the last Find that searched
-    int FoundRow = 0;        // position of the last hit
-    int FoundColumn = 0;
+    RowSearch() = default;
+    // A search as a Find of searchText left it, its last hit at the given
+    // cell (for resuming a stored search).
+    RowSearch(std::string searchText, int foundRow, int foundColumn);
+
+    const std::string& SearchText() const { return searchText_; }  // the text of the last Find that searched
+    int FoundRow() const { return foundRow_; }                     // position of the last hit
+    int FoundColumn() const { return foundColumn_; }
 
     // Fresh (resume false): from row 0, column 0. Resumed: from the cell after
     // the last hit. A hit is stored and returned; a miss changes nothing.
@@ -38,7 +40,7 @@ public:
     enum class Outcome {
         Nothing,   // the command does nothing at all, shows nothing
         Hit,       // select, scroll to and focus hit.row
-        NotFound,  // show "Не найдено\r\nNot Found"
+        NotFound,  // the user is told that nothing was found
     };
     struct Result {
         Outcome outcome = Outcome::Nothing;
@@ -52,8 +54,25 @@ public:
     // searched yet; otherwise the search resumes after the last hit.
     Result Next(const BanTable& table, std::string_view currentPath);
 
+    // The position back at the first cell, the text kept: as a Find that
+    // cannot match anything leaves it.
+    void ForgetPosition();
+
+    // Goes on past the hits in rows that shown rejects, from the next row's
+    // first cell each time. When no row that shows holds a hit, the outcome
+    // is NotFound and the position is before's again (a miss changes
+    // nothing the user saw).
+    Result SkipRows(const BanTable& table, Result result, const RowSearch& before,
+                    const std::function<bool(int row)>& shown);
+
 private:
+    // From cell `column` of row `row` on; stores a hit.
+    std::optional<SearchHit> SearchFrom(const BanTable& table, int row, int column);
     Result ResultOf(std::optional<SearchHit> hit) const;
+
+    std::string searchText_;
+    int foundRow_ = 0;
+    int foundColumn_ = 0;
 };
 
 }  // namespace qev

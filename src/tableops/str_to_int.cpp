@@ -3,7 +3,6 @@
 #include <string>
 
 #include "convert_error.h"
-#include "string_list_error.h"
 
 namespace qev {
 

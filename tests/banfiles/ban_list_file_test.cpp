@@ -81,6 +81,11 @@ struct EditedCell {
     std::string record;
 };
 
+// Names the case when it fails.
+void PrintTo(const EditedCell& c, std::ostream* os) {
+    *os << testing::PrintToString(c.caption) << " / " << testing::PrintToString(c.banEnd);
+}
+
 class BanListWriterTest : public testing::TestWithParam<EditedCell> {};
 
 TEST_P(BanListWriterTest, ReadsEditedCells) {

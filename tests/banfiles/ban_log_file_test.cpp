@@ -59,6 +59,11 @@ struct LineCase {
     std::vector<BanRow> rows;
 };
 
+// Names the case when it fails.
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class BanLogParseTest : public testing::TestWithParam<LineCase> {};
 
 TEST_P(BanLogParseTest, ReadsRows) {

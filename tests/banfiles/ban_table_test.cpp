@@ -78,6 +78,11 @@ struct DeleteCase {
     int selectedAfter;
 };
 
+// Names the case when it fails.
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+    *os << "selected " << c.selectedBefore << ", delete " << c.deleted;
+}
+
 class BanTableDeleteTest : public testing::TestWithParam<DeleteCase> {};
 
 TEST_P(BanTableDeleteTest, KeepsTheSelectionOnTheSameRow) {

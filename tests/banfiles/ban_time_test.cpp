@@ -34,6 +34,11 @@ struct TextCase {
     const char* text;
 };
 
+// Names the case when it fails.
+void PrintTo(const TextCase& c, std::ostream* os) {
+    *os << c.seconds << " in " << c.zone;
+}
+
 class BanTimeToTextTest : public testing::TestWithParam<TextCase> {};
 
 TEST_P(BanTimeToTextTest, FormatsLocalTime) {
@@ -62,6 +67,11 @@ struct ParseCase {
     const char* text;
     BanTime expected;
 };
+
+// Names the case when it fails.
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.text);
+}
 
 class ParseBanTimeUtcTest : public testing::TestWithParam<ParseCase> {};
 

@@ -28,6 +28,8 @@ using test::TempDir;
 using test::WriteBytes;
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
+
 ByteWriter Bytes(std::string text) {
     return [text](ByteSink& sink) -> std::optional<BanFileError> {
         if (!sink.Write(text)) return BanFileError::WriteFailed();
@@ -41,8 +43,6 @@ std::vector<std::string> Names(const fs::path& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
-
-#ifndef _WIN32
 
 struct stat StatOf(const fs::path& path) {
     struct stat st {};

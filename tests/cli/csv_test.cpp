@@ -16,6 +16,11 @@ struct WriteCase {
     std::string text;
 };
 
+// Names the case when it fails.
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.record);
+}
+
 class CsvWriteTest : public testing::TestWithParam<WriteCase> {};
 
 TEST_P(CsvWriteTest, WritesOneRecordThatReadsBack) {
@@ -39,6 +44,11 @@ struct ReadCase {
     std::string text;
     Records records;
 };
+
+// Names the case when it fails.
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.text);
+}
 
 class CsvReadTest : public testing::TestWithParam<ReadCase> {};
 
@@ -70,6 +80,11 @@ struct ErrorCase {
     std::string reason;
 };
 
+// Names the case when it fails.
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.text);
+}
+
 class CsvErrorTest : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(CsvErrorTest, NamesRecordAndField) {
@@ -92,6 +107,11 @@ struct FormulaCase {
     std::string escaped;    // EscapeFormulaStart(field)
     std::string unescaped;  // UnescapeFormulaStart(field)
 };
+
+// Names the case when it fails.
+void PrintTo(const FormulaCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.field);
+}
 
 class CsvFormulaTest : public testing::TestWithParam<FormulaCase> {};
 

@@ -18,6 +18,11 @@ struct EscapeCase {
     std::string json;
 };
 
+// Names the case when it fails.
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.input);
+}
+
 class EscapeTest : public testing::TestWithParam<EscapeCase> {};
 
 TEST_P(EscapeTest, Tsv) {

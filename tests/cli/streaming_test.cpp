@@ -8,6 +8,7 @@
 #include "ban_file.h"
 #include "cli_test_support.h"
 #include "console.h"
+#include "contains_text.h"
 #include "cp1251.h"
 #include "escape.h"
 #include "row_search.h"
@@ -49,8 +50,9 @@ std::string ShowFromTable(const BanTable& table) {
 // Lines of every sort: rows, lines without a complete field, lone CRs, CR LF
 // and LF endings, hits split by a marker, and cells longer than a read block.
 std::string MixedLog(std::mt19937& random) {
-    const std::string pieces[] = {"ivan", "IVAN", "iv", "an", "_!za", "_!zb", "\r", "\r\n", "\n", "x",
-                                  "\xC8\xE2\xE0\xED", "\t", "\\", "_!ya", "_!yb"};
+    const std::string pieces[] = {
+        "ivan", "IVAN", "iv",   "an",  "_!za", "_!zb", "\r", "\r\n", "\n", "x", "\xC8\xE2\xE0\xED",
+        "\t",   "\\",   "_!ya", "_!yb"};
     std::string log;
     for (int line = 0; line < 200; ++line) {
         switch (random() % 8) {

@@ -22,6 +22,11 @@ struct HelpCase {
     std::string firstLine;
 };
 
+// Names the case when it fails.
+void PrintTo(const HelpCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.args);
+}
+
 class HelpTest : public testing::TestWithParam<HelpCase> {};
 
 TEST_P(HelpTest, PrintsUsageOnStandardOutput) {
@@ -74,6 +79,11 @@ struct UsageCase {
     std::vector<std::string> args;  // "@name" stands for that file in the test's folder
     std::string message;            // after "qevban: "
 };
+
+// Names the case when it fails.
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.args);
+}
 
 class UsageTest : public CliTest, public testing::WithParamInterface<UsageCase> {};
 
@@ -130,6 +140,11 @@ TEST_F(UsageTest, DoubleDashEndsOptions) {
 struct UnreadableCase {
     std::vector<std::string> args;  // "@in" is the input that cannot be read
 };
+
+// Names the case when it fails.
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.args);
+}
 
 class UnreadableInputTest : public CliTest, public testing::WithParamInterface<UnreadableCase> {};
 

@@ -147,7 +147,7 @@ TEST_F(ExpiredBansTest, HideExpiredFiltersTheViewOnly) {
     EXPECT_EQ(form->Table().Selected(), 3);
     Click("BitBtn4");
     EXPECT_EQ(platform.Texts(Shown::Kind::Message), std::vector<QString>({"Не найдено\r\nNot Found"}));
-    EXPECT_EQ(form->Search().FoundRow, 3);
+    EXPECT_EQ(form->Search().FoundRow(), 3);
 
     // Save writes every row.
     form->Modified = true;

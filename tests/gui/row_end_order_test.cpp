@@ -80,17 +80,19 @@ TEST(RowEndOrderTest, FilterShowsExactlyTheRunningRowsThroughChangesAndTicks) {
     for (int i = 0; i < 60; ++i) rows.push_back(RandomRow(random));
     table.Assign({{"qev_id", 50}, {"Бан до / Ban for", 50}}, std::move(rows));
     BanTableModel model(table);
-    model.SetJudgingTime(kBase);
+    BanTime now = kBase;
+    model.SetJudgingTime(now);
     ExpiredRowsFilter filter;
     filter.Follow(&model);
     for (int step = 0; step < 400; ++step) {
         SCOPED_TRACE(step);
         if (random() % 3 == 0) {
-            model.SetJudgingTime(kBase + static_cast<BanTime>(random() % 24) * 60 - 120);
+            now = kBase + static_cast<BanTime>(random() % 24) * 60 - 120;
+            model.SetJudgingTime(now);
         } else {
             RandomChange(table, random);
         }
-        ASSERT_EQ(ShownRows(filter), RunningRows(table, model.JudgingTime()));
+        ASSERT_EQ(ShownRows(filter), RunningRows(table, now));
         ASSERT_EQ(filter.HiddenCount(), table.ItemsCount() - filter.rowCount());
     }
     // Between two ends nothing changes: the views hear nothing.

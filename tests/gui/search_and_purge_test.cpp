@@ -42,7 +42,7 @@ TEST_F(SearchTest, FindAndNextVisitEveryHitInOrderThenReportNotFound) {
         Click(s.button);
         EXPECT_TRUE(platform.shown.empty());
         EXPECT_EQ(form->Table().Selected(), s.row);
-        EXPECT_EQ(form->Search().FoundColumn, s.column);
+        EXPECT_EQ(form->Search().FoundColumn(), s.column);
         EXPECT_TRUE(form->ListView1->hasFocus());
         const auto rows = form->ListView1->selectionModel()->selectedRows();
         ASSERT_EQ(rows.size(), 1);
@@ -87,7 +87,7 @@ TEST_F(SearchTest, CommandsThatDoNothing) {
     Click("BitBtn3");
     EXPECT_TRUE(platform.shown.empty());
     EXPECT_EQ(form->Table().Selected(), 7);
-    EXPECT_TRUE(form->Search().SearchText.empty());
+    EXPECT_TRUE(form->Search().SearchText().empty());
 }
 
 TEST_F(SearchTest, NextWithoutAnOpenFileDoesNothing) {

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "contains_text.h"
 #include "purge_old_entries.h"
 #include "row_search.h"
 #include "test_support.h"

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "contains_text.h"
 #include "cp1251.h"
 
 namespace qev {
@@ -45,8 +46,8 @@ TEST_F(RowSearchTest, FindThenNextVisitEveryMatchingCellInOrder) {
     EXPECT_EQ(r.hit, (SearchHit{2, 8}));
     for (int i = 0; i < 2; ++i) {  // no wrap-around: every further Next misses
         EXPECT_EQ(search_.Next(table_, "/f").outcome, RowSearch::Outcome::NotFound);
-        EXPECT_EQ(search_.FoundRow, 2);
-        EXPECT_EQ(search_.FoundColumn, 8);
+        EXPECT_EQ(search_.FoundRow(), 2);
+        EXPECT_EQ(search_.FoundColumn(), 8);
     }
     EXPECT_EQ(search_.Find(table_, "TARGET").hit, (SearchHit{1, 0}));  // Find starts again
 }
@@ -55,8 +56,8 @@ TEST_F(RowSearchTest, EmptyBoxDoesNothingAndKeepsTheState) {
     search_.Find(table_, "delta");
     const auto r = search_.Find(table_, "");
     EXPECT_EQ(r.outcome, RowSearch::Outcome::Nothing);
-    EXPECT_EQ(search_.SearchText, "delta");
-    EXPECT_EQ(search_.FoundRow, 3);
+    EXPECT_EQ(search_.SearchText(), "delta");
+    EXPECT_EQ(search_.FoundRow(), 3);
 }
 
 TEST_F(RowSearchTest, BlanksAreSearchedFor) {
@@ -67,7 +68,7 @@ TEST_F(RowSearchTest, NextNeedsAFileAndAnEarlierFind) {
     EXPECT_EQ(search_.Next(table_, "/f").outcome, RowSearch::Outcome::Nothing);  // no Find yet
     search_.Find(table_, "a");
     EXPECT_EQ(search_.Next(table_, "").outcome, RowSearch::Outcome::Nothing);  // no file opened
-    EXPECT_EQ(search_.FoundColumn, 0);
+    EXPECT_EQ(search_.FoundColumn(), 0);
 }
 
 TEST_F(RowSearchTest, NextSearchesForTheTextOfTheLastFind) {
@@ -77,27 +78,42 @@ TEST_F(RowSearchTest, NextSearchesForTheTextOfTheLastFind) {
 
 TEST_F(RowSearchTest, AMissLeavesThePositionOfFind) {
     EXPECT_EQ(search_.Find(table_, "nowhere").outcome, RowSearch::Outcome::NotFound);
-    EXPECT_EQ(search_.FoundRow, 0);
-    EXPECT_EQ(search_.FoundColumn, 0);
+    EXPECT_EQ(search_.FoundRow(), 0);
+    EXPECT_EQ(search_.FoundColumn(), 0);
     // The next resumed search starts at row 0's first sub-item, not its caption.
-    search_.SearchText = "alpha";
+    search_ = RowSearch("alpha", search_.FoundRow(), search_.FoundColumn());
     EXPECT_EQ(search_.Next(table_, "/f").outcome, RowSearch::Outcome::NotFound);
 }
 
 TEST_F(RowSearchTest, StoredPositionPastTheTableFindsNothing) {
     search_.Find(table_, "z");
-    ASSERT_EQ(search_.FoundRow, 3);
+    ASSERT_EQ(search_.FoundRow(), 3);
     table_.Delete(0);
     table_.Delete(0);
     EXPECT_EQ(search_.Next(table_, "/f").outcome, RowSearch::Outcome::NotFound);
-    EXPECT_EQ(search_.FoundRow, 3);
+    EXPECT_EQ(search_.FoundRow(), 3);
 }
 
 TEST_F(RowSearchTest, StoredColumnPastTheRowMovesToTheNextRow) {
-    search_.SearchText = "a";
-    search_.FoundRow = 0;
-    search_.FoundColumn = 50;
+    search_ = RowSearch("a", 0, 50);
     EXPECT_EQ(search_.Next(table_, "/f").hit, (SearchHit{1, 0}));
+}
+
+TEST_F(RowSearchTest, SkipRowsPassesRowsThatDoNotShowAndAMissKeepsTheEarlierPosition) {
+    RowSearch before = search_;
+    // Row 1 holds "target" in its caption and its sub-item 2; neither shows.
+    auto r = search_.SkipRows(table_, search_.Find(table_, "target"), before, [](int row) { return row != 1; });
+    EXPECT_EQ(r.outcome, RowSearch::Outcome::Hit);
+    EXPECT_EQ(r.hit, (SearchHit{2, 8}));
+    EXPECT_EQ(search_.FoundRow(), 2);
+    before = search_;
+    // The only "z" is in row 3, which does not show: nothing found, and the
+    // position is the last hit the user saw.
+    r = search_.SkipRows(table_, search_.Find(table_, "z"), before, [](int row) { return row != 3; });
+    EXPECT_EQ(r.outcome, RowSearch::Outcome::NotFound);
+    EXPECT_EQ(search_.SearchText(), "z");
+    EXPECT_EQ(search_.FoundRow(), 2);
+    EXPECT_EQ(search_.FoundColumn(), 8);
 }
 
 TEST(RowSearch, EmptyTableFindsNothing) {

@@ -2,9 +2,10 @@
 
 #include <QDir>
 #include <cerrno>
-#include <system_error>
 #include <utility>
 #include <vector>
+
+#include "errno_text.h"
 
 namespace qev {
 namespace {
@@ -43,7 +44,7 @@ const std::vector<Words>& SystemWords() {
         };
         std::vector<Words> list;
         for (const auto& [code, russian] : known)
-            list.push_back({QString::fromStdString(std::generic_category().message(code)), QString::fromUtf8(russian)});
+            list.push_back({QString::fromStdString(ErrnoText(code)), QString::fromUtf8(russian)});
         return list;
     }();
     return words;
