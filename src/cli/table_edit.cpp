@@ -29,6 +29,8 @@ bool SameFile(const std::string& path, const std::string& target) {
 constexpr int kEditsWhileGrowing = 5;
 // Rounds of reading only the appended rows before giving up.
 constexpr int kTailRounds = 50;
+// Waits of 10 ms for the appended bytes to end with a whole line or record.
+constexpr int kWaitsForAWholeLine = 200;
 
 BanFileError CannotWrite(const std::string& path, std::string reason) {
     BanFileError error;
@@ -122,8 +124,12 @@ std::optional<BanFileError> SaveInPlace(InPlaceSave& save, BanTable& table, Edit
         if (!error || !save.growing || !outcome.removed || round == kTailRounds) return error;
         BanRows rows;
         std::optional<BanFileError> readError;
-        while (!ReadAppendedRows(save.file, save.kind, save.report.read, rows, readError)) {
+        for (int wait = 0; !ReadAppendedRows(save.file, save.kind, save.report.read, rows, readError); ++wait) {
             if (readError) return readError;
+            if (wait == kWaitsForAWholeLine)
+                return CannotWrite(path,
+                                   "another program left an unfinished line or record at its end; nothing "
+                                   "written");
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         for (const BanRow& row : rows.rows) table.ItemsAdd(BanRow(row));

@@ -287,6 +287,19 @@ TEST_F(SaverFolder, ANameNearTheLimitIsSaved) {
     }
 }
 
+// A server that dies in the middle of a line while a purge runs: the purge
+// waits a while for the line to end, then gives up and writes nothing.
+TEST_F(SaverFolder, AnUnfinishedAppendedLineStopsThePurge) {
+    const std::string unfinished = "_!ya_!zaHalf_!zb_!za20";
+    WriteBytes(log_, kLog);
+    const Outcome outcome = RunProcess({QEV_QEVBAN, "purge", log_.string(), "--now", "1700000000"},
+                                       Preload({"QEV_ACT_CALL=fsync:1", "QEV_ACT=append",
+                                                "QEV_ACT_ARG=" + log_.string(), "QEV_ACT_TEXT=" + unfinished}));
+    EXPECT_EQ(outcome.status, 2) << outcome.output;
+    EXPECT_NE(outcome.output.find("unfinished line"), std::string::npos) << outcome.output;
+    EXPECT_EQ(ReadBytes(log_), kLog + unfinished);
+}
+
 // A SIGTERM during the write in place waits until the file is whole.
 TEST_F(SaverFolder, ATermDuringAWriteInPlaceWaitsForTheWholeFile) {
     WriteBytes(log_, kLog);
