@@ -263,7 +263,7 @@ RenameOutcome ReplaceByRename(const FileInFolder& where, const std::string& show
     // either name; only our own file may take the place of the one we saw.
     struct stat named;
     if (::fstatat(folder, tempName.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, mine))
-        return Failed(WriteError(shown, "the temporary file " + where.folder->text + "/" + tempName +
+        return Failed(WriteError(shown, "the temporary file " + JoinedPath(where.folder->text, tempName) +
                                             " was replaced by another program; nothing was saved"));
     if (old != nullptr &&
         (::fstatat(folder, where.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, *old)))
@@ -331,40 +331,51 @@ struct Backup {
     }
 };
 
-// Makes a synced copy of the file's bytes; an error says why none could be
+// Makes a synced copy of the file's bytes under a temporary name and only
+// then gives it the backup's name: a crash while copying leaves no backup
+// that a later run would take for whole. An error says why none could be
 // made anywhere.
 std::optional<std::string> MakeBackup(const FileInFolder& where, int file, const struct stat& st, Backup& backup) {
+    const std::string tempName = TemporaryName();
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    struct stat existing;
     {
         const ActingAs acting(where.folder->acting);
         backup.name = BackupName(where.name);
-        backup.file.Reset(
-            ::openat(where.folder->fd, backup.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        backup.text = JoinedPath(where.folder->text, backup.name);
+        if (::fstatat(where.folder->fd, backup.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+            return "the backup " + backup.text + " of an earlier save is in the way";
+        backup.file.Reset(::openat(where.folder->fd, tempName.c_str(), flags, 0600));
         if (backup.file.Get() >= 0) {
             backup.folderFd = where.folder->fd;
-            backup.text = where.folder->text + "/" + backup.name;
             if (::fchown(backup.file.Get(), st.st_uid, st.st_gid) != 0) {
                 // It stays the saver's own, 0600: private all the same.
             }
-        } else if (errno == EEXIST) {
-            return "the backup " + where.folder->text + "/" + backup.name + " of an earlier save is in the way";
         }
     }
+    // The saver's own folder is used as the saver.
+    const ActingIdentity acting = backup.folderFd >= 0 ? where.folder->acting : ActingIdentity{};
     if (backup.file.Get() < 0) {
         std::string folderText;
         backup.folder.Reset(OpenPrivateFolder(folderText, true));
         if (backup.folder.Get() < 0) return "neither its folder nor " + folderText + " can hold a backup of it";
         backup.name = PrivateBackupName(st);
-        backup.file.Reset(::openat(backup.folder.Get(), backup.name.c_str(),
-                                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (backup.file.Get() < 0) return folderText + "/" + backup.name + ": " + ErrnoText(errno);
+        backup.text = JoinedPath(folderText, backup.name);
+        if (::fstatat(backup.folder.Get(), backup.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+            return "the backup " + backup.text + " of an earlier save is in the way";
+        backup.file.Reset(::openat(backup.folder.Get(), tempName.c_str(), flags, 0600));
+        if (backup.file.Get() < 0) return JoinedPath(folderText, tempName) + ": " + ErrnoText(errno);
         backup.folderFd = backup.folder.Get();
-        backup.text = folderText + "/" + backup.name;
     }
-    if (!CopyBytes(file, backup.file.Get()) || ::fsync(backup.folderFd) != 0) {
-        const std::string why = "the backup " + backup.text + ": " + ErrnoText(errno);
-        backup.Remove();
-        return why;
+    TemporaryFile temp(backup.folderFd, tempName);
+    if (!CopyBytes(file, backup.file.Get())) return "the backup " + backup.text + ": " + ErrnoText(errno);
+    const ActingAs as(acting);
+    if (::renameat(backup.folderFd, tempName.c_str(), backup.folderFd, backup.name.c_str()) != 0 ||
+        ::fsync(backup.folderFd) != 0) {
+        backup.folderFd = -1;  // the temporary file goes with temp
+        return "the backup " + backup.text + ": " + ErrnoText(errno);
     }
+    temp.Renamed();
     return std::nullopt;
 }
 
@@ -380,7 +391,7 @@ bool FindBackup(const FileInFolder& where, const struct stat& st, Backup& backup
     struct stat found;
     if (backup.file.Get() >= 0 && ::fstat(backup.file.Get(), &found) == 0 && S_ISREG(found.st_mode)) {
         backup.folderFd = where.folder->fd;
-        backup.text = where.folder->text + "/" + backup.name;
+        backup.text = JoinedPath(where.folder->text, backup.name);
         return true;
     }
     std::string folderText;
@@ -390,7 +401,7 @@ bool FindBackup(const FileInFolder& where, const struct stat& st, Backup& backup
     backup.file.Reset(::openat(backup.folder.Get(), backup.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (backup.file.Get() < 0) return false;
     backup.folderFd = backup.folder.Get();
-    backup.text = folderText + "/" + backup.name;
+    backup.text = JoinedPath(folderText, backup.name);
     return true;
 }
 

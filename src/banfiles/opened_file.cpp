@@ -42,12 +42,6 @@ BanFileError Error(BanFileError::Kind kind, const std::string& path, std::string
     return e;
 }
 
-std::string Joined(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    if (folder.back() == '/' || folder.back() == '\\') return folder + name;
-    return folder + "/" + name;
-}
-
 std::string TooLarge() {
     return "is larger than the read limit of " + std::to_string(MaxReadBytes()) + " bytes";
 }
@@ -96,8 +90,14 @@ std::uint64_t MaxReadBytes() {
     return maxReadBytes;
 }
 
+std::string JoinedPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/' || folder.back() == '\\') return folder + name;
+    return folder + "/" + name;
+}
+
 std::string FileInFolder::PathText() const {
-    return folder ? Joined(folder->text, name) : name;
+    return folder ? JoinedPath(folder->text, name) : name;
 }
 
 #ifdef _WIN32
@@ -291,7 +291,7 @@ std::optional<BanFileError> WalkToFile(const fs::path& path, BanFileError::Kind 
             if (++links > kMaxLinks) return Error(kind, given, ErrnoText(ELOOP));
             const auto target = LinkTarget(*folder, name);
             if (!target || target->empty())
-                return Error(kind, given, "the link " + Joined(folder->text, name) + " cannot be read");
+                return Error(kind, given, "the link " + JoinedPath(folder->text, name) + " cannot be read");
             std::deque<std::string> targetNames = NamesOf(*target);
             names.insert(names.begin(), targetNames.begin(), targetNames.end());
             if (target->front() == '/') {
@@ -306,8 +306,8 @@ std::optional<BanFileError> WalkToFile(const fs::path& path, BanFileError::Kind 
             return std::nullopt;
         }
         const int fd = OpenFolderIn(*folder, name);
-        if (fd < 0) return Error(kind, given, "the folder " + Joined(folder->text, name) + ": " + ErrnoText(errno));
-        folder = HoldFolder(fd, folder->acting, Joined(folder->text, name));
+        if (fd < 0) return Error(kind, given, "the folder " + JoinedPath(folder->text, name) + ": " + ErrnoText(errno));
+        folder = HoldFolder(fd, folder->acting, JoinedPath(folder->text, name));
     }
     return Error(kind, given, "is a folder, not a file");
 }

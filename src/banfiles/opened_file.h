@@ -42,6 +42,10 @@ struct HeldFolder {
     ~HeldFolder();
 };
 
+// name inside the folder whose path is folder (empty: the current folder),
+// for messages.
+std::string JoinedPath(const std::string& folder, const std::string& name);
+
 // A name inside a held folder: where a file is, or is to be.
 struct FileInFolder {
     std::shared_ptr<HeldFolder> folder;

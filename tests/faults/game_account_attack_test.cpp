@@ -300,6 +300,23 @@ TEST_F(SaverFolder, AnUnfinishedAppendedLineStopsThePurge) {
     EXPECT_EQ(ReadBytes(log_), kLog + unfinished);
 }
 
+// A crash while the backup itself is being copied leaves the file as it
+// was and no backup that a later run would take for whole.
+TEST_F(SaverFolder, ACrashWhileCopyingTheBackupRestoresNothing) {
+    WriteBytes(log_, kLog);
+    fs::create_hard_link(log_, dir_ / "second-link.log");
+    const Outcome crashed = RunProcess({QEV_QEVBAN, "purge", log_.string(), "--now", "1700000000"},
+                                       Preload({"QEV_ACT_CALL=write:1", "QEV_ACT=kill"}));
+    EXPECT_EQ(crashed.status, 128 + SIGKILL) << crashed.output;
+    EXPECT_EQ(ReadBytes(log_), kLog);
+    EXPECT_FALSE(fs::exists(dir_ / ".qev_ban.log.qevban-backup"));
+
+    const Outcome next = RunProcess({QEV_QEVBAN, "purge", log_.string(), "--now", "1700000000"}, {});
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_EQ(next.output.find("restored"), std::string::npos) << next.output;
+    EXPECT_EQ(ReadBytes(log_), kPurged);
+}
+
 // A SIGTERM during the write in place waits until the file is whole.
 TEST_F(SaverFolder, ATermDuringAWriteInPlaceWaitsForTheWholeFile) {
     WriteBytes(log_, kLog);
