@@ -217,6 +217,17 @@ TEST_F(GameFolder, ALinkSwappedInAtTheOpenReachesNoRootFile) {
 
 class SaverFolder : public testing::Test {
 protected:
+    // The log with a second hard link, so that a save writes it in place.
+    void WriteHardLinkedLog() {
+        WriteBytes(log_, kLog);
+        fs::create_hard_link(log_, dir_ / "second-link.log");
+    }
+    // qevban purge of the log, with the shim set up by settings (none: no shim).
+    Outcome Purge(const std::vector<std::string>& settings = {}) {
+        return RunProcess({QEV_QEVBAN, "purge", log_.string(), "--now", "1700000000"},
+                          settings.empty() ? std::vector<std::string>{} : Preload(settings));
+    }
+
     TempDir dir_;
     fs::path log_ = dir_ / "qev_ban.log";
 };
@@ -244,15 +255,13 @@ TEST_F(SaverFolder, TwoBansAtOnceLoseNone) {
 // link, so it is written in place) leaves a backup that the next run
 // restores before it does anything else.
 TEST_F(SaverFolder, ACrashInPlaceIsRestoredByTheNextRun) {
-    WriteBytes(log_, kLog);
-    fs::create_hard_link(log_, dir_ / "second-link.log");
-    const Outcome crashed = RunProcess({QEV_QEVBAN, "purge", log_.string(), "--now", "1700000000"},
-                                       Preload({"QEV_ACT_CALL=write:2", "QEV_ACT=kill"}));
+    WriteHardLinkedLog();
+    const Outcome crashed = Purge({"QEV_ACT_CALL=write:2", "QEV_ACT=kill"});
     EXPECT_EQ(crashed.status, 128 + SIGKILL) << crashed.output;
     EXPECT_NE(ReadBytes(log_), kLog) << "the kill came after the truncation";
     EXPECT_EQ(ReadBytes(dir_ / ".qev_ban.log.qevban-backup"), kLog);
 
-    const Outcome next = RunProcess({QEV_QEVBAN, "purge", log_.string(), "--now", "1700000000"}, {});
+    const Outcome next = Purge();
     EXPECT_EQ(next.status, 0) << next.output;
     EXPECT_NE(next.output.find("its old bytes were restored from the backup"), std::string::npos) << next.output;
     EXPECT_EQ(ReadBytes(log_), kPurged);
@@ -263,10 +272,8 @@ TEST_F(SaverFolder, ACrashInPlaceIsRestoredByTheNextRun) {
 // A full disk in the middle of a write in place: the backup is written back
 // and removed.
 TEST_F(SaverFolder, AFailedWriteInPlaceGetsTheOldBytesBack) {
-    WriteBytes(log_, kLog);
-    fs::create_hard_link(log_, dir_ / "second-link.log");
-    const Outcome outcome =
-        RunProcess({QEV_QEVBAN, "purge", log_.string(), "--now", "1700000000"}, Preload({"QEV_FAIL_CALL=write:2"}));
+    WriteHardLinkedLog();
+    const Outcome outcome = Purge({"QEV_FAIL_CALL=write:2"});
     EXPECT_EQ(outcome.status, 2) << outcome.output;
     EXPECT_NE(outcome.output.find("No space left on device"), std::string::npos) << outcome.output;
     EXPECT_EQ(ReadBytes(log_), kLog);
@@ -292,9 +299,8 @@ TEST_F(SaverFolder, ANameNearTheLimitIsSaved) {
 TEST_F(SaverFolder, AnUnfinishedAppendedLineStopsThePurge) {
     const std::string unfinished = "_!ya_!zaHalf_!zb_!za20";
     WriteBytes(log_, kLog);
-    const Outcome outcome = RunProcess({QEV_QEVBAN, "purge", log_.string(), "--now", "1700000000"},
-                                       Preload({"QEV_ACT_CALL=fsync:1", "QEV_ACT=append",
-                                                "QEV_ACT_ARG=" + log_.string(), "QEV_ACT_TEXT=" + unfinished}));
+    const Outcome outcome =
+        Purge({"QEV_ACT_CALL=fsync:1", "QEV_ACT=append", "QEV_ACT_ARG=" + log_.string(), "QEV_ACT_TEXT=" + unfinished});
     EXPECT_EQ(outcome.status, 2) << outcome.output;
     EXPECT_NE(outcome.output.find("unfinished line"), std::string::npos) << outcome.output;
     EXPECT_EQ(ReadBytes(log_), kLog + unfinished);
@@ -303,15 +309,13 @@ TEST_F(SaverFolder, AnUnfinishedAppendedLineStopsThePurge) {
 // A crash while the backup itself is being copied leaves the file as it
 // was and no backup that a later run would take for whole.
 TEST_F(SaverFolder, ACrashWhileCopyingTheBackupRestoresNothing) {
-    WriteBytes(log_, kLog);
-    fs::create_hard_link(log_, dir_ / "second-link.log");
-    const Outcome crashed = RunProcess({QEV_QEVBAN, "purge", log_.string(), "--now", "1700000000"},
-                                       Preload({"QEV_ACT_CALL=write:1", "QEV_ACT=kill"}));
+    WriteHardLinkedLog();
+    const Outcome crashed = Purge({"QEV_ACT_CALL=write:1", "QEV_ACT=kill"});
     EXPECT_EQ(crashed.status, 128 + SIGKILL) << crashed.output;
     EXPECT_EQ(ReadBytes(log_), kLog);
     EXPECT_FALSE(fs::exists(dir_ / ".qev_ban.log.qevban-backup"));
 
-    const Outcome next = RunProcess({QEV_QEVBAN, "purge", log_.string(), "--now", "1700000000"}, {});
+    const Outcome next = Purge();
     EXPECT_EQ(next.status, 0) << next.output;
     EXPECT_EQ(next.output.find("restored"), std::string::npos) << next.output;
     EXPECT_EQ(ReadBytes(log_), kPurged);
@@ -319,10 +323,8 @@ TEST_F(SaverFolder, ACrashWhileCopyingTheBackupRestoresNothing) {
 
 // A SIGTERM during the write in place waits until the file is whole.
 TEST_F(SaverFolder, ATermDuringAWriteInPlaceWaitsForTheWholeFile) {
-    WriteBytes(log_, kLog);
-    fs::create_hard_link(log_, dir_ / "second-link.log");
-    const Outcome outcome = RunProcess({QEV_QEVBAN, "purge", log_.string(), "--now", "1700000000"},
-                                       Preload({"QEV_ACT_CALL=write:2", "QEV_ACT=signal"}));
+    WriteHardLinkedLog();
+    const Outcome outcome = Purge({"QEV_ACT_CALL=write:2", "QEV_ACT=signal"});
     EXPECT_EQ(outcome.status, 128 + SIGTERM) << outcome.output;
     EXPECT_EQ(ReadBytes(log_), kPurged);
 }
