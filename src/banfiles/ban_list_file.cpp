@@ -4,11 +4,14 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "ban_file_layout.h"
 #include "ban_time.h"
 #include "cp1251.h"
 #include "number_scan.h"
+#include "string_list_error.h"
+#include "zone_model.h"
 
 namespace qev {
 namespace {
@@ -22,25 +25,28 @@ void PutLittle32(char* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-// "%-10u" into out (room for 10 bytes at least); returns the length.
-std::size_t FormatBanListIdTo(std::uint32_t id, char* out) {
+}  // namespace
+
+std::size_t FormatBanListId(std::uint32_t id, char* out) {
     char* end = std::to_chars(out, out + 10, id).ptr;
     while (end < out + 10) *end++ = ' ';
     return static_cast<std::size_t>(end - out);
 }
 
-}  // namespace
-
 BanListRecordTexts::BanListRecordTexts(const char* record)
-    : idSize_(FormatBanListIdTo(GetLittle32(record + layout::kIdOffset), id_)),
+    : idSize_(FormatBanListId(GetLittle32(record + layout::kIdOffset), id_)),
       endSize_(0),
       minutes_(static_cast<std::int32_t>(GetLittle32(record + layout::kMinutesOffset))) {
     endSize_ = FormatBanTime(std::int64_t{minutes_} * 60, end_);
 }
 
 BanTime BanListRowEnd(const BanRow& row) {
-    const std::string_view cell = row.SubItemsGet(0);
-    if (const auto minutes = row.KeptValue()) {
+    if (row.SubItemsCount() < 1) throw EStringListError(0);
+    const auto minutes = row.KeptValue();
+    if (minutes && row.HoldsReaderTexts()) return BanTime{*minutes} * 60;
+    CellRoom room;
+    const std::string_view cell = row.Cell(1, room);
+    if (minutes) {
         char text[32];
         const BanTime end = BanTime{*minutes} * 60;
         if (std::string_view(text, FormatBanTime(end, text)) == cell) return end;
@@ -50,7 +56,7 @@ BanTime BanListRowEnd(const BanRow& row) {
 
 std::string FormatBanListId(std::uint32_t id) {
     char text[16];
-    return std::string(text, FormatBanListIdTo(id, text));
+    return std::string(text, FormatBanListId(id, text));
 }
 
 std::vector<BanColumn> BanListColumns(int viewWidth) {
@@ -58,40 +64,76 @@ std::vector<BanColumn> BanListColumns(int viewWidth) {
     return {BanColumn{"qev_id", width}, BanColumn{Cp1251("Бан до / Ban for"), width}};
 }
 
+void BanListParser::ExpectBytes(std::uint64_t bytes) {
+    rows_.rows.reserve(static_cast<std::size_t>(bytes / layout::kRecordSize));
+}
+
+void BanListParser::AddRecord(const char* record) {
+    const auto minutes = static_cast<std::int32_t>(GetLittle32(record + layout::kMinutesOffset));
+    rows_.rows.push_back(rows_.arena->Record(GetLittle32(record + layout::kIdOffset), minutes));
+    if (minutes <= 0) return;
+    if (const auto stretch = ZoneModel::StretchOf(BanTime{minutes} * 60)) {
+        if (stretches_.empty()) stretches_.resize(ZoneModel::StretchCount());
+        stretches_[*stretch] = true;
+    }
+}
+
+void BanListParser::Feed(std::string_view block) {
+    if (pendingSize_ > 0) {
+        const std::size_t take = std::min(block.size(), layout::kRecordSize - pendingSize_);
+        std::memcpy(pending_ + pendingSize_, block.data(), take);
+        pendingSize_ += take;
+        block.remove_prefix(take);
+        if (pendingSize_ < layout::kRecordSize) return;
+        AddRecord(pending_);
+        pendingSize_ = 0;
+    }
+    std::size_t at = 0;
+    for (; at + layout::kRecordSize <= block.size(); at += layout::kRecordSize) AddRecord(block.data() + at);
+    pendingSize_ = block.size() - at;
+    std::memcpy(pending_, block.data() + at, pendingSize_);
+}
+
+BanRows BanListParser::Finish() {
+    // Learnt now, the texts made later are those of the zone as it is now.
+    const ZoneModel& zone = rows_.arena->Zone();
+    for (std::size_t stretch = 0; stretch < stretches_.size(); ++stretch)
+        if (stretches_[stretch]) zone.LearnStretch(stretch);
+    return std::move(rows_);
+}
+
 BanRows ParseBanList(std::string_view bytes) {
-    const LocalZoneScope zone;
-    BanRows rows;
-    rows.rows.reserve(bytes.size() / layout::kRecordSize);
-    ForEachBanListRecord(bytes, [&](const BanListRecordTexts& texts) {
-        const std::string_view cells[] = {texts.Id(), texts.End()};
-        rows.Add(cells, 2, texts.Minutes());
-    });
-    return rows;
+    BanListParser parser;
+    parser.ExpectBytes(bytes.size());
+    parser.Feed(bytes);
+    return parser.Finish();
 }
 
 std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int viewWidth, BanTable& table,
                                         LoadReport* report, bool wantHash, std::shared_ptr<const OpenedFile> file) {
-    // A ban list is small next to its table (8 bytes a row): read it whole.
     if (auto error = OpenForReading(path, file)) return error;
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(file->Size(), MaxReadBytes())));
+    BanListParser parser;
+    parser.ExpectBytes(std::min<std::uint64_t>(file->Size(), MaxReadBytes()));
     ReadInfo read;
     if (auto error = ReadFileBlocks(
-            file, path, [&](std::string_view block) { bytes.append(block); }, &read, wantHash))
+            file, path, [&](std::string_view block) { parser.Feed(block); }, &read, wantHash))
         return error;
-    table.Assign(BanListColumns(viewWidth), ParseBanList(bytes));
+    table.Assign(BanListColumns(viewWidth), parser.Finish());
     if (report != nullptr) {
         report->read = read;
-        report->trailingBytes = bytes.size() % layout::kRecordSize;
+        report->trailingBytes = parser.TrailingBytes();
         report->linesWithoutRow = 0;
     }
     return std::nullopt;
 }
 
 std::optional<BanFileError> CheckBanList(const BanTable& table) {
+    CellRoom room;
     for (int i = 0; i < table.ItemsCount(); ++i) {
         const BanRow& row = table.Item(i);
-        if (!IdAsWritten(row.Caption())) return BanFileError::RefusedRowError(i + 1, 1, "the qev_id holds no number");
+        if (row.HoldsReaderTexts()) continue;  // a record as read: an id and an end
+        if (!IdAsWritten(row.Cell(0, room)))
+            return BanFileError::RefusedRowError(i + 1, 1, "the qev_id holds no number");
         if (row.SubItemsCount() < 1) return BanFileError::RefusedRowError(i + 1, 2, "the row has no ban end");
     }
     return std::nullopt;
@@ -105,8 +147,9 @@ std::optional<BanFileError> SaveBanList(const BanTable& table, ByteSink& out) {
 std::optional<BanFileError> WriteCheckedBanList(const BanTable& table, ByteSink& out) {
     const LocalZoneScope zone;
     BufferedSink buffered(out);
+    CellRoom room;
     for (const BanRow& row : table.Items()) {
-        const std::uint32_t id = IdAsWritten(row.Caption()).value_or(0);
+        const std::uint32_t id = IdAsWritten(row.Cell(0, room)).value_or(0);
         const auto minutes = static_cast<std::int32_t>(BanListRowEnd(row) / 60);
         char record[layout::kRecordSize];
         PutLittle32(record + layout::kIdOffset, id);

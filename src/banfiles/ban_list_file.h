@@ -51,6 +51,28 @@ BanTime BanListRowEnd(const BanRow& row);
 
 // "%-10u": the id's digits, padded on the right with blanks to 10 characters.
 std::string FormatBanListId(std::uint32_t id);
+// The same written into out (room for 10 bytes at least); returns its length.
+std::size_t FormatBanListId(std::uint32_t id, char* out);
+
+// Makes the rows of a ban list from its bytes fed in order, record by record:
+// each row holds its record and makes its texts when asked, through the zone
+// as it was at the start (the offsets of every ban end are learnt at Finish).
+class BanListParser {
+public:
+    void Feed(std::string_view block);
+    // The size of the whole file, when known, to size the row list once.
+    void ExpectBytes(std::uint64_t bytes);
+    BanRows Finish();
+    // Bytes after the last whole record (a record cut short).
+    std::size_t TrailingBytes() const { return pendingSize_; }
+
+private:
+    void AddRecord(const char* record);
+    BanRows rows_;
+    std::vector<bool> stretches_;  // the zone's stretches that ban ends fall in
+    char pending_[layout::kRecordSize];
+    std::size_t pendingSize_ = 0;
+};
 
 // The two cells the reader makes of one 8-byte record, without a table.
 // Needs the local zone in place (LocalZoneScope) for the ban end.

@@ -3,6 +3,8 @@
 #include "opened_file.h"
 
 #include <algorithm>
+#include <cstring>
+#include <thread>
 
 #include "ban_file_layout.h"
 #include "cp1251.h"
@@ -50,25 +52,87 @@ bool LineGivesRow(std::string_view line) {
            FindMarker(line, start + layout::kFieldStart.size(), layout::kFieldEnd) != std::string_view::npos;
 }
 
-void BanLogParser::AddLines(std::string_view run) {
-    linesWithoutRow_ += ForEachRowOfRun(
-        run, fields_, [this](const std::vector<std::string_view>& fields) { rows_.Add(fields.data(), fields.size()); });
+namespace {
+
+// The rows of the lines in [begin, end) of an image that rows' arena keeps;
+// returns how many lines gave none. A line ends at LF; a CR right before it
+// (or before the end of the image) is no part of the line.
+std::uint64_t ParseLines(const char* begin, const char* end, BanRows& rows) {
+    std::vector<std::string_view> fields;
+    std::uint64_t linesWithoutRow = 0;
+    for (const char* at = begin; at < end;) {
+        const auto* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        const char* lineEnd = lf != nullptr ? lf : end;
+        const bool cr = lineEnd > at && lineEnd[-1] == '\r';
+        const std::string_view line(at, static_cast<std::size_t>(lineEnd - at) - (cr ? 1 : 0));
+        SplitBanLogFields(line, fields);
+        if (fields.empty())
+            ++linesWithoutRow;
+        else
+            rows.rows.push_back(rows.arena->AddLine(line, fields, cr && lf != nullptr));
+        at = lineEnd + 1;
+    }
+    return linesWithoutRow;
+}
+
+// About how many rows [begin, end) holds, from the lines of its first 64 KiB.
+std::size_t ExpectedRows(const char* begin, const char* end) {
+    const auto bytes = static_cast<std::size_t>(end - begin);
+    const std::size_t sample = std::min<std::size_t>(bytes, 64 << 10);
+    const auto lines = static_cast<std::size_t>(std::count(begin, begin + sample, '\n'));
+    if (sample == 0 || lines == 0) return 1;
+    return static_cast<std::size_t>(static_cast<double>(lines) / static_cast<double>(sample) *
+                                    static_cast<double>(bytes) * 1.05) +
+           16;
+}
+
+}  // namespace
+
+void BanLogParser::Reserve(std::size_t bytes) {
+    if (bytes <= capacity_) return;
+    std::unique_ptr<char[]> grown(new char[bytes]);
+    if (size_ > 0) std::memcpy(grown.get(), image_.get(), size_);
+    image_ = std::move(grown);
+    capacity_ = bytes;
+}
+
+void BanLogParser::ExpectBytes(std::uint64_t bytes) {
+    Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, MaxReadBytes())));
 }
 
 void BanLogParser::Feed(std::string_view block) {
-    lines_.Feed(block, [this](std::string_view run) { AddLines(run); });
-    const bool first = fedBytes_ == 0;
-    fedBytes_ += block.size();
-    if (first && expectedBytes_ > fedBytes_ && !rows_.rows.empty()) {
-        // Rows as dense as in the first block, and a little room.
-        const double rowsPerByte = static_cast<double>(rows_.rows.size()) / static_cast<double>(fedBytes_);
-        rows_.rows.reserve(static_cast<std::size_t>(rowsPerByte * static_cast<double>(expectedBytes_) * 1.05) + 16);
-    }
+    if (size_ + block.size() > capacity_) Reserve(std::max(size_ + block.size(), capacity_ * 2));
+    if (!block.empty()) std::memcpy(image_.get() + size_, block.data(), block.size());
+    size_ += block.size();
 }
 
 BanRows BanLogParser::Finish() {
-    lines_.Finish([this](std::string_view run) { AddLines(run); });
-    return std::move(rows_);
+    BanRows rows;
+    const char* begin = image_.get();
+    const char* end = begin + size_;
+    const char* cut = end;
+    if (size_ >= twoThreadsFrom_ && size_ > 0) {
+        const char* from = begin + (cutAt_ > 0 ? std::min(cutAt_, size_) : size_ / 2);
+        const auto* lf = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+        if (lf != nullptr) cut = lf + 1;
+    }
+    BanRows tail;
+    std::uint64_t tailWithoutRow = 0;
+    std::thread second;
+    if (cut < end) {
+        tail.rows.reserve(ExpectedRows(cut, end));
+        second = std::thread([&] { tailWithoutRow = ParseLines(cut, end, tail); });
+    }
+    rows.rows.reserve(ExpectedRows(begin, cut));
+    linesWithoutRow_ += ParseLines(begin, cut, rows);
+    if (second.joinable()) {
+        second.join();
+        linesWithoutRow_ += tailWithoutRow;
+        rows.Append(std::move(tail));
+    }
+    rows.arena->KeepImage(std::move(image_));
+    size_ = capacity_ = 0;
+    return rows;
 }
 
 std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, int viewWidth, BanTable& table,
@@ -91,15 +155,14 @@ std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, int vi
 }
 
 std::optional<BanFileError> CheckBanLog(const BanTable& table) {
+    CellRoom room;
     for (int i = 0; i < table.ItemsCount(); ++i) {
         const BanRow& row = table.Item(i);
-        // All cells at once first; a marker made of the end of one cell and
-        // the start of the next is sorted out cell by cell.
-        const std::string_view bytes = row.CellBytes();
-        if (bytes.find('\n') == std::string_view::npos && bytes.find(layout::kFieldEnd) == std::string_view::npos)
-            continue;
+        // A line as the reader split it holds neither: it ended at the first
+        // LF and each field at its first end marker.
+        if (row.IsReaderLine()) continue;
         for (int k = 0; k < row.CellCount(); ++k) {
-            const std::string_view cell = row.Cell(k);
+            const std::string_view cell = row.Cell(k, room);
             if (cell.find('\n') != std::string_view::npos)
                 return BanFileError::RefusedRowError(i + 1, k + 1, "the field holds a line feed");
             if (cell.find(layout::kFieldEnd) != std::string_view::npos)
@@ -114,20 +177,41 @@ std::optional<BanFileError> SaveBanLog(const BanTable& table, ByteSink& out) {
     return WriteCheckedBanLog(table, out);
 }
 
+namespace {
+
+// The writer's line for a row, field by field.
+bool WriteLogLine(const BanRow& row, BufferedSink& out) {
+    const int fields = 1 + std::max(row.SubItemsCount(), layout::kLogSubItems);
+    bool ok = out.Write(layout::kLineStart);
+    CellRoom room;
+    for (int k = 0; k < fields && ok; ++k) {
+        ok = out.Write(layout::kFieldStart);
+        if (k < row.CellCount()) ok = ok && out.Write(row.Cell(k, room));
+        ok = ok && out.Write(layout::kFieldEnd);
+    }
+    return ok && out.Write(layout::kLineEnd) && out.Write(layout::kLineBreak);
+}
+
+}  // namespace
+
 std::optional<BanFileError> WriteCheckedBanLog(const BanTable& table, ByteSink& out) {
     BufferedSink buffered(out);
     bool ok = true;
+    // Untouched lines that the writer would write as they are go out as they
+    // are, neighbours in the file in one piece.
+    std::string_view run;
     for (const BanRow& row : table.Items()) {
-        const int fields = 1 + std::max(row.SubItemsCount(), layout::kLogSubItems);
-        ok = ok && buffered.Write(layout::kLineStart);
-        for (int k = 0; k < fields && ok; ++k) {
-            ok = buffered.Write(layout::kFieldStart);
-            if (k < row.CellCount()) ok = ok && buffered.Write(row.Cell(k));
-            ok = ok && buffered.Write(layout::kFieldEnd);
+        const std::string_view line = row.SourceLine();
+        if (!line.empty() && run.data() + run.size() == line.data()) {
+            run = std::string_view(run.data(), run.size() + line.size());
+            continue;
         }
-        ok = ok && buffered.Write(layout::kLineEnd) && buffered.Write(layout::kLineBreak);
+        ok = buffered.Write(run);
+        run = line;
+        if (line.empty()) ok = ok && WriteLogLine(row, buffered);
         if (!ok) break;
     }
+    ok = ok && buffered.Write(run);
     if (!buffered.Flush() || !ok) {
         return BanFileError::WriteFailed();
     }

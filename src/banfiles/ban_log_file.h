@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,23 +103,31 @@ std::uint64_t ForEachRowOfRun(std::string_view run, std::vector<std::string_view
     return linesWithoutRow;
 }
 
-// Incremental parser: feed blocks of the file in order, then Finish.
+// Makes the rows of a ban log from its bytes fed in order. It keeps the
+// bytes (one image per load) and each row points into them: a line costs
+// the offsets of its fields, never a copy of them. An image of more than a
+// few MiB is cut at line ends and parsed on two threads; the rows are the
+// same as one thread makes.
 class BanLogParser {
 public:
     void Feed(std::string_view block);
     BanRows Finish();
-    // Lines fed so far that held no complete first field.
+    // Lines fed so far that held no complete first field (known at Finish).
     std::uint64_t LinesWithoutRow() const { return linesWithoutRow_; }
-    // The size of the whole file, when known: the row list is then sized
-    // once from the first block instead of growing again and again.
-    void ExpectBytes(std::uint64_t bytes) { expectedBytes_ = bytes; }
+    // The size of the whole file, when known: the image is then sized once.
+    void ExpectBytes(std::uint64_t bytes);
+    // Images of at least this many bytes are parsed on two threads, cut at
+    // the first line end at or after cutAt (the middle when 0). For tests.
+    void SetTwoThreadsFrom(std::size_t bytes, std::size_t cutAt = 0) {
+        twoThreadsFrom_ = bytes;
+        cutAt_ = cutAt;
+    }
 
 private:
-    void AddLines(std::string_view run);
-    BanLogLineRuns lines_;
-    std::uint64_t expectedBytes_ = 0, fedBytes_ = 0;
-    std::vector<std::string_view> fields_;
-    BanRows rows_;
+    void Reserve(std::size_t bytes);
+    std::unique_ptr<char[]> image_;
+    std::size_t size_ = 0, capacity_ = 0;
+    std::size_t twoThreadsFrom_ = std::size_t{4} << 20, cutAt_ = 0;
     std::uint64_t linesWithoutRow_ = 0;
 };
 

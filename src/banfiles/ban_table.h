@@ -1,17 +1,9 @@
 // The in-memory table of the one open ban file: ordered columns and ordered
-// rows, each row a caption followed by any number of sub-items. It holds plain
-// Windows-1251 byte strings, never sorts, and imposes no limit of its own
-// beyond 4 GiB of text in a single row.
-//
-// A million rows must be cheap to hold and to walk, so a row is a small
-// handle to its cells packed in one block of bytes:
-//   u32 cell count (>= 1: the caption is cell 0; the top bit set when a
-//   kept value follows), the i32 kept value if any, u32 end offset of each
-//   cell, then the cells' bytes back to back.
-// Rows that a reader loads live in the table's arena; rows made one by one
-// (edits, new rows) own their block. Every change goes through BanTable so
-// that observers (the window's model) learn of it. References and views
-// into rows stay valid until the next change of the table.
+// rows (ban_row.h). It holds plain Windows-1251 byte strings, never sorts,
+// and imposes no limit of its own beyond 4 GiB of text in a single row.
+// Every change goes through BanTable so that observers (the window's model)
+// learn of it. References and views into rows stay valid until the next
+// change of the table.
 #pragma once
 
 #include <cstddef>
@@ -22,94 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "ban_row.h"
+
 namespace qev {
 
 struct BanColumn {
     std::string Caption;
     int Width = 50;  // pixels; only the view uses it
-};
-
-class BanRowArena;
-
-class BanRow {
-public:
-    BanRow();
-    explicit BanRow(std::string_view caption, const std::vector<std::string>& subItems = {});
-    BanRow(const BanRow& other);
-    BanRow& operator=(const BanRow& other);
-    BanRow(BanRow&& other) noexcept;
-    BanRow& operator=(BanRow&& other) noexcept;
-    ~BanRow() = default;
-
-    std::string_view Caption() const { return Cell(0); }
-    int SubItemsCount() const { return CellCount() - 1; }
-    // Throws EStringListError unless 0 <= j < SubItemsCount().
-    std::string_view SubItemsGet(int j) const;
-    // Cell k: 0 is the caption, k >= 1 is sub-item k - 1; 0 <= k < CellCount().
-    std::string_view Cell(int k) const;
-    int CellCount() const;
-    // The bytes of all cells back to back, the caption first, as the row
-    // holds them: one place to scan a whole row at once.
-    std::string_view CellBytes() const;
-    // Copies of the sub-items, for callers that want owned strings.
-    std::vector<std::string> SubItems() const;
-    // A number a reader kept beside the cells (a ban list row: its Minutes as
-    // stored). It stays with the row through edits and copies; what it means
-    // and whether it still holds is the reader's business. Not compared.
-    std::optional<std::int32_t> KeptValue() const;
-
-    // Changes for a row outside a table; rows inside a table change through
-    // BanTable so that observers hear of it.
-    void SetCaption(std::string_view text);
-    void SubItemsAdd(std::string_view text);
-    // Throws EStringListError unless 0 <= j < SubItemsCount(); never appends.
-    void SubItemsPut(int j, std::string_view text);
-
-    friend bool operator==(const BanRow& a, const BanRow& b);
-
-    // The row itself when it owns its cells, else a copy that does: a row
-    // kept in a table must not depend on another table's arena.
-    static BanRow Owning(BanRow row);
-
-private:
-    friend class BanRowArena;
-    struct AdoptTag {};
-    BanRow(AdoptTag, const char* packed) : packed_(packed) {}
-    void Repack(int replacedCell, std::string_view text, bool append);
-
-    const char* packed_;             // the packed cells, in owned_ or in an arena
-    std::unique_ptr<char[]> owned_;  // set when the row owns its block
-};
-
-// The bulk store that readers fill: rows packed back to back in large blocks.
-class BanRowArena {
-public:
-    BanRowArena() = default;
-    BanRowArena(const BanRowArena&) = delete;
-    BanRowArena& operator=(const BanRowArena&) = delete;
-
-    // A row of the given cells (cells[0] is the caption), living in this arena.
-    BanRow Add(const std::string_view* cells, std::size_t count, std::optional<std::int32_t> kept = std::nullopt);
-
-private:
-    char* Allocate(std::size_t bytes);
-    struct FreeBlock {
-        std::size_t size;
-        void operator()(char* block) const;
-    };
-    std::vector<std::unique_ptr<char, FreeBlock>> blocks_;
-    std::size_t used_ = 0;
-    std::size_t capacity_ = 0;
-};
-
-// Rows and the arena they live in, as a reader hands them to a table.
-struct BanRows {
-    std::unique_ptr<BanRowArena> arena = std::make_unique<BanRowArena>();
-    std::vector<BanRow> rows;
-
-    void Add(const std::string_view* cells, std::size_t count, std::optional<std::int32_t> kept = std::nullopt) {
-        rows.push_back(arena->Add(cells, count, kept));
-    }
 };
 
 // Told of every change to a BanTable, after the change, except the

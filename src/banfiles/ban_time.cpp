@@ -73,10 +73,16 @@ char* PutTwoDigits(char* out, std::int64_t v) {
 
 }  // namespace
 
-LocalZoneScope::LocalZoneScope() : model_(std::make_unique<ZoneModel>()) {
+LocalZoneScope::LocalZoneScope() : made_(std::make_unique<ZoneModel>()), model_(made_.get()) {
     ZoneInUse& zone = ThreadZone();
     outer_ = zone.scoped;
-    zone.scoped = model_.get();
+    zone.scoped = model_;
+}
+
+LocalZoneScope::LocalZoneScope(const ZoneModel& model) : model_(&model) {
+    ZoneInUse& zone = ThreadZone();
+    outer_ = zone.scoped;
+    zone.scoped = model_;
 }
 
 LocalZoneScope::~LocalZoneScope() {

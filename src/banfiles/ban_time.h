@@ -41,13 +41,17 @@ BanTime ParseBanTime(std::string_view text);
 class LocalZoneScope {
 public:
     LocalZoneScope();
+    // A scope whose conversions use model (which must outlive it): a table's
+    // texts made later through the model its reader took at load.
+    explicit LocalZoneScope(const ZoneModel& model);
     ~LocalZoneScope();
     LocalZoneScope(const LocalZoneScope&) = delete;
     LocalZoneScope& operator=(const LocalZoneScope&) = delete;
     const ZoneModel& Zone() const;
 
 private:
-    std::unique_ptr<ZoneModel> model_;
+    std::unique_ptr<ZoneModel> made_;
+    const ZoneModel* model_;
     const ZoneModel* outer_;
 };
 

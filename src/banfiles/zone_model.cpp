@@ -146,6 +146,20 @@ std::optional<std::int64_t> ZoneModel::OffsetAt(std::int64_t utc) const {
     return std::prev(span)->offset;
 }
 
+std::optional<std::size_t> ZoneModel::StretchOf(std::int64_t utc) {
+    const std::int64_t index = FloorDiv(utc, kChunkSeconds);
+    if (index < kFirstChunk || index > kLastChunk) return std::nullopt;
+    return static_cast<std::size_t>(index - kFirstChunk);
+}
+
+std::size_t ZoneModel::StretchCount() {
+    return static_cast<std::size_t>(kLastChunk - kFirstChunk + 1);
+}
+
+void ZoneModel::LearnStretch(std::size_t stretch) const {
+    ChunkAt(static_cast<std::int64_t>(stretch) + kFirstChunk);
+}
+
 std::vector<std::int64_t> ZoneModel::Changes(std::int64_t from, std::int64_t to) const {
     std::vector<std::int64_t> changes;
     std::optional<std::int64_t> last;

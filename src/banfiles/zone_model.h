@@ -34,6 +34,15 @@ public:
     // The moments, within [from, to), at which the offset changes.
     std::vector<std::int64_t> Changes(std::int64_t from, std::int64_t to) const;
 
+    // Offsets are learnt a stretch of time at a time. A caller that will ask
+    // later about many moments can have their stretches learnt now, while
+    // the zone is still the one the model was made for: mark each moment's
+    // stretch (StretchOf, below StretchCount; nothing for moments outside
+    // them) and learn the marked ones.
+    static std::optional<std::size_t> StretchOf(std::int64_t utc);
+    static std::size_t StretchCount();
+    void LearnStretch(std::size_t stretch) const;
+
 private:
     struct Span {
         std::int64_t start;
