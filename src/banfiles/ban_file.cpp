@@ -28,7 +28,8 @@ int IdCell(BanFileKind kind) {
 std::optional<std::uint32_t> RowIdAsWritten(const BanTable& table, const BanRow& row) {
     const int idCell = IdCell(table.ColumnsCount() == layout::kBanLogColumns ? BanFileKind::Log : BanFileKind::List);
     if (idCell >= row.CellCount()) return std::nullopt;
-    return IdAsWritten(row.Cell(idCell));
+    CellRoom room;
+    return IdAsWritten(row.Cell(idCell, room));
 }
 
 std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, int viewWidth, BanTable& table) {

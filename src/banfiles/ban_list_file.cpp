@@ -149,8 +149,9 @@ std::optional<BanFileError> WriteCheckedBanList(const BanTable& table, ByteSink&
     BufferedSink buffered(out);
     CellRoom room;
     for (const BanRow& row : table.Items()) {
-        const std::uint32_t id = IdAsWritten(row.Cell(0, room)).value_or(0);
-        const auto minutes = static_cast<std::int32_t>(BanListRowEnd(row) / 60);
+        const std::optional<BanListRecord> source = row.SourceRecord();
+        const std::uint32_t id = source ? source->id : IdAsWritten(row.Cell(0, room)).value_or(0);
+        const auto minutes = source ? source->minutes : static_cast<std::int32_t>(BanListRowEnd(row) / 60);
         char record[layout::kRecordSize];
         PutLittle32(record + layout::kIdOffset, id);
         PutLittle32(record + layout::kMinutesOffset, static_cast<std::uint32_t>(minutes));

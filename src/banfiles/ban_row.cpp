@@ -121,6 +121,11 @@ bool BanRow::IsReaderLine() const {
     return TagOf() == kLine;
 }
 
+std::optional<BanListRecord> BanRow::SourceRecord() const {
+    if (TagOf() != kRecord) return std::nullopt;
+    return BanListRecord{RecordId(), RecordMinutes()};
+}
+
 std::string_view BanRow::Cell(int k, CellRoom& room) const {
     switch (TagOf()) {
         case kRecord:

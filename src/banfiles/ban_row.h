@@ -26,6 +26,12 @@ namespace qev {
 class ZoneModel;
 class BanRowArena;
 
+// An 8-byte ban list record's two numbers.
+struct BanListRecord {
+    std::uint32_t id;
+    std::int32_t minutes;
+};
+
 // Room for a text that a row makes on demand (a ban list record's id or ban
 // end), so that a caller walking many rows keeps nothing behind.
 struct CellRoom {
@@ -70,6 +76,9 @@ public:
     std::string_view SourceLine() const;
     // Whether the row is a line of a ban log as the reader found it.
     bool IsReaderLine() const;
+    // The ban list record the reader made this row of, while the row has
+    // not been asked for a text to keep (Cell(k) without room) or changed.
+    std::optional<BanListRecord> SourceRecord() const;
 
     // Changes for a row outside a table; rows inside a table change through
     // BanTable so that observers hear of it.

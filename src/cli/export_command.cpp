@@ -51,7 +51,8 @@ std::optional<BanFileError> WriteCsv(const BanTable& table, bool utc, const CsvF
     AppendCsvRecord(text, record, format.delimiter);
     for (const BanRow& row : table.Items()) {
         record.clear();
-        record.push_back(CsvField(row.Caption(), format.encoding));
+        CellRoom room;
+        record.push_back(CsvField(row.Cell(0, room), format.encoding));
         for (const std::string& subItem : row.SubItems()) record.push_back(CsvField(subItem, format.encoding));
         if (isoBanEnds && record.size() > 1) {
             record[1] = IsoBanEnd(row);

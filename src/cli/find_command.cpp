@@ -153,7 +153,10 @@ int RunFind(const Command& command, const CommandArguments& parsed, Console& con
         if (!LoadTableOrReport(path, table, console, {.kind = kind})) return kExitError;
         for (int r = 0; r < table.ItemsCount(); ++r) {
             const BanRow& row = table.Item(r);
-            finder.VisitRow(static_cast<std::uint64_t>(r), row.CellCount(), [&](int k) { return row.Cell(k); });
+            // Texts made on demand (a ban list's two cells) each get their own room.
+            CellRoom rooms[2], more;
+            finder.VisitRow(static_cast<std::uint64_t>(r), row.CellCount(),
+                            [&](int k) { return row.Cell(k, k < 2 ? rooms[k] : more); });
         }
     }
     if (countOnly) output.Text() += std::to_string(finder.hits) + '\n';

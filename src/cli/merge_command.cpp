@@ -39,7 +39,8 @@ public:
 private:
     void AddListRow(const BanRow& row) {
         // A ban list's caption always holds its id.
-        const std::uint32_t id = IdAsWritten(row.Caption()).value_or(0);
+        CellRoom room;
+        const std::uint32_t id = IdAsWritten(row.Cell(0, room)).value_or(0);
         const auto [seen, isNew] = placeOfId_.try_emplace(id, rows_.size());
         if (isNew) {
             rows_.push_back(BanRow::Owning(row));
@@ -51,8 +52,9 @@ private:
     // The cells with their lengths, so that no two rows share a key.
     static std::string LineKey(const BanRow& row) {
         std::string key;
+        CellRoom room;
         for (int k = 0; k < row.CellCount(); ++k) {
-            const std::string_view cell = row.Cell(k);
+            const std::string_view cell = row.Cell(k, room);
             key += std::to_string(cell.size());
             key += ':';
             key += cell;

@@ -141,7 +141,8 @@ void PrintJson(const BanTable& table, BanFileKind kind, std::optional<BanTime> b
     for (const BanRow& row : table.Items()) {
         text += first ? "\n[" : ",\n[";
         first = false;
-        AppendJsonString(text, Cp1251ToUtf8(row.Caption()));
+        CellRoom room;
+        AppendJsonString(text, Cp1251ToUtf8(row.Cell(0, room)));
         for (const std::string& subItem : row.SubItems()) {
             text += ", ";
             AppendJsonString(text, Cp1251ToUtf8(subItem));

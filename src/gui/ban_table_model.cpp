@@ -45,7 +45,8 @@ bool TimeUnreadable(const BanTable& table, int rowIndex) {
     const int columns = table.ColumnsCount();
     const int cell = columns == layout::kBanListColumns ? 1 : columns == layout::kBanLogColumns ? 2 : 0;
     const BanRow& row = table.Item(rowIndex);
-    return cell > 0 && cell < row.CellCount() && ParseBanTime(row.Cell(cell)) == -1;
+    CellRoom room;
+    return cell > 0 && cell < row.CellCount() && ParseBanTime(row.Cell(cell, room)) == -1;
 }
 
 }  // namespace
@@ -82,7 +83,8 @@ QVariant BanTableModel::data(const QModelIndex& index, int role) const {
     const BanRow& row = table_.Item(index.row());
     // A row may have fewer sub-items than the table has columns.
     if (index.column() >= row.CellCount()) return QString();
-    return CellText(row.Cell(index.column()));
+    CellRoom room;  // a ban list row makes its texts for each paint and keeps none
+    return CellText(row.Cell(index.column(), room));
 }
 
 bool BanTableModel::Ended(int row) const {

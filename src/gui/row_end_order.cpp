@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ban_end.h"
+#include "two_threads.h"
 
 namespace qev {
 
@@ -16,18 +17,24 @@ BanTime RowEndOrder::KeyOfRow(const BanTable& table, int row) {
 }
 
 void RowEndOrder::Build(const BanTable& table) {
-    const LocalZoneScope zone;
     const auto n = static_cast<std::size_t>(table.ItemsCount());
     // Sorted as (key, row) pairs side by side: a million rows sort several
-    // times faster than positions compared through their keys.
+    // times faster than positions compared through their keys. Each half is
+    // judged and sorted on a thread of its own, then the halves merged.
     std::vector<std::pair<BanTime, int>> sorted(n);
     keys_.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        keys_[i] = KeyOfRow(table, static_cast<int>(i));
-        sorted[i] = {keys_[i], static_cast<int>(i)};
-    }
-    // Rows of equal keys may come in any order.
-    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto byKey = [](const auto& a, const auto& b) { return a.first < b.first; };
+    const std::size_t cut = SplitInTwo(n, kTwoThreadRows, [&](std::size_t begin, std::size_t end) {
+        const LocalZoneScope zone;  // the zone as each thread finds it: the same
+        for (std::size_t i = begin; i < end; ++i) {
+            keys_[i] = KeyOfRow(table, static_cast<int>(i));
+            sorted[i] = {keys_[i], static_cast<int>(i)};
+        }
+        // Rows of equal keys may come in any order.
+        std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(begin),
+                  sorted.begin() + static_cast<std::ptrdiff_t>(end), byKey);
+    });
+    std::inplace_merge(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(cut), sorted.end(), byKey);
     order_.resize(n);
     for (std::size_t i = 0; i < n; ++i) order_[i] = sorted[i].second;
     built_ = true;

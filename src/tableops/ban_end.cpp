@@ -24,7 +24,8 @@ std::optional<BanEnd> BanEndOfRow(const BanTable& table, int i) {
         case layout::kBanLogColumns:
             if (row.SubItemsCount() < 3) return std::nullopt;
             try {
-                return LogBanEnd(row.Cell(2), StrToInt(row.Cell(3)));
+                CellRoom date, length;  // nothing kept: called from two threads at once
+                return LogBanEnd(row.Cell(2, date), StrToInt(row.Cell(3, length)));
             } catch (const EConvertError&) {
                 return std::nullopt;
             }

@@ -12,6 +12,7 @@
 #include "convert_error.h"
 #include "str_to_int.h"
 #include "string_list_error.h"
+#include "two_threads.h"
 #include "unreadable_date_error.h"
 
 namespace qev {
@@ -39,14 +40,22 @@ void RadixSort(std::vector<std::uint64_t>& values) {
 // the same key is superseded. Rows are grouped by a hash of their key (hash
 // in the high half, row in the low half, sorted), so that a million keys are
 // compared without a random access per key.
+// keyOf(i, room) is the key of row i, made in room when the row makes its
+// texts on demand; it is called from two threads at once.
 template <typename KeyOfRow>
 std::vector<bool> SupersededRows(int count, const KeyOfRow& keyOf) {
     std::vector<std::uint64_t> hashedRows(static_cast<std::size_t>(count));
-    for (int i = count - 1; i >= 0; --i)  // bottom-up, so a missing key is met where the pairwise scan meets it
-        hashedRows[static_cast<std::size_t>(i)] =
-            std::uint64_t{PurgeKeyHash(keyOf(i))} << 32 | static_cast<std::uint32_t>(i);
+    SplitInTwo(hashedRows.size(), kTwoThreadRows, [&](std::size_t begin, std::size_t end) {
+        CellRoom room;
+        for (std::size_t at = end;
+             at-- > begin;) {  // bottom-up, so a missing key is met where the pairwise scan meets it
+            const auto i = static_cast<int>(at);
+            hashedRows[at] = std::uint64_t{PurgeKeyHash(keyOf(i, room))} << 32 | static_cast<std::uint32_t>(i);
+        }
+    });
     RadixSort(hashedRows);
 
+    CellRoom keeperRoom, rowRoom;
     std::vector<bool> superseded(static_cast<std::size_t>(count), false);
     std::vector<int> keepers;  // within one hash: the last row of each distinct key
     for (std::size_t begin = 0, end; begin < hashedRows.size(); begin = end) {
@@ -58,7 +67,7 @@ std::vector<bool> SupersededRows(int count, const KeyOfRow& keyOf) {
             const int row = static_cast<int>(hashedRows[k] & 0xFFFFFFFFu);
             bool later = false;
             for (int keeper : keepers)
-                if (keyOf(keeper) == keyOf(row)) later = true;
+                if (keyOf(keeper, keeperRoom) == keyOf(row, rowRoom)) later = true;
             if (later)
                 superseded[static_cast<std::size_t>(row)] = true;
             else
@@ -73,9 +82,9 @@ std::string RowPrefix(int index) {
 }
 
 // Reads sub-item j of row i, naming the row when it is missing.
-std::string_view Cell(const BanRow& row, int i, int j) {
+std::string_view Cell(const BanRow& row, int i, int j, CellRoom& room) {
     if (j < 0 || j >= row.SubItemsCount()) throw EStringListError(RowPrefix(i), j);
-    return row.Cell(j + 1);
+    return row.Cell(j + 1, room);
 }
 
 std::int64_t BanLength(std::string_view text, int i) {
@@ -100,18 +109,21 @@ std::vector<bool> OldEntryFlags(const BanTable& table, BanTime now, UnreadableDa
     // then the rows not superseded are judged from the bottom up, so an error
     // names the lowest row that has one.
     const LocalZoneScope zone;
-    auto keyOf = [&](int i) { return isList ? table.Item(i).Caption() : Cell(table.Item(i), i, 0); };
+    auto keyOf = [&](int i, CellRoom& room) {
+        return isList ? table.Item(i).Cell(0, room) : Cell(table.Item(i), i, 0, room);
+    };
     std::vector<bool> remove = SupersededRows(count, keyOf);
+    CellRoom dateRoom, lengthRoom, unused;
     for (int i = count - 1; i >= 0; --i) {
         const auto at = static_cast<std::size_t>(i);
         if (remove[at]) continue;
         const BanRow& row = table.Item(i);
         if (isList) {
-            Cell(row, i, 0);  // a missing ban end names its row
+            Cell(row, i, 0, unused);  // a missing ban end names its row
             remove[at] = ListBanEnd(row).EndedBefore(now);
         } else {
-            const std::string_view date = Cell(row, i, 1);
-            const std::int64_t length = BanLength(Cell(row, i, 2), i);
+            const std::string_view date = Cell(row, i, 1, dateRoom);
+            const std::int64_t length = BanLength(Cell(row, i, 2, lengthRoom), i);
             if (length != 0 && unreadableDates == UnreadableDates::Refuse && ParseBanTime(date) == -1)
                 throw UnreadableDateError(i + 1, std::string(date));
             remove[at] = LogBanEnd(date, length).EndedBefore(now);

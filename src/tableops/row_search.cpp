@@ -14,10 +14,11 @@ std::optional<SearchHit> RowSearch::SearchRows(const BanTable& table, bool resum
 std::optional<SearchHit> RowSearch::SearchFrom(const BanTable& table, int row, int column) {
     if (row < 0) row = 0, column = 0;  // a stored position never goes below the first cell
     const TextPattern pattern(searchText_);
+    CellRoom room;  // a ban list row's texts are made here, not kept
     for (; row < table.ItemsCount(); ++row, column = 0) {
         const BanRow& r = table.Item(row);
         if (column <= 0) {
-            if (pattern.FoundIn(r.Caption())) {
+            if (pattern.FoundIn(r.Cell(0, room))) {
                 foundRow_ = row;
                 foundColumn_ = 0;
                 return SearchHit{row, 0};
@@ -25,7 +26,7 @@ std::optional<SearchHit> RowSearch::SearchFrom(const BanTable& table, int row, i
             column = 1;
         }
         for (; column <= r.SubItemsCount(); ++column) {
-            if (pattern.FoundIn(r.Cell(column))) {
+            if (pattern.FoundIn(r.Cell(column, room))) {
                 foundRow_ = row;
                 foundColumn_ = column;
                 return SearchHit{row, column};

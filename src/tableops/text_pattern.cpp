@@ -69,9 +69,7 @@ std::size_t TextPattern::FindIn(std::string_view text, std::size_t from) const {
     const auto* t = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t last = text.size() - size;  // the last start position
     const std::uint64_t spentBefore = comparisons_;
-    auto overBudget = [&](std::size_t at) {
-        return comparisons_ - spentBefore > kChecksPerByte * (at - from) + size;
-    };
+    auto overBudget = [&](std::size_t at) { return comparisons_ - spentBefore > kChecksPerByte * (at - from) + size; };
     std::size_t i = from;
 #ifdef QEV_TEXT_PATTERN_SSE2
     // Sixteen start positions at a time: those whose first and last bytes
