@@ -1,5 +1,6 @@
-# The window on a million-row ban log: Open to the first painted rows beside
-# the core's own load, Delete, Find to the last row, Delete old, peak memory.
+# The window on a million-row ban log (or one of each of ROWS...): Open to the
+# first painted rows beside the core's own load, Delete, Find to the last row,
+# Delete old, Save beside cp and sync, peak memory.
 # Only with the window (QEV_BUILD_GUI).
 if(NOT TARGET editorwindow)
   return()

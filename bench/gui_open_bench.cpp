@@ -1,11 +1,15 @@
-// Figures for the window on a generated ban log (1,000,000 lines, or ROWS:
-// bench_gui [ROWS]), on Qt's offscreen platform: the time from Open to the
-// first painted rows beside the core's own load of the same file, the time of
-// Delete on row 0, of Find reaching the last row, of Delete old and of its
-// undo, and the peak memory of the window beside the core's. Each side runs in
-// a child process of its own so that its peak resident size is its own. With
-// Hide expired: the time to turn it on beside the core's load, an idle timer
-// tick, and a tick at which a thousand bans end, each beside its goal.
+// Figures for the window on generated ban logs (1,000,000 lines, or each of
+// ROWS...: bench_gui [ROWS...], e.g. bench_gui 1000000 10000000), on Qt's
+// offscreen platform: the time from Open to the first painted rows beside the
+// core's own load of the same file, the time of Delete on row 0, of Find
+// reaching the last row, of Delete old and of its undo, and the peak memory of
+// the window beside the core's. Each side runs in a child process of its own
+// so that its peak resident size is its own. With Hide expired: the time to
+// turn it on beside the core's load, an idle timer tick, and a tick at which a
+// thousand bans end, each beside its goal. Save: the time from the Save button
+// (after a Delete on row 0) to the file written and synced, beside cp of the
+// file and sync of the copy and its folder (wall times). Ends with a table of
+// open, Delete old and Save at each size beside their goals.
 // Prints figures; sets no limits.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +24,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <QAction>
 #include <algorithm>
@@ -30,13 +36,20 @@
 #include "ban_table.h"
 #include "ban_time.h"
 #include "platform/platform.h"
+#include "process_figures.h"
 #include "report_list_view.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int rowCount = 1000000;  // bench_gui [ROWS]
+// Where the child processes leave the figures of the closing table, one
+// "name seconds" line each.
+fs::path figuresPath;
+
+void Record(const char* name, double seconds) {
+    std::ofstream(figuresPath, std::ios::app) << name << ' ' << seconds << '\n';
+}
 
 using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point start) {
@@ -44,19 +57,15 @@ double Since(Clock::time_point start) {
 }
 
 double PeakMiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return 0;
+    return static_cast<double>(bench::StatusKib("VmHWM")) / 1024.0;
 }
 
 // Distinct ids; every fourth ban has ended, so that Delete old removes a
 // quarter of the rows (and its undo puts 250,000 back).
-void WriteLog(const fs::path& path) {
+void WriteLog(const fs::path& path, int rows) {
     std::ofstream out(path, std::ios::binary);
     std::string line;
-    for (int i = 0; i < rowCount; ++i) {
+    for (int i = 0; i < rows; ++i) {
         line = "_!ya_!zaplayer" + std::to_string(i) + "_!zb_!za" + std::to_string(100000 + i) + "_!zb_!za05 Mar " +
                (i % 4 == 0 ? "2020" : "2035") + " 14:30:00_!zb_!za525600_!zb_!za10.0.0." + std::to_string(i % 250) +
                "_!zb_!zawallhack_!zb_!zaadmin_!zb_!yb\r\n";
@@ -108,6 +117,7 @@ int WindowSide(qev::TForm1& form, QuietPlatform& platform, const fs::path& path)
     // Paint the window once, rows included, as the screen would show it.
     const QPixmap first = form.grab();
     const double open = Since(start);
+    Record("open", open);
     std::printf("window open to first paint       %8.3f s   rows %d, painted %dx%d\n", open, form.Table().ItemsCount(),
                 first.width(), first.height());
 
@@ -130,6 +140,7 @@ int WindowSide(qev::TForm1& form, QuietPlatform& platform, const fs::path& path)
     form.Deleteold1Click();
     form.grab();
     const double deleteOld = Since(start);
+    Record("deleteOld", deleteOld);
     std::printf("window Delete old                %8.3f s   rows left %d\n", deleteOld, form.Table().ItemsCount());
     start = Clock::now();
     form.Undo1Click();
@@ -222,6 +233,40 @@ int HideExpiredSide(qev::TForm1& form, const fs::path& path) {
     return 0;
 }
 
+// The wall seconds of cp of from to to and sync of the copy and its folder,
+// as two processes.
+double CopyAndSyncSeconds(const fs::path& from, const fs::path& to) {
+    const std::string command = "cp '" + from.string() + "' '" + to.string() + "' && sync '" + to.string() + "' '" +
+                                to.parent_path().string() + "'";
+    const auto start = Clock::now();
+    const int code = std::system(command.c_str());
+    const double seconds = Since(start);
+    fs::remove(to);
+    return code == 0 ? seconds : -1;
+}
+
+// Open, Delete on row 0, then Save over the file: from the button to the file
+// written and synced, beside cp and sync of the same file.
+int SaveSide(qev::TForm1& form, QuietPlatform& platform, const fs::path& path) {
+    if (!form.OpenFile(QString::fromStdString(path.string()))) return 1;
+    form.Table().SetItemIndex(0);
+    form.N2Click();
+    form.grab();
+    const auto start = Clock::now();
+    form.BitBtn2Click();
+    const double save = Since(start);
+    if (!platform.messages.isEmpty() || form.Modified) {
+        std::fprintf(stderr, "window Save failed: %s\n", platform.messages.toUtf8().constData());
+        return 1;
+    }
+    const double copy = CopyAndSyncSeconds(path, path.parent_path() / "copy.log");
+    Record("save", save);
+    Record("copy", copy);
+    std::printf("window Save (after a Delete)     %8.3f s   cp + sync of the file %.3f s (x%.2f)\n", save, copy,
+                save / copy);
+    return 0;
+}
+
 int RunChild(const std::function<int()>& side) {
     std::fflush(stdout);
     const pid_t pid = fork();
@@ -235,29 +280,73 @@ int RunChild(const std::function<int()>& side) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
+using Figures = std::map<std::string, double>;
+
+// All sides on a generated log of rows lines; their figures for the table.
+int RunSize(int argc, char** argv, const fs::path& dir, int rows, Figures& figures) {
+    const fs::path log = dir / "qev_ban.log";
+    WriteLog(log, rows);
+    std::printf("== ban log: %d lines, %.1f MiB\n", rows, static_cast<double>(fs::file_size(log)) / (1024.0 * 1024.0));
+    using Side = std::function<int(qev::TForm1&, QuietPlatform&, const fs::path&)>;
+    const Side sides[] = {
+        [](qev::TForm1& form, QuietPlatform& platform, const fs::path& p) { return WindowSide(form, platform, p); },
+        [](qev::TForm1& form, QuietPlatform&, const fs::path& p) { return ReopenSide(form, p); },
+        [](qev::TForm1& form, QuietPlatform&, const fs::path& p) { return HideExpiredSide(form, p); },
+        // Last: it replaces the file.
+        [](qev::TForm1& form, QuietPlatform& platform, const fs::path& p) { return SaveSide(form, platform, p); }};
+    int failed = RunChild([&] { return CoreSide(log); });
+    for (const Side& side : sides)
+        failed |= RunChild([&] {
+            return InWindow(argc, argv,
+                            [&](qev::TForm1& form, QuietPlatform& platform) { return side(form, platform, log); });
+        });
+    std::ifstream in(figuresPath);
+    std::string name;
+    double seconds = 0;
+    while (in >> name >> seconds) figures[name] = seconds;
+    fs::remove(figuresPath);
+    fs::remove(log);
+    return failed;
+}
+
+// The closing table: open, Delete old and Save at each size beside the goals.
+void PrintTable(const std::vector<int>& sizes, const std::vector<Figures>& figures) {
+    std::printf("\n%-30s", "== wall seconds");
+    for (const int rows : sizes) std::printf("  %10d rows", rows);
+    std::printf("  goal\n");
+    const auto line = [&](const char* what, const char* goal, const std::function<double(const Figures&)>& value,
+                          const char* unit) {
+        std::printf("%-30s", what);
+        for (const Figures& f : figures) std::printf("  %14.3f%s", value(f), unit);
+        std::printf("  %s\n", goal);
+    };
+    const auto at = [](const char* name) {
+        return [name](const Figures& f) { return f.count(name) ? f.at(name) : -1; };
+    };
+    line("open to first paint", "<= 1.5 s wall at 10M rows", at("open"), " ");
+    line("Delete old", "<= 1.5 s at 10M rows", at("deleteOld"), " ");
+    line("Save (after a Delete)", "", at("save"), " ");
+    line("cp + sync of the file", "", at("copy"), " ");
+    const auto ratio = [&](const Figures& f) { return at("save")(f) / at("copy")(f); };
+    line("Save / (cp + sync)", "<= 3x at 1M rows", ratio, "x");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::atoi(argv[1]) > 0) {
-        rowCount = std::atoi(argv[1]);
+    std::vector<int> sizes;
+    while (argc > 1 && std::atoi(argv[1]) > 0) {
+        sizes.push_back(std::atoi(argv[1]));
         --argc, ++argv;  // the rest is Qt's
     }
+    if (sizes.empty()) sizes.push_back(1000000);
     const fs::path dir = fs::temp_directory_path() / ("qev-gui-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    const fs::path log = dir / "qev_ban.log";
-    WriteLog(log);
-    std::printf("ban log: %d lines, %.1f MiB\n", rowCount, static_cast<double>(fs::file_size(log)) / (1024.0 * 1024.0));
-
-    int failed = RunChild([&] { return CoreSide(log); });
-    failed |= RunChild([&] {
-        return InWindow(argc, argv,
-                        [&](qev::TForm1& form, QuietPlatform& platform) { return WindowSide(form, platform, log); });
-    });
-    failed |= RunChild(
-        [&] { return InWindow(argc, argv, [&](qev::TForm1& form, QuietPlatform&) { return ReopenSide(form, log); }); });
-    failed |= RunChild([&] {
-        return InWindow(argc, argv, [&](qev::TForm1& form, QuietPlatform&) { return HideExpiredSide(form, log); });
-    });
+    figuresPath = dir / "figures";
+    int failed = 0;
+    std::vector<Figures> figures(sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) failed |= RunSize(argc, argv, dir, sizes[i], figures[i]);
+    PrintTable(sizes, figures);
     fs::remove_all(dir);
     return failed;
 }
