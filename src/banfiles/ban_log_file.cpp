@@ -3,6 +3,7 @@
 #include "opened_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <thread>
 
@@ -21,13 +22,27 @@ std::vector<BanColumn> BanLogColumns(int viewWidth) {
 
 namespace {
 
-// The next marker at or after p. Fields are mostly a few bytes long, where a
-// plain loop beats memchr's start-up; past that the library search takes over.
+// The next marker (4 bytes, "_" first) at or after p. Eight bytes are looked
+// at a time for an "_", and only those are compared with the marker.
 std::size_t FindMarker(std::string_view line, std::size_t p, std::string_view marker) {
-    const std::size_t nearEnd = std::min(line.size(), p + 32);
-    for (; p + marker.size() <= nearEnd; ++p)
-        if (line[p] == marker[0] && line.substr(p, marker.size()) == marker) return p;
-    return line.find(marker, p);
+    const char* text = line.data();
+    const std::size_t size = line.size();
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+        for (; p + 8 <= size; p += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text + p, sizeof word);
+            const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(marker[0]));
+            // A high bit for each zero byte of x (and maybe a byte above one).
+            for (std::uint64_t hits = (x - kOnes) & ~x & kHighs; hits != 0; hits &= hits - 1) {
+                const std::size_t at = p + static_cast<std::size_t>(std::countr_zero(hits) / 8);
+                if (at + marker.size() <= size && std::memcmp(text + at, marker.data(), marker.size()) == 0) return at;
+            }
+        }
+    }
+    for (; p + marker.size() <= size; ++p)
+        if (text[p] == marker[0] && std::memcmp(text + p, marker.data(), marker.size()) == 0) return p;
+    return std::string_view::npos;
 }
 
 }  // namespace
@@ -43,6 +58,13 @@ void SplitBanLogFields(std::string_view line, std::vector<std::string_view>& fie
         if (end == std::string_view::npos) break;  // an unfinished field is dropped
         fields.push_back(line.substr(begin, end - begin));
         p = end + layout::kFieldEnd.size();
+        // The writer puts the next field right after: no search for its start.
+        while (line.substr(p, layout::kFieldStart.size()) == layout::kFieldStart) {
+            const std::size_t next = FindMarker(line, p + layout::kFieldStart.size(), layout::kFieldEnd);
+            if (next == std::string_view::npos) return;
+            fields.push_back(line.substr(p + layout::kFieldStart.size(), next - p - layout::kFieldStart.size()));
+            p = next + layout::kFieldEnd.size();
+        }
     }
 }
 
@@ -90,7 +112,7 @@ std::size_t ExpectedRows(const char* begin, const char* end) {
 
 void BanLogParser::Reserve(std::size_t bytes) {
     if (bytes <= capacity_) return;
-    std::unique_ptr<char[]> grown(new char[bytes]);
+    LargeBlock grown = NewLargeBlock(bytes);
     if (size_ > 0) std::memcpy(grown.get(), image_.get(), size_);
     image_ = std::move(grown);
     capacity_ = bytes;

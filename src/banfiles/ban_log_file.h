@@ -125,7 +125,7 @@ public:
 
 private:
     void Reserve(std::size_t bytes);
-    std::unique_ptr<char[]> image_;
+    LargeBlock image_;
     std::size_t size_ = 0, capacity_ = 0;
     std::size_t twoThreadsFrom_ = std::size_t{4} << 20, cutAt_ = 0;
     std::uint64_t linesWithoutRow_ = 0;

@@ -117,6 +117,15 @@ private:
     mutable std::uint64_t extra_ = 0;
 };
 
+// A large block of bytes (an arena block, a file image), given by the system
+// in large pages where it can, so that filling it costs few page faults.
+struct LargeBlockFree {
+    std::size_t size;
+    void operator()(char* block) const;
+};
+using LargeBlock = std::unique_ptr<char, LargeBlockFree>;
+LargeBlock NewLargeBlock(std::size_t size);  // throws std::bad_alloc
+
 // The bulk store that readers fill: packed rows and line entries back to
 // back in large blocks, the file images that line rows point into, and the
 // zone model that record rows make their texts through.
@@ -137,7 +146,7 @@ public:
     BanRow Record(std::uint32_t id, std::int32_t minutes);
 
     // Keeps the bytes that line rows point into; they never move.
-    void KeepImage(std::unique_ptr<char[]> image);
+    void KeepImage(LargeBlock image);
     // The zone model record rows make their texts through: the local zone
     // as it was when the first record was added (or Zone was first asked).
     const ZoneModel& Zone();
@@ -146,14 +155,10 @@ public:
 
 private:
     char* Allocate(std::size_t bytes);
-    struct FreeBlock {
-        std::size_t size;
-        void operator()(char* block) const;
-    };
-    std::vector<std::unique_ptr<char, FreeBlock>> blocks_;
+    std::vector<LargeBlock> blocks_;
     std::size_t used_ = 0;
     std::size_t capacity_ = 0;
-    std::vector<std::unique_ptr<char[]>> images_;
+    std::vector<LargeBlock> images_;
     std::vector<std::unique_ptr<ZoneModel>> zones_;  // the first is Zone()
     const ZoneModel* zone_;
 };

@@ -35,11 +35,23 @@ BanRowArena::BanRowArena() : zone_(nullptr) {}
 
 BanRowArena::~BanRowArena() = default;
 
-void BanRowArena::FreeBlock::operator()(char* block) const {
+void LargeBlockFree::operator()(char* block) const {
 #ifdef __linux__
     ::munmap(block, size);
 #else
+    (void)size;
     delete[] block;
+#endif
+}
+
+LargeBlock NewLargeBlock(std::size_t size) {
+#ifdef __linux__
+    void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) throw std::bad_alloc();
+    if (size >= (std::size_t{2} << 20)) ::madvise(block, size, MADV_HUGEPAGE);
+    return LargeBlock(static_cast<char*>(block), LargeBlockFree{size});
+#else
+    return LargeBlock(new char[size], LargeBlockFree{size});
 #endif
 }
 
@@ -50,15 +62,7 @@ char* BanRowArena::Allocate(std::size_t bytes) {
         constexpr std::size_t kFirstBlock = std::size_t{64} << 10, kLargestBlock = std::size_t{8} << 20;
         const std::size_t next = capacity_ == 0 ? kFirstBlock : std::min(capacity_ * 2, kLargestBlock);
         capacity_ = std::max(next, bytes);
-#ifdef __linux__
-        // Large pages spare the many page faults of filling a big table.
-        void* block = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) throw std::bad_alloc();
-        if (capacity_ >= kLargestBlock) ::madvise(block, capacity_, MADV_HUGEPAGE);
-        blocks_.emplace_back(static_cast<char*>(block), FreeBlock{capacity_});
-#else
-        blocks_.emplace_back(new char[capacity_], FreeBlock{capacity_});
-#endif
+        blocks_.push_back(NewLargeBlock(capacity_));
         used_ = 0;
     }
     char* at = blocks_.back().get() + used_;
@@ -115,7 +119,7 @@ const ZoneModel& BanRowArena::Zone() {
     return *zone_;
 }
 
-void BanRowArena::KeepImage(std::unique_ptr<char[]> image) {
+void BanRowArena::KeepImage(LargeBlock image) {
     images_.push_back(std::move(image));
 }
 

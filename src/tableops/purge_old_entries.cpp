@@ -36,44 +36,59 @@ void RadixSort(std::vector<std::uint64_t>& values) {
     }
 }
 
-// For each key the last row that holds it keeps it; every row above with
-// the same key is superseded. Rows are grouped by a hash of their key (hash
-// in the high half, row in the low half, sorted), so that a million keys are
-// compared without a random access per key.
-// keyOf(i, room) is the key of row i, made in room when the row makes its
-// texts on demand; it is called from two threads at once.
+// Marks the superseded rows among the runs of one hash in hashed[begin, end)
+// (which starts and ends at a change of hash): within a run, the rows in
+// falling order, each compared with the last row of every distinct key so far.
 template <typename KeyOfRow>
-std::vector<bool> SupersededRows(int count, const KeyOfRow& keyOf) {
+void MarkSuperseded(const std::vector<std::uint64_t>& hashed, std::size_t from, std::size_t to, const KeyOfRow& keyOf,
+                    std::vector<char>& superseded) {
+    CellRoom keeperRoom, rowRoom;
+    std::vector<int> keepers;
+    for (std::size_t begin = from, end; begin < to; begin = end) {
+        end = begin + 1;
+        while (end < to && hashed[end] >> 32 == hashed[begin] >> 32) ++end;
+        if (end - begin == 1) continue;
+        keepers.clear();
+        for (std::size_t k = end; k-- > begin;) {
+            const int row = static_cast<int>(hashed[k] & 0xFFFFFFFFu);
+            bool later = false;
+            for (int keeper : keepers)
+                if (keyOf(keeper, keeperRoom) == keyOf(row, rowRoom)) later = true;
+            if (later)
+                superseded[static_cast<std::size_t>(row)] = 1;
+            else
+                keepers.push_back(row);
+        }
+    }
+}
+
+// For each key the last row that holds it keeps it; every row above with
+// the same key is superseded (1). Rows are grouped by a hash of their key
+// (hash in the high half, row in the low half, sorted), so that a million
+// keys are compared without a random access per key. Both the hashing and
+// the comparing run on two threads: keyOf(i, room), the key of row i (made
+// in room when the row makes its texts on demand), is called from both.
+template <typename KeyOfRow>
+std::vector<char> SupersededRows(int count, const KeyOfRow& keyOf) {
     std::vector<std::uint64_t> hashedRows(static_cast<std::size_t>(count));
     SplitInTwo(hashedRows.size(), kTwoThreadRows, [&](std::size_t begin, std::size_t end) {
         CellRoom room;
-        for (std::size_t at = end;
-             at-- > begin;) {  // bottom-up, so a missing key is met where the pairwise scan meets it
+        // Bottom-up, so that a missing key is met where the pairwise scan meets it.
+        for (std::size_t at = end; at-- > begin;) {
             const auto i = static_cast<int>(at);
             hashedRows[at] = std::uint64_t{PurgeKeyHash(keyOf(i, room))} << 32 | static_cast<std::uint32_t>(i);
         }
     });
     RadixSort(hashedRows);
 
-    CellRoom keeperRoom, rowRoom;
-    std::vector<bool> superseded(static_cast<std::size_t>(count), false);
-    std::vector<int> keepers;  // within one hash: the last row of each distinct key
-    for (std::size_t begin = 0, end; begin < hashedRows.size(); begin = end) {
-        end = begin + 1;
-        while (end < hashedRows.size() && hashedRows[end] >> 32 == hashedRows[begin] >> 32) ++end;
-        if (end - begin == 1) continue;
-        keepers.clear();
-        for (std::size_t k = end; k-- > begin;) {  // rows in falling order
-            const int row = static_cast<int>(hashedRows[k] & 0xFFFFFFFFu);
-            bool later = false;
-            for (int keeper : keepers)
-                if (keyOf(keeper, keeperRoom) == keyOf(row, rowRoom)) later = true;
-            if (later)
-                superseded[static_cast<std::size_t>(row)] = true;
-            else
-                keepers.push_back(row);
-        }
-    }
+    std::vector<char> superseded(static_cast<std::size_t>(count), 0);
+    // The halves meet where a hash changes, so no run is split.
+    std::size_t cut = hashedRows.size() / 2;
+    while (cut > 0 && cut < hashedRows.size() && hashedRows[cut] >> 32 == hashedRows[cut - 1] >> 32) ++cut;
+    std::vector<std::size_t> bounds = {0, cut, hashedRows.size()};
+    SplitInTwo(2, hashedRows.size() >= kTwoThreadRows ? 2 : 3, [&](std::size_t first, std::size_t last) {
+        MarkSuperseded(hashedRows, bounds[first], bounds[last], keyOf, superseded);
+    });
     return superseded;
 }
 
@@ -95,6 +110,20 @@ std::int64_t BanLength(std::string_view text, int i) {
     }
 }
 
+// Whether row i, not superseded, has ended by now.
+bool RowHasEnded(const BanRow& row, int i, bool isList, BanTime now, UnreadableDates unreadableDates) {
+    CellRoom dateRoom, lengthRoom;
+    if (isList) {
+        Cell(row, i, 0, dateRoom);  // a missing ban end names its row
+        return ListBanEnd(row).EndedBefore(now);
+    }
+    const std::string_view date = Cell(row, i, 1, dateRoom);
+    const std::int64_t length = BanLength(Cell(row, i, 2, lengthRoom), i);
+    if (length != 0 && unreadableDates == UnreadableDates::Refuse && ParseBanTime(date) == -1)
+        throw UnreadableDateError(i + 1, std::string(date));
+    return LogBanEnd(date, length).EndedBefore(now);
+}
+
 }  // namespace
 
 std::vector<bool> OldEntryFlags(const BanTable& table, BanTime now, UnreadableDates unreadableDates) {
@@ -108,28 +137,20 @@ std::vector<bool> OldEntryFlags(const BanTable& table, BanTime now, UnreadableDa
     // table as it was. Keys are read first (a missing key is the first error),
     // then the rows not superseded are judged from the bottom up, so an error
     // names the lowest row that has one.
-    const LocalZoneScope zone;
     auto keyOf = [&](int i, CellRoom& room) {
         return isList ? table.Item(i).Cell(0, room) : Cell(table.Item(i), i, 0, room);
     };
-    std::vector<bool> remove = SupersededRows(count, keyOf);
-    CellRoom dateRoom, lengthRoom, unused;
-    for (int i = count - 1; i >= 0; --i) {
-        const auto at = static_cast<std::size_t>(i);
-        if (remove[at]) continue;
-        const BanRow& row = table.Item(i);
-        if (isList) {
-            Cell(row, i, 0, unused);  // a missing ban end names its row
-            remove[at] = ListBanEnd(row).EndedBefore(now);
-        } else {
-            const std::string_view date = Cell(row, i, 1, dateRoom);
-            const std::int64_t length = BanLength(Cell(row, i, 2, lengthRoom), i);
-            if (length != 0 && unreadableDates == UnreadableDates::Refuse && ParseBanTime(date) == -1)
-                throw UnreadableDateError(i + 1, std::string(date));
-            remove[at] = LogBanEnd(date, length).EndedBefore(now);
-        }
-    }
-    return remove;
+    std::vector<char> remove = SupersededRows(count, keyOf);
+    // Judged on two threads too, each from the bottom up: the upper part's
+    // error is passed on first, so it is still the lowest row's.
+    SplitInTwo(remove.size(), kTwoThreadRows, [&](std::size_t begin, std::size_t end) {
+        const LocalZoneScope zone;
+        for (std::size_t at = end; at-- > begin;)
+            if (!remove[at])
+                remove[at] =
+                    RowHasEnded(table.Item(static_cast<int>(at)), static_cast<int>(at), isList, now, unreadableDates);
+    });
+    return std::vector<bool>(remove.begin(), remove.end());
 }
 
 std::uint32_t PurgeKeyHash(std::string_view key) {
