@@ -137,6 +137,40 @@ TEST(BanListReader, ReportsAFileItCannotOpenAndKeepsTheTable) {
     }
 }
 
+// A ban list row keeps its record and makes its texts when asked, through
+// the zone as the load found it: a zone set between the load and the display
+// changes neither the texts nor the bytes saved.
+TEST(BanListTexts, MadeLaterAreTheLoadsTextsWhateverTheZoneDoes) {
+    TempDir dir;
+    std::mt19937 random(3);
+    std::uniform_int_distribution<std::int32_t> minutes(-5, 40000000);  // to 2046, across summer times
+    std::string bytes;
+    std::vector<std::int32_t> ends;
+    for (int i = 0; i < 3000; ++i) {
+        ends.push_back(minutes(random));
+        bytes += test::ListRecord(static_cast<std::uint32_t>(i), ends.back());
+    }
+    WriteBytes(dir / "qev_ban.dat", bytes);
+    BanTable table;
+    std::vector<std::string> texts;
+    {
+        ScopedZone berlin(test::kBerlinZone);
+        for (const std::int32_t end : ends) texts.push_back(BanTimeToText(BanTime{end} * 60));
+        ASSERT_FALSE(LoadBanFile(dir / "qev_ban.dat", 500, table));
+    }
+    ScopedZone newYork(test::kNewYorkZone);
+    for (int i = 0; i < table.ItemsCount(); ++i) {
+        const BanRow& row = table.Item(i);
+        CellRoom room;
+        ASSERT_EQ(row.Cell(1, room), texts[static_cast<std::size_t>(i)]) << i;
+        if (i % 2 == 0) {
+            ASSERT_EQ(row.SubItemsGet(0), texts[static_cast<std::size_t>(i)]) << i;  // texts kept
+        }
+        ASSERT_EQ(BanRow(row).Cell(1), texts[static_cast<std::size_t>(i)]) << i;  // and copied
+    }
+    EXPECT_EQ(Saved(table), bytes);
+}
+
 // Any file whose Minutes all lie in 1 .. 2^31 - 1 loads and saves to the same
 // bytes, whatever the zone.
 class BanListRoundTripTest : public testing::TestWithParam<const char*> {};

@@ -11,6 +11,7 @@
 #include "ban_table.h"
 #include "ban_table_model.h"
 #include "expired_rows_filter.h"
+#include "row_end_order.h"
 
 namespace qev::test {
 namespace {
@@ -106,6 +107,30 @@ TEST(RowEndOrderTest, FilterShowsExactlyTheRunningRowsThroughChangesAndTicks) {
     for (int i = 0; i < table.ItemsCount(); ++i) {
         const auto end = BanEndOfRow(table, i);
         EXPECT_EQ(model.Ended(i), end && end->EndedBefore(kBase + 600)) << i;
+    }
+}
+
+// A table big enough to be judged and sorted on two threads, halves merged:
+// at every time, the rows that flip between two times and the rows ended
+// are exactly those a row-by-row judging gives.
+TEST(RowEndOrderTest, ABigTableJudgedOnTwoThreadsFlipsExactlyItsRows) {
+    std::mt19937 random(21);
+    BanTable table;
+    std::vector<BanRow> rows;
+    for (int i = 0; i < 150000; ++i) rows.push_back(RandomRow(random));
+    table.Assign({{"qev_id", 50}, {"Бан до / Ban for", 50}}, std::move(rows));
+    RowEndOrder order;
+    order.Build(table);
+    for (BanTime minute = -3; minute < 22; minute += 5) {
+        const BanTime from = kBase + minute * 60, to = from + 300;
+        std::vector<int> flipped;
+        for (int i = 0; i < table.ItemsCount(); ++i) {
+            const auto end = BanEndOfRow(table, i);
+            const bool endedFrom = end && end->EndedBefore(from), endedTo = end && end->EndedBefore(to);
+            ASSERT_EQ(order.Ended(i, from), endedFrom) << i;
+            if (endedFrom != endedTo) flipped.push_back(i);
+        }
+        ASSERT_EQ(order.Flipped(from, to), flipped) << minute;
     }
 }
 

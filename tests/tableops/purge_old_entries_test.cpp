@@ -164,6 +164,37 @@ TEST_P(PurgeErrorTest, NamesTheRowAndLeavesTheTableAsItWas) {
     EXPECT_EQ(table.Selected(), 0);
 }
 
+// A table big enough to be judged on two threads, with an error in each
+// half: the lowest row's is the one reported, as one thread from the bottom
+// up meets it first.
+TEST(PurgeErrorsOfABigTable, NameTheLowestRowOfEitherHalf) {
+    ScopedZone zone("UTC0");
+    struct Case {
+        const char* what;
+        BanRow upper, lower;
+        std::string message;
+    } cases[] = {
+        {"lengths", Log("u", "1", kPast, "upper"), Log("l", "2", kPast, "lower"),
+         "Row 200001: 'upper' is not a valid integer value"},
+        {"missing keys", BanRow("u"), BanRow("l"), "Row 200001: List index out of bounds (0)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<BanRow> rows;
+        for (int i = 0; i < 250000; ++i) rows.push_back(Log("n", std::to_string(i), kFuture, "1"));
+        rows[10] = c.lower;
+        rows[200000] = c.upper;
+        BanTable table;
+        table.Assign(std::vector<BanColumn>(7), rows);
+        try {
+            PurgeOldEntries(table, kNow);
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message) << c.what;
+        }
+        EXPECT_EQ(table.ItemsCount(), 250000) << c.what;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, PurgeErrorTest,
     testing::Values(

@@ -152,6 +152,44 @@ TEST(PurgeProperty, EqualsThePairwiseModel) {
     }
 }
 
+// Tables big enough for the purge to hash, compare and judge on two
+// threads, with keys met in both halves, against the last-key model: a row
+// stays when it is the last of its key and its ban runs.
+TEST(PurgeProperty, BigTablesEqualTheLastKeyModel) {
+    test::ScopedZone zone("UTC0");
+    std::mt19937 random(8);
+    const std::vector<std::string> dates = {"unbaned", "01 Jan 2020 00:00:00", "01 Jan 2030 00:00:00",
+                                            "14 Nov 2023 22:14:00", "19 Jan 2038 03:15"};
+    const std::vector<std::string> lengths = {"0", "1", "60", " 7", "2147483647"};
+    for (const int columns : {2, 7}) {
+        std::vector<BanRow> rows(250000);
+        std::map<std::string, std::size_t> last;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string key = std::to_string(random() % 20000);
+            if (columns == 2)
+                rows[i] = BanRow(key, {Pick(random, dates)});
+            else
+                rows[i] = BanRow("name", {key, Pick(random, dates), Pick(random, lengths), "ip", "why", "admin"});
+            last[key] = i;
+        }
+        std::vector<BanRow> expected;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const BanRow& row = rows[i];
+            const std::string key(row.Cell(columns == 2 ? 0 : 1));
+            const BanTime end =
+                columns == 2 ? ReferenceTime(std::string(row.Cell(1)))
+                             : ReferenceTime(std::string(row.Cell(2))) + 60 * ReferenceLength(std::string(row.Cell(3)));
+            const bool running = end >= kNow && (columns == 2 || row.Cell(3) != "0");
+            if (last[key] == i && running) expected.push_back(row);
+        }
+        BanTable table;
+        table.Assign(std::vector<BanColumn>(static_cast<std::size_t>(columns)), std::move(rows));
+        PurgeOldEntries(table, kNow);
+        ASSERT_EQ(table.ItemsCount(), static_cast<int>(expected.size())) << columns << " columns";
+        EXPECT_TRUE(table.Items() == expected) << columns << " columns";
+    }
+}
+
 bool ReferenceContains(const std::string& text, const std::string& pattern) {
     auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
     for (std::size_t i = 0; i + pattern.size() <= text.size(); ++i) {

@@ -62,7 +62,7 @@ TEST(TextPattern, WorstCaseWorkStaysLinear) {
     const std::size_t n = 200000, m = 2000;
     const std::string half(m / 2, 'a');
     const Case cases[] = {
-        {std::string(n, 'a'), half + "b" + half, TextPattern::npos},  // letters
+        {std::string(n, 'a'), half + "b" + half, TextPattern::npos},                                // letters
         {std::string(n, '1'), std::string(m, '1') + "2" + std::string(m, '1'), TextPattern::npos},  // no letter
         {std::string(n, 'A') + "B" + half, half + "b" + half, n - m / 2},  // hit at the very end
         {std::string(n, 'a'), std::string(m - 1, 'a') + "b", TextPattern::npos},
