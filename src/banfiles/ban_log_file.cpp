@@ -118,11 +118,24 @@ void BanLogParser::Reserve(std::size_t bytes) {
     capacity_ = bytes;
 }
 
+// What Room() gives at least; also what the image has beyond a known size,
+// so that the read that finds the end needs no larger image.
+constexpr std::size_t kLeastRoom = 1 << 16;
+
 void BanLogParser::ExpectBytes(std::uint64_t bytes) {
-    Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, MaxReadBytes())));
+    Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, MaxReadBytes())) + kLeastRoom);
+}
+
+std::pair<char*, std::size_t> BanLogParser::Room() {
+    if (capacity_ - size_ < kLeastRoom) Reserve(std::max(size_ + (std::size_t{1} << 20), capacity_ * 2));
+    return {image_.get() + size_, capacity_ - size_};
 }
 
 void BanLogParser::Feed(std::string_view block) {
+    if (image_ && block.data() == image_.get() + size_) {  // read into Room()
+        size_ += block.size();
+        return;
+    }
     if (size_ + block.size() > capacity_) Reserve(std::max(size_ + block.size(), capacity_ * 2));
     if (!block.empty()) std::memcpy(image_.get() + size_, block.data(), block.size());
     size_ += block.size();
@@ -163,8 +176,9 @@ std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, int vi
     BanLogParser parser;
     parser.ExpectBytes(file->Size());
     ReadInfo read;
+    const BlockRoom room = [&] { return parser.Room(); };
     if (auto error = ReadFileBlocks(
-            file, path, [&](std::string_view block) { parser.Feed(block); }, &read, wantHash))
+            file, path, [&](std::string_view block) { parser.Feed(block); }, &read, wantHash, &room))
         return error;
     BanRows rows = parser.Finish();
     if (report != nullptr) {

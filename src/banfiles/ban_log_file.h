@@ -110,7 +110,10 @@ std::uint64_t ForEachRowOfRun(std::string_view run, std::vector<std::string_view
 // same as one thread makes.
 class BanLogParser {
 public:
+    // Feeds a block; one read into Room() is taken where it lies.
     void Feed(std::string_view block);
+    // A place at the end of the image for the next block to be read into.
+    std::pair<char*, std::size_t> Room();
     BanRows Finish();
     // Lines fed so far that held no complete first field (known at Finish).
     std::uint64_t LinesWithoutRow() const { return linesWithoutRow_; }

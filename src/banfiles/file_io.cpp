@@ -161,9 +161,9 @@ std::optional<BanFileError> OpenForReading(const std::filesystem::path& path, st
 std::optional<BanFileError> ReadFileBlocks(const std::shared_ptr<const OpenedFile>& file,
                                            const std::filesystem::path& path,
                                            const std::function<void(std::string_view)>& onBlock, ReadInfo* info,
-                                           bool wantHash) {
+                                           bool wantHash, const std::function<std::pair<char*, std::size_t>()>* room) {
     ReadInfo seen;
-    auto failure = file->Read(0, onBlock, &seen, wantHash);
+    auto failure = file->Read(0, onBlock, &seen, wantHash, nullptr, room);
     if (failure) failure->path = PathText(path);
     seen.file = file;
     if (info != nullptr) *info = std::move(seen);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ban_file_error.h"
 
@@ -131,10 +132,12 @@ std::optional<BanFileError> ReadFileBlocks(const std::filesystem::path& path,
                                            const std::function<void(std::string_view)>& onBlock,
                                            ReadInfo* info = nullptr, bool wantHash = false);
 // The same from a file already open (path names it in errors).
+// With room, blocks are read straight into the places it gives.
 std::optional<BanFileError> ReadFileBlocks(const std::shared_ptr<const OpenedFile>& file,
                                            const std::filesystem::path& path,
                                            const std::function<void(std::string_view)>& onBlock, ReadInfo* info,
-                                           bool wantHash);
+                                           bool wantHash,
+                                           const std::function<std::pair<char*, std::size_t>()>* room = nullptr);
 // Opens path for reading as ReadFileBlocks does, unless file is already open.
 std::optional<BanFileError> OpenForReading(const std::filesystem::path& path, std::shared_ptr<const OpenedFile>& file);
 

@@ -52,19 +52,20 @@ std::string TooLarge() {
 template <typename ReadBlock>
 std::optional<BanFileError> ReadBlocks(const ReadBlock& readBlock, std::uint64_t offset, const std::string& shown,
                                        const std::function<void(std::string_view)>& onBlock, ReadInfo& seen,
-                                       bool wantHash, const ContentHash* resume) {
+                                       bool wantHash, const ContentHash* resume, const BlockRoom* room) {
     ContentHash hash = resume != nullptr ? *resume : ContentHash();
-    std::vector<char> block(1 << 20);
+    std::vector<char> buffer(room != nullptr ? 0 : 1 << 20);
     std::optional<BanFileError> failure;
     for (;;) {
-        const long long got = readBlock(block.data(), block.size(), offset + seen.bytes);
+        const auto [block, size] = room != nullptr ? (*room)() : std::pair(buffer.data(), buffer.size());
+        const long long got = readBlock(block, size, offset + seen.bytes);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             failure = Error(BanFileError::Kind::CannotRead, shown, ErrnoText(errno));
             break;
         }
         if (got == 0) break;
-        const std::string_view bytes(block.data(), static_cast<std::size_t>(got));
+        const std::string_view bytes(block, static_cast<std::size_t>(got));
         seen.bytes += bytes.size();
         if (offset + seen.bytes > MaxReadBytes()) {
             failure = Error(BanFileError::Kind::CannotRead, shown, TooLarge());
@@ -146,7 +147,8 @@ std::optional<BanFileError> OpenedFile::Open(const fs::path& path, const OpenOpt
 }
 
 std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::function<void(std::string_view)>& onBlock,
-                                             ReadInfo* info, bool wantHash, const ContentHash* resume) const {
+                                             ReadInfo* info, bool wantHash, const ContentHash* resume,
+                                             const BlockRoom* room) const {
     ReadInfo seen;
     const fs::path path = PathFromUtf8(where_.PathText());
     if (auto identity = IdentifyFile(path)) seen.identity = *identity;
@@ -158,7 +160,7 @@ std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::fu
         [&](char* block, std::size_t size, std::uint64_t) {
             return static_cast<long long>(::_read(fd_, block, static_cast<unsigned>(size)));
         },
-        offset, where_.PathText(), onBlock, seen, wantHash, resume);
+        offset, where_.PathText(), onBlock, seen, wantHash, resume, room);
     // Closed, so that a save may replace the file.
     ::_close(fd_);
     fd_ = -1;
@@ -435,7 +437,8 @@ std::optional<BanFileError> OpenedFile::Open(const fs::path& path, const OpenOpt
 }
 
 std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::function<void(std::string_view)>& onBlock,
-                                             ReadInfo* info, bool wantHash, const ContentHash* resume) const {
+                                             ReadInfo* info, bool wantHash, const ContentHash* resume,
+                                             const BlockRoom* room) const {
     ReadInfo seen;
     struct stat st;
     if (::fstat(fd_, &st) == 0) seen.identity = IdentityOfStat(st);
@@ -444,7 +447,7 @@ std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::fu
             return static_cast<long long>(regular_ ? ::pread(fd_, block, size, static_cast<off_t>(at))
                                                    : ::read(fd_, block, size));
         },
-        offset, where_.PathText(), onBlock, seen, wantHash, resume);
+        offset, where_.PathText(), onBlock, seen, wantHash, resume, room);
     if (info != nullptr) *info = seen;
     return failure;
 }

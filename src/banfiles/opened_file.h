@@ -70,6 +70,9 @@ struct OpenOptions {
     int waitSeconds = 10;      // for the lock
 };
 
+// Where a read puts its next block: a place of at least one byte.
+using BlockRoom = std::function<std::pair<char*, std::size_t>()>;
+
 // The default limit of a read: more is refused rather than taken into memory.
 inline constexpr std::uint64_t kDefaultMaxReadBytes = std::uint64_t{4} << 30;
 
@@ -97,9 +100,12 @@ public:
 
     // Reads from offset to the end, in blocks, in order; info says what was
     // read (identity now; the hash when wantHash, going on from resume when
-    // given). Stops with an error past MaxReadBytes.
+    // given). Stops with an error past MaxReadBytes. With room, each block is
+    // read straight into the place room gives (at least one byte), so that
+    // a caller keeping the bytes copies nothing.
     std::optional<BanFileError> Read(std::uint64_t offset, const std::function<void(std::string_view)>& onBlock,
-                                     ReadInfo* info, bool wantHash, const ContentHash* resume = nullptr) const;
+                                     ReadInfo* info, bool wantHash, const ContentHash* resume = nullptr,
+                                     const BlockRoom* room = nullptr) const;
 
     // Appends bytes at the file's end as it is now (O_APPEND), after
     // separator when the file does not end with a line feed, and syncs
