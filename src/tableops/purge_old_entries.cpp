@@ -18,15 +18,17 @@
 namespace qev {
 namespace {
 
-// Sorts in place by the whole 64-bit value, 16 bits at a time.
-void RadixSort(std::vector<std::uint64_t>& values) {
+// Sorts in place by the high 32 bits, 16 bits at a time; values equal there
+// keep their order (the radix passes are stable).
+void SortByHighHalf(std::vector<std::uint64_t>& values) {
     if (values.size() < (1u << 16)) {  // the buckets would cost more than they save
-        std::sort(values.begin(), values.end());
+        std::stable_sort(values.begin(), values.end(),
+                         [](std::uint64_t a, std::uint64_t b) { return a >> 32 < b >> 32; });
         return;
     }
     std::vector<std::uint64_t> buffer(values.size());
     std::vector<std::size_t> counts(1 << 16);
-    for (int shift = 0; shift < 64; shift += 16) {
+    for (int shift = 32; shift < 64; shift += 16) {
         std::fill(counts.begin(), counts.end(), 0);
         for (std::uint64_t v : values) ++counts[(v >> shift) & 0xFFFF];
         std::size_t sum = 0;
@@ -79,7 +81,7 @@ std::vector<char> SupersededRows(int count, const KeyOfRow& keyOf) {
             hashedRows[at] = std::uint64_t{PurgeKeyHash(keyOf(i, room))} << 32 | static_cast<std::uint32_t>(i);
         }
     });
-    RadixSort(hashedRows);
+    SortByHighHalf(hashedRows);  // rows of one hash stay in rising order
 
     std::vector<char> superseded(static_cast<std::size_t>(count), 0);
     // The halves meet where a hash changes, so no run is split.

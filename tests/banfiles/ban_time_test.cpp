@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <random>
@@ -237,6 +238,29 @@ TEST(ScanUnsigned, ReadsTheCScanNumberForm) {
             EXPECT_EQ(value, c.value) << c.text;
         }
         EXPECT_EQ(pos, c.end) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace qev
+
+namespace qev {
+namespace {
+
+// Texts shaped as the writer writes them are read straight, without the
+// scan; a blank in front sends the same text through the scan, which must
+// read the same moment: any digits (day 00, hour 99), any month word.
+TEST(ParseBanTime, WrittenShapeReadsAsTheScanReadsIt) {
+    test::ScopedZone zone(test::kBerlinZone);
+    std::mt19937 random(5);
+    const std::string words[] = {"Jan", "mar", "DEC", "Oct", "Xyz", "Ma ", "Feb"};
+    for (int i = 0; i < 20000; ++i) {
+        char text[32];
+        const auto digit = [&](int high) { return static_cast<char>('0' + random() % static_cast<unsigned>(high)); };
+        std::snprintf(text, sizeof text, "%c%c %s %c%c%c%c %c%c:%c%c:%c%c", digit(4), digit(10),
+                      words[random() % std::size(words)].c_str(), digit(3), digit(10), digit(10), digit(10), digit(3),
+                      digit(10), digit(7), digit(10), digit(10), digit(10));
+        ASSERT_EQ(ParseBanTime(text), ParseBanTime(std::string(" ") + text)) << text;
     }
 }
 
