@@ -11,6 +11,7 @@
 // file and sync of the copy and its folder (wall times). Ends with a table of
 // open, Delete old and Save at each size beside their goals.
 // Prints figures; sets no limits.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,15 @@ void WriteLog(const fs::path& path, int rows) {
                "_!zb_!zawallhack_!zb_!zaadmin_!zb_!yb\r\n";
         out << line;
     }
+    out.close();
+    // Written back and read once, so that the first side to load it finds it
+    // as the later ones do: in the page cache, no writeback under way.
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ::fsync(fd);
+    std::vector<char> block(1 << 20);
+    while (::read(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
 }
 
 // Answers every question with OK/Yes and keeps quiet otherwise.
