@@ -27,6 +27,7 @@ void BanTable::ItemsClear() {
     Notify([](BanTableObserver& o) { o.AboutToReset(); });
     rows_.clear();
     arena_.reset();
+    kept_.clear();
     selected_ = -1;
     Notify([](BanTableObserver& o) { o.Reset(); });
 }
@@ -51,14 +52,17 @@ void BanTable::Delete(int i) {
     if (before != selected_) Notify([this](BanTableObserver& o) { o.SelectionChanged(selected_); });
 }
 
-int BanTable::DeleteRows(const std::vector<bool>& rowsToDelete) {
+int BanTable::DeleteRows(const std::vector<bool>& rowsToDelete, std::vector<BanRow>* taken) {
     const auto removed = static_cast<int>(std::count(rowsToDelete.begin(), rowsToDelete.end(), true));
     if (removed == 0) return 0;
     Notify([](BanTableObserver& o) { o.AboutToReset(); });
     std::size_t kept = 0;
     int newSelected = -1;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (rowsToDelete[i]) continue;
+        if (rowsToDelete[i]) {
+            if (taken != nullptr) taken->push_back(std::move(rows_[i]));
+            continue;
+        }
         if (static_cast<int>(i) == selected_) newSelected = static_cast<int>(kept);
         if (kept != i) rows_[kept] = std::move(rows_[i]);
         ++kept;
@@ -69,8 +73,17 @@ int BanTable::DeleteRows(const std::vector<bool>& rowsToDelete) {
     return removed;
 }
 
-void BanTable::InsertRows(const std::vector<int>& positions, std::vector<BanRow> rows) {
+RowStores BanTable::Stores() const {
+    RowStores stores = kept_;
+    if (arena_) stores.push_back(arena_);
+    return stores;
+}
+
+void BanTable::InsertRows(const std::vector<int>& positions, std::vector<BanRow> rows, const RowStores& stores) {
     if (rows.empty()) return;
+    for (const auto& store : stores)
+        if (store != arena_ && std::find(kept_.begin(), kept_.end(), store) == kept_.end()) kept_.push_back(store);
+    const bool keepAsTheyAre = !stores.empty();
     Notify([](BanTableObserver& o) { o.AboutToReset(); });
     std::vector<BanRow> merged;
     merged.reserve(rows_.size() + rows.size());
@@ -78,7 +91,7 @@ void BanTable::InsertRows(const std::vector<int>& positions, std::vector<BanRow>
     int newSelected = -1;
     while (kept < rows_.size() || next < rows.size()) {
         if (next < rows.size() && (kept == rows_.size() || positions[next] == static_cast<int>(merged.size()))) {
-            merged.push_back(BanRow::Owning(std::move(rows[next++])));
+            merged.push_back(keepAsTheyAre ? std::move(rows[next++]) : BanRow::Owning(std::move(rows[next++])));
         } else {
             if (static_cast<int>(kept) == selected_) newSelected = static_cast<int>(merged.size());
             merged.push_back(std::move(rows_[kept++]));
@@ -125,6 +138,7 @@ void BanTable::Assign(std::vector<BanColumn> columns, BanRows rows) {
     columns_ = std::move(columns);
     rows_ = std::move(rows.rows);
     arena_ = std::move(rows.arena);
+    kept_.clear();
     selected_ = -1;
     Notify([](BanTableObserver& o) { o.Reset(); });
 }

@@ -40,6 +40,8 @@ public:
     virtual void SelectionChanged(int selected) = 0;
 };
 
+using RowStores = std::vector<std::shared_ptr<const BanRowArena>>;
+
 class BanTable {
 public:
     BanTable() = default;
@@ -62,11 +64,18 @@ public:
     int ItemsAdd(BanRow row = {});  // appends; returns the new row's position
     void Delete(int i);
     // Removes every row whose flag is set, in one change; returns how many.
-    // rowsToDelete has one entry per row.
-    int DeleteRows(const std::vector<bool>& rowsToDelete);
+    // rowsToDelete has one entry per row. With taken, the removed rows are
+    // moved there, in order: they may live in the stores Stores() keeps.
+    int DeleteRows(const std::vector<bool>& rowsToDelete, std::vector<BanRow>* taken = nullptr);
     // Puts rows in at positions (their positions afterwards, rising), in one
     // change: the inverse of DeleteRows. The selected row stays selected.
-    void InsertRows(const std::vector<int>& positions, std::vector<BanRow> rows);
+    // With stores (a RowStores() of this table, taken when the rows were
+    // taken out), the rows go in as they are and the table keeps the stores;
+    // otherwise rows are copied unless they own their cells.
+    void InsertRows(const std::vector<int>& positions, std::vector<BanRow> rows, const RowStores& stores = {});
+    // What keeps the rows a reader loaded alive: rows taken out of the table
+    // stay valid while these are held.
+    RowStores Stores() const;
 
     // Cells of row i; SubItemsPut throws EStringListError like BanRow's.
     void SetCaption(int i, std::string_view text);
@@ -93,7 +102,8 @@ private:
 
     std::vector<BanColumn> columns_;
     std::vector<BanRow> rows_;
-    std::unique_ptr<BanRowArena> arena_;  // where loaded rows live
+    std::shared_ptr<BanRowArena> arena_;  // where loaded rows live
+    RowStores kept_;                      // where rows put back in may live
     int selected_ = -1;
     std::vector<BanTableObserver*> observers_;
 };

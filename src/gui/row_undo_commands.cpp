@@ -69,7 +69,7 @@ DeleteOldCommand::DeleteOldCommand(BanTable& table, std::vector<bool> removed)
 }
 
 void DeleteOldCommand::undo() {
-    table_.InsertRows(positions_, std::move(rows_));
+    table_.InsertRows(positions_, std::move(rows_), stores_);
     rows_.clear();
     table_.SetItemIndex(selected_);
 }
@@ -78,8 +78,9 @@ void DeleteOldCommand::redo() {
     selected_ = table_.Selected();
     rows_.clear();
     rows_.reserve(positions_.size());
-    for (int at : positions_) rows_.push_back(table_.Item(at));
-    table_.DeleteRows(removed_);
+    // Moved out, not copied: the table's row store stays alive with them.
+    stores_ = table_.Stores();
+    table_.DeleteRows(removed_, &rows_);
 }
 
 }  // namespace qev

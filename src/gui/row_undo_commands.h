@@ -73,6 +73,7 @@ private:
     std::vector<bool> removed_;
     std::vector<int> positions_;  // of the removed rows, rising
     std::vector<BanRow> rows_;    // the removed rows while they are out of the table
+    RowStores stores_;            // where they live
     int selected_ = -1;           // the selection before the removal
 };
 

@@ -188,6 +188,16 @@ TEST_F(UndoTest, DeleteOldUndoneAndRedoneRepeatedlyKeepsEveryRow) {
         form->Redo1->trigger();
         ASSERT_EQ(AllRows(), after);
     }
+    // The rows taken out stay whole through a reopen of another file, and
+    // once back they save to the file's own bytes.
+    const std::string original = test::ReadBytes(Path(QStringLiteral("qev_ban.log")).toStdString());
+    form->Undo1->trigger();
+    Click("BitBtn2");
+    EXPECT_EQ(test::ReadBytes(Path(QStringLiteral("qev_ban.log")).toStdString()), original);
+    form->Redo1->trigger();
+    platform.answers = {Answer::No};  // the changes are not saved
+    OpenViaButton(WriteFile(QStringLiteral("other.log"), LogLine(LogRow("x", "1", kFuture))));
+    EXPECT_EQ(form->Table().ItemsCount(), 1);
 }
 
 TEST_F(ShortcutTest, EditorEnterAndEscapePressNoButton) {
