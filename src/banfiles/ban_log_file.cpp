@@ -112,7 +112,7 @@ std::size_t ExpectedRows(const char* begin, const char* end) {
 
 void BanLogParser::Reserve(std::size_t bytes) {
     if (bytes <= capacity_) return;
-    LargeBlock grown = NewLargeBlock(bytes);
+    LargeBlock grown = NewLargeBlock(bytes, false);
     if (size_ > 0) std::memcpy(grown.get(), image_.get(), size_);
     image_ = std::move(grown);
     capacity_ = bytes;

@@ -117,14 +117,17 @@ private:
     mutable std::uint64_t extra_ = 0;
 };
 
-// A large block of bytes (an arena block, a file image), given by the system
-// in large pages where it can, so that filling it costs few page faults.
+// A large block of bytes (an arena block, a file image) straight from the
+// system; with largePages in large pages where it can, so that filling it
+// costs few page faults. Not for a file image: where memory is fragmented
+// the kernel may stop for seconds to compact it, and the image is the
+// biggest block by far.
 struct LargeBlockFree {
     std::size_t size;
     void operator()(char* block) const;
 };
 using LargeBlock = std::unique_ptr<char, LargeBlockFree>;
-LargeBlock NewLargeBlock(std::size_t size);  // throws std::bad_alloc
+LargeBlock NewLargeBlock(std::size_t size, bool largePages);  // throws std::bad_alloc
 
 // The bulk store that readers fill: packed rows and line entries back to
 // back in large blocks, the file images that line rows point into, and the

@@ -44,13 +44,14 @@ void LargeBlockFree::operator()(char* block) const {
 #endif
 }
 
-LargeBlock NewLargeBlock(std::size_t size) {
+LargeBlock NewLargeBlock(std::size_t size, bool largePages) {
 #ifdef __linux__
     void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();
-    if (size >= (std::size_t{2} << 20)) ::madvise(block, size, MADV_HUGEPAGE);
+    if (largePages) ::madvise(block, size, MADV_HUGEPAGE);
     return LargeBlock(static_cast<char*>(block), LargeBlockFree{size});
 #else
+    (void)largePages;
     return LargeBlock(new char[size], LargeBlockFree{size});
 #endif
 }
@@ -62,7 +63,8 @@ char* BanRowArena::Allocate(std::size_t bytes) {
         constexpr std::size_t kFirstBlock = std::size_t{64} << 10, kLargestBlock = std::size_t{8} << 20;
         const std::size_t next = capacity_ == 0 ? kFirstBlock : std::min(capacity_ * 2, kLargestBlock);
         capacity_ = std::max(next, bytes);
-        blocks_.push_back(NewLargeBlock(capacity_));
+        // Large pages spare the many page faults of filling a big table.
+        blocks_.push_back(NewLargeBlock(capacity_, capacity_ >= kLargestBlock));
         used_ = 0;
     }
     char* at = blocks_.back().get() + used_;
