@@ -114,11 +114,11 @@ std::int64_t BanLength(std::string_view text, int i) {
 
 // Whether row i, not superseded, has ended by now.
 bool RowHasEnded(const BanRow& row, int i, bool isList, BanTime now, UnreadableDates unreadableDates) {
-    CellRoom dateRoom, lengthRoom;
     if (isList) {
-        Cell(row, i, 0, dateRoom);  // a missing ban end names its row
+        if (row.SubItemsCount() < 1) throw EStringListError(RowPrefix(i), 0);  // a missing ban end names its row
         return ListBanEnd(row).EndedBefore(now);
     }
+    CellRoom dateRoom, lengthRoom;
     const std::string_view date = Cell(row, i, 1, dateRoom);
     const std::int64_t length = BanLength(Cell(row, i, 2, lengthRoom), i);
     if (length != 0 && unreadableDates == UnreadableDates::Refuse && ParseBanTime(date) == -1)
