@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -40,12 +41,13 @@ void SortByHighHalf(std::vector<std::uint64_t>& values) {
 
 // Marks the superseded rows among the runs of one hash in hashed[begin, end)
 // (which starts and ends at a change of hash): within a run, the rows in
-// falling order, each compared with the last row of every distinct key so far.
+// falling order, each compared with the key of every distinct key's last row
+// so far. Each row's key is read once: its rows lie anywhere in the table.
 template <typename KeyOfRow>
 void MarkSuperseded(const std::vector<std::uint64_t>& hashed, std::size_t from, std::size_t to, const KeyOfRow& keyOf,
                     std::vector<char>& superseded) {
-    CellRoom keeperRoom, rowRoom;
-    std::vector<int> keepers;
+    std::vector<std::string_view> keepers;  // their keys, each in its room when made on demand
+    std::deque<CellRoom> rooms;             // grows without moving
     for (std::size_t begin = from, end; begin < to; begin = end) {
         end = begin + 1;
         while (end < to && hashed[end] >> 32 == hashed[begin] >> 32) ++end;
@@ -53,13 +55,12 @@ void MarkSuperseded(const std::vector<std::uint64_t>& hashed, std::size_t from, 
         keepers.clear();
         for (std::size_t k = end; k-- > begin;) {
             const int row = static_cast<int>(hashed[k] & 0xFFFFFFFFu);
-            bool later = false;
-            for (int keeper : keepers)
-                if (keyOf(keeper, keeperRoom) == keyOf(row, rowRoom)) later = true;
-            if (later)
+            if (rooms.size() == keepers.size()) rooms.emplace_back();
+            const std::string_view key = keyOf(row, rooms[keepers.size()]);
+            if (std::find(keepers.begin(), keepers.end(), key) != keepers.end())
                 superseded[static_cast<std::size_t>(row)] = 1;
             else
-                keepers.push_back(row);
+                keepers.push_back(key);
         }
     }
 }
