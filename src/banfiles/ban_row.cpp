@@ -139,10 +139,9 @@ std::string_view BanRow::Cell(int k) const {
     if (TagOf() == kRecord) {
         // The texts are made once and kept, so that views of them last.
         CellRoom id, end;
-        const std::string_view cells[] = {Cell(0, id), Cell(1, end)};
-        auto block = std::make_unique<char[]>(PackedSize(cells, 2, RecordMinutes()));
-        Pack(block.get(), cells, 2, RecordMinutes(), true);
-        word_ = reinterpret_cast<std::uintptr_t>(block.release()) | kOwned;
+        word_ = reinterpret_cast<std::uintptr_t>(
+                    PackedBlock({Cell(0, id), Cell(1, end)}, RecordMinutes(), true).release()) |
+                kOwned;
     }
     CellRoom unused;
     return Cell(k, unused);

@@ -127,11 +127,17 @@ std::string BanTimeToText(BanTime seconds) {
 
 namespace {
 
+// The fields of a ban time text as "%u %s %u %u:%u" reads them. Every field
+// starts at 0 (day 0, January, year 1900, midnight).
+struct TimeFields {
+    std::uint32_t mday = 0, year = 0, hour = 0, minute = 0;
+    int month = 0;  // from 0
+};
+
 // The fields of a text as FormatBanTime writes it ("05 Mar 2021 14:30:00"),
-// read straight: day, year, hour, minute and the month from 0; false for
-// any other text, which the scan in ParseBanTime reads instead (it reads
-// such a text to the same fields).
-bool ReadWrittenForm(std::string_view text, std::uint32_t (&fields)[4], int& month) {
+// read straight; false for any other text, which the scan in ParseBanTime
+// reads instead (it reads such a text to the same fields).
+bool ReadWrittenForm(std::string_view text, TimeFields& fields) {
     constexpr std::string_view kShape = "00 Mon 0000 00:00:00";
     if (text.size() != kShape.size()) return false;
     for (std::size_t i = 0; i < kShape.size(); ++i) {
@@ -139,7 +145,7 @@ bool ReadWrittenForm(std::string_view text, std::uint32_t (&fields)[4], int& mon
         if (shape == '0' && (c < '0' || c > '9')) return false;
         if ((shape == ' ' || shape == ':') && c != shape) return false;
     }
-    month = -1;  // the month word must be one (and so holds no blank)
+    int month = -1;  // the month word must be one (and so holds no blank)
     for (std::size_t m = 0; m < kMonthNames.size(); ++m)
         if (EqualsIgnoringAsciiCase(text.substr(3, 3), kMonthNames[m])) month = static_cast<int>(m);
     if (month < 0) return false;
@@ -148,19 +154,19 @@ bool ReadWrittenForm(std::string_view text, std::uint32_t (&fields)[4], int& mon
         for (std::size_t i = at; i < at + digits; ++i) v = v * 10 + static_cast<std::uint32_t>(text[i] - '0');
         return v;
     };
-    fields[0] = number(0, 2), fields[1] = number(7, 4), fields[2] = number(12, 2), fields[3] = number(15, 2);
+    fields = {number(0, 2), number(7, 4), number(12, 2), number(15, 2), month};
     return true;
 }
 
-// The moment that scanned fields name in the local zone, or -1.
-BanTime MomentOf(std::uint32_t mday, int month, std::uint32_t year, std::uint32_t hour, std::uint32_t minute) {
+// The moment that the fields name in the local zone, or -1.
+BanTime MomentOf(const TimeFields& f) {
     // The scanned values land in signed 32-bit fields, as in a C tm.
     const auto asField = [](std::uint32_t v) { return static_cast<std::int32_t>(v); };
-    const std::int32_t yearsSince1900 = static_cast<std::int32_t>(year - 1900u);
+    const std::int32_t yearsSince1900 = static_cast<std::int32_t>(f.year - 1900u);
     if (yearsSince1900 < 70) return -1;
 
-    const std::int64_t naive =
-        NaiveSeconds(std::int64_t{yearsSince1900} + 1900, month, asField(mday), asField(hour), asField(minute), 0);
+    const std::int64_t naive = NaiveSeconds(std::int64_t{yearsSince1900} + 1900, f.month, asField(f.mday),
+                                            asField(f.hour), asField(f.minute), 0);
     // Far outside the range no zone offset can bring the moment back in.
     if (naive < -2 * kSecondsPerDay || naive > kLastBanTime + 2 * kSecondsPerDay) return -1;
 
@@ -175,36 +181,32 @@ BanTime ParseBanTime(std::string_view text) {
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
     if (EqualsIgnoringAsciiCase(text, kUnbanedText)) return 0;
 
-    // Every field starts at 0 (day 0, January, year 1900, midnight); the scan
-    // fills them in order and stops at the first one it cannot read.
-    std::uint32_t written[4];
-    int month = 0;
-    if (ReadWrittenForm(text, written, month)) return MomentOf(written[0], month, written[1], written[2], written[3]);
-    month = 0;
-    std::uint32_t mday = 0, year = 0, hour = 0, minute = 0;
+    TimeFields f;
+    if (ReadWrittenForm(text, f)) return MomentOf(f);
+    // The scan fills the fields in order and stops at the first one it
+    // cannot read.
     std::size_t pos = 0;
     auto skipSpace = [&] {
         while (pos < text.size() && IsScanSpace(static_cast<unsigned char>(text[pos]))) ++pos;
     };
     [&] {
-        if (!ScanUnsigned(text, pos, mday)) return;
+        if (!ScanUnsigned(text, pos, f.mday)) return;
         skipSpace();
         const std::size_t wordStart = pos;
         while (pos < text.size() && !IsScanSpace(static_cast<unsigned char>(text[pos]))) ++pos;
         if (pos == wordStart) return;
         const std::string_view word = text.substr(wordStart, pos - wordStart);
         for (std::size_t m = 0; m < kMonthNames.size(); ++m)
-            if (EqualsIgnoringAsciiCase(word, kMonthNames[m])) month = static_cast<int>(m);
+            if (EqualsIgnoringAsciiCase(word, kMonthNames[m])) f.month = static_cast<int>(m);
         skipSpace();
-        if (!ScanUnsigned(text, pos, year)) return;
+        if (!ScanUnsigned(text, pos, f.year)) return;
         skipSpace();
-        if (!ScanUnsigned(text, pos, hour)) return;
+        if (!ScanUnsigned(text, pos, f.hour)) return;
         if (pos >= text.size() || text[pos] != ':') return;
         ++pos;
-        ScanUnsigned(text, pos, minute);
+        ScanUnsigned(text, pos, f.minute);
     }();
-
-    return MomentOf(mday, month, year, hour, minute);
+    return MomentOf(f);
 }
 
 }  // namespace qev

@@ -12,17 +12,15 @@ namespace qev {
 inline constexpr std::size_t kTwoThreadRows = 100000;
 
 // Calls work(begin, end) for [0, cut) on this thread and [cut, count) on
-// another one at once (cut = count / 2), or for [0, count) here alone when
-// count < minimum; returns cut (count when not split). When both parts
-// throw, the later part's exception is the one passed on, as a pass from the
-// bottom up would have met it first.
+// another one at once, or for [0, count) here alone when cut >= count. When
+// both parts throw, the later part's exception is the one passed on, as a
+// pass from the bottom up would have met it first.
 template <typename Work>
-std::size_t SplitInTwo(std::size_t count, std::size_t minimum, Work&& work) {
-    if (count < minimum || count < 2) {
+void SplitAt(std::size_t count, std::size_t cut, Work&& work) {
+    if (cut >= count) {
         work(std::size_t{0}, count);
-        return count;
+        return;
     }
-    const std::size_t cut = count / 2;
     std::exception_ptr upperError, lowerError;
     std::thread upper([&] {
         try {
@@ -39,6 +37,14 @@ std::size_t SplitInTwo(std::size_t count, std::size_t minimum, Work&& work) {
     upper.join();
     if (upperError) std::rethrow_exception(upperError);
     if (lowerError) std::rethrow_exception(lowerError);
+}
+
+// SplitAt the middle, or not at all below minimum; returns the cut (count
+// when not split).
+template <typename Work>
+std::size_t SplitInTwo(std::size_t count, std::size_t minimum, Work&& work) {
+    const std::size_t cut = count < minimum ? count : count / 2;
+    SplitAt(count, cut, work);
     return cut;
 }
 

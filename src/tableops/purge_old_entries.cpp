@@ -88,10 +88,8 @@ std::vector<char> SupersededRows(int count, const KeyOfRow& keyOf) {
     // The halves meet where a hash changes, so no run is split.
     std::size_t cut = hashedRows.size() / 2;
     while (cut > 0 && cut < hashedRows.size() && hashedRows[cut] >> 32 == hashedRows[cut - 1] >> 32) ++cut;
-    std::vector<std::size_t> bounds = {0, cut, hashedRows.size()};
-    SplitInTwo(2, hashedRows.size() >= kTwoThreadRows ? 2 : 3, [&](std::size_t first, std::size_t last) {
-        MarkSuperseded(hashedRows, bounds[first], bounds[last], keyOf, superseded);
-    });
+    SplitAt(hashedRows.size(), hashedRows.size() >= kTwoThreadRows ? cut : hashedRows.size(),
+            [&](std::size_t begin, std::size_t end) { MarkSuperseded(hashedRows, begin, end, keyOf, superseded); });
     return superseded;
 }
 
