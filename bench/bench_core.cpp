@@ -88,7 +88,7 @@ std::string ReadAll(const fs::path& path) {
 }
 
 BanTable& Load(const fs::path& path, BanTable& table) {
-    if (auto error = LoadBanFile(path, 688, table)) std::fprintf(stderr, "%s\n", error->Message().c_str());
+    if (auto error = LoadBanFile(path, table)) std::fprintf(stderr, "%s\n", error->Message().c_str());
     return table;
 }
 

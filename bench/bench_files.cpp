@@ -31,7 +31,7 @@ int Make(const std::filesystem::path& dir, int rows) {
 }
 
 bool Loaded(const char* path, qev::BanTable& table) {
-    if (auto error = qev::LoadBanFile(path, 0, table)) {
+    if (auto error = qev::LoadBanFile(path, table)) {
         std::fprintf(stderr, "bench_files: %s\n", error->Message().c_str());
         return false;
     }

@@ -72,7 +72,7 @@ std::string ReadAll(const fs::path& path) {
 // The core's part alone, so that it too can run as a fresh process.
 int CorePurge(const fs::path& input, const fs::path& output, int* removed = nullptr) {
     qev::BanTable table;
-    if (auto error = qev::LoadBanFile(input, 0, table)) {
+    if (auto error = qev::LoadBanFile(input, table)) {
         std::fprintf(stderr, "%s\n", error->Message().c_str());
         return 2;
     }

@@ -99,7 +99,7 @@ public:
 int CoreSide(const fs::path& path) {
     qev::BanTable table;
     const auto start = Clock::now();
-    const auto error = qev::LoadBanFile(path, 688, table);
+    const auto error = qev::LoadBanFile(path, table);
     const double load = Since(start);
     if (error) {
         std::fprintf(stderr, "core load failed: %s\n", error->Message().c_str());
@@ -193,7 +193,7 @@ int HideExpiredSide(qev::TForm1& form, const fs::path& path) {
     {
         qev::BanTable table;
         const auto start = Clock::now();
-        if (qev::LoadBanFile(path, 688, table)) return 1;
+        if (qev::LoadBanFile(path, table)) return 1;
         coreLoad = Since(start);
     }
     if (!form.OpenFile(QString::fromStdString(path.string()))) return 1;

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool list = data[0] & 1;
     const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
     qev::BanTable table;
-    table.Assign(list ? qev::BanListColumns(500) : qev::BanLogColumns(500), Read(list, bytes));
+    table.Assign(list ? qev::BanListColumns() : qev::BanLogColumns(), Read(list, bytes));
     qev::StringSink written;
     const auto error = list ? qev::SaveBanList(table, written) : qev::SaveBanLog(table, written);
     if (error) {
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     qev::BanTable again;
-    again.Assign(list ? qev::BanListColumns(500) : qev::BanLogColumns(500), Read(list, written.text));
+    again.Assign(list ? qev::BanListColumns() : qev::BanLogColumns(), Read(list, written.text));
     if (list) {
         if (!SameContent(table, again)) __builtin_trap();
     } else {

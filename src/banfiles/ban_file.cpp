@@ -32,15 +32,15 @@ std::optional<std::uint32_t> RowIdAsWritten(const BanTable& table, const BanRow&
     return IdAsWritten(row.Cell(idCell, room));
 }
 
-std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, int viewWidth, BanTable& table) {
-    return LoadBanFile(path, BanFileKindOfPath(path), viewWidth, table, nullptr);
+std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, BanTable& table) {
+    return LoadBanFile(path, BanFileKindOfPath(path), table, nullptr);
 }
 
-std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, BanFileKind kind, int viewWidth,
+std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, BanFileKind kind,
                                         BanTable& table, LoadReport* report, bool wantHash,
                                         std::shared_ptr<const OpenedFile> file) {
-    return kind == BanFileKind::List ? LoadBanList(path, viewWidth, table, report, wantHash, std::move(file))
-                                     : LoadBanLog(path, viewWidth, table, report, wantHash, std::move(file));
+    return kind == BanFileKind::List ? LoadBanList(path, table, report, wantHash, std::move(file))
+                                     : LoadBanLog(path, table, report, wantHash, std::move(file));
 }
 
 std::optional<BanFileError> CheckBanTable(const BanTable& table) {

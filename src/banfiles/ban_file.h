@@ -23,10 +23,10 @@ BanFileKind BanFileKindOfPath(const std::filesystem::path& path);
 std::optional<BanFileKind> BanFileKindOfTable(const BanTable& table);
 
 // Loads with the reader the path chooses. On an error the table is unchanged.
-std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, int viewWidth, BanTable& table);
+std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, BanTable& table);
 // Loads with the reader of kind; report, when given, says what was read (the
 // hash of the bytes only when wantHash).
-std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, BanFileKind kind, int viewWidth,
+std::optional<BanFileError> LoadBanFile(const std::filesystem::path& path, BanFileKind kind,
                                         BanTable& table, LoadReport* report, bool wantHash = false,
                                         std::shared_ptr<const OpenedFile> file = nullptr);
 

@@ -59,9 +59,8 @@ std::string FormatBanListId(std::uint32_t id) {
     return std::string(text, FormatBanListId(id, text));
 }
 
-std::vector<BanColumn> BanListColumns(int viewWidth) {
-    const int width = viewWidth / 2 - 10;
-    return {BanColumn{"qev_id", width}, BanColumn{Cp1251("Бан до / Ban for"), width}};
+std::vector<BanColumn> BanListColumns() {
+    return {BanColumn{"qev_id"}, BanColumn{Cp1251("Бан до / Ban for")}};
 }
 
 void BanListParser::ExpectBytes(std::uint64_t bytes) {
@@ -109,7 +108,7 @@ BanRows ParseBanList(std::string_view bytes) {
     return parser.Finish();
 }
 
-std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int viewWidth, BanTable& table,
+std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, BanTable& table,
                                         LoadReport* report, bool wantHash, std::shared_ptr<const OpenedFile> file) {
     if (auto error = OpenForReading(path, file)) return error;
     BanListParser parser;
@@ -118,7 +117,7 @@ std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int v
     if (auto error = ReadFileBlocks(
             file, path, [&](std::string_view block) { parser.Feed(block); }, &read, wantHash))
         return error;
-    table.Assign(BanListColumns(viewWidth), parser.Finish());
+    table.Assign(BanListColumns(), parser.Finish());
     if (report != nullptr) {
         report->read = read;
         report->trailingBytes = parser.TrailingBytes();

@@ -18,11 +18,10 @@
 
 namespace qev {
 
-// Replaces the table's columns and rows with the file's records; each column
-// gets the width viewWidth / 2 - 10. On an error the table is unchanged.
+// Replaces the table's columns and rows with the file's records. On an error the table is unchanged.
 // With report, says what was read (the hash of the bytes only when wantHash).
 // Reads file when it is already open, else opens path.
-std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int viewWidth, BanTable& table,
+std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, BanTable& table,
                                         LoadReport* report = nullptr, bool wantHash = false,
                                         std::shared_ptr<const OpenedFile> file = nullptr);
 
@@ -30,7 +29,7 @@ std::optional<BanFileError> LoadBanList(const std::filesystem::path& path, int v
 BanRows ParseBanList(std::string_view bytes);
 
 // The two ban list columns.
-std::vector<BanColumn> BanListColumns(int viewWidth);
+std::vector<BanColumn> BanListColumns();
 
 // The first row the writer cannot store: a caption with no number (after
 // optional white space and one sign no digit follows), or no sub-item 0.

@@ -11,12 +11,11 @@
 #include "cp1251.h"
 
 namespace qev {
-std::vector<BanColumn> BanLogColumns(int viewWidth) {
-    const int width = viewWidth / 7 - 3;
+std::vector<BanColumn> BanLogColumns() {
     std::vector<BanColumn> columns;
     for (const char* caption :
          {"Имя/Name", "qev_id", "Дата/Date", "Срок бана/Ban for", "IP", "ПричинаReason", "Админ/Admin"})
-        columns.push_back(BanColumn{Cp1251(caption), width});
+        columns.push_back(BanColumn{Cp1251(caption)});
     return columns;
 }
 
@@ -170,7 +169,7 @@ BanRows BanLogParser::Finish() {
     return rows;
 }
 
-std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, int viewWidth, BanTable& table,
+std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, BanTable& table,
                                        LoadReport* report, bool wantHash, std::shared_ptr<const OpenedFile> file) {
     if (auto error = OpenForReading(path, file)) return error;
     BanLogParser parser;
@@ -186,7 +185,7 @@ std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, int vi
         report->trailingBytes = 0;
         report->linesWithoutRow = parser.LinesWithoutRow();
     }
-    table.Assign(BanLogColumns(viewWidth), std::move(rows));
+    table.Assign(BanLogColumns(), std::move(rows));
     return std::nullopt;
 }
 

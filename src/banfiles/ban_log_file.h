@@ -20,16 +20,15 @@
 
 namespace qev {
 
-// Replaces the table's columns and rows with the file's lines; each column
-// gets the width viewWidth / 7 - 3. On an error the table is unchanged.
+// Replaces the table's columns and rows with the file's lines. On an error the table is unchanged.
 // With report, says what was read (the hash of the bytes only when wantHash).
 // Reads file when it is already open, else opens path.
-std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, int viewWidth, BanTable& table,
+std::optional<BanFileError> LoadBanLog(const std::filesystem::path& path, BanTable& table,
                                        LoadReport* report = nullptr, bool wantHash = false,
                                        std::shared_ptr<const OpenedFile> file = nullptr);
 
 // The seven ban log columns.
-std::vector<BanColumn> BanLogColumns(int viewWidth);
+std::vector<BanColumn> BanLogColumns();
 
 // Cuts blocks of a ban log, fed in order, into runs of whole lines, each
 // line ended by LF (a last line without one gets it), so that a caller can

@@ -11,16 +11,11 @@ void BanTable::ColumnsClear() {
     Notify([](BanTableObserver& o) { o.Reset(); });
 }
 
-int BanTable::ColumnsAdd(std::string caption, int width) {
+int BanTable::ColumnsAdd(std::string caption) {
     Notify([](BanTableObserver& o) { o.AboutToReset(); });
-    columns_.push_back(BanColumn{std::move(caption), width});
+    columns_.push_back(BanColumn{std::move(caption)});
     Notify([](BanTableObserver& o) { o.Reset(); });
     return ColumnsCount() - 1;
-}
-
-void BanTable::SetColumnWidth(int i, int width) {
-    columns_[static_cast<std::size_t>(i)].Width = width;
-    Notify([](BanTableObserver& o) { o.ColumnsChanged(); });
 }
 
 void BanTable::ItemsClear() {
@@ -28,7 +23,6 @@ void BanTable::ItemsClear() {
     rows_.clear();
     arena_.reset();
     kept_.clear();
-    selected_ = -1;
     Notify([](BanTableObserver& o) { o.Reset(); });
 }
 
@@ -43,13 +37,7 @@ int BanTable::ItemsAdd(BanRow row) {
 void BanTable::Delete(int i) {
     Notify([i](BanTableObserver& o) { o.RowsAboutToBeRemoved(i, i); });
     rows_.erase(rows_.begin() + i);
-    const int before = selected_;
-    if (selected_ == i)
-        selected_ = -1;
-    else if (selected_ > i)
-        --selected_;
     Notify([i](BanTableObserver& o) { o.RowsRemoved(i, i); });
-    if (before != selected_) Notify([this](BanTableObserver& o) { o.SelectionChanged(selected_); });
 }
 
 int BanTable::DeleteRows(const std::vector<bool>& rowsToDelete, std::vector<BanRow>* taken) {
@@ -57,18 +45,15 @@ int BanTable::DeleteRows(const std::vector<bool>& rowsToDelete, std::vector<BanR
     if (removed == 0) return 0;
     Notify([](BanTableObserver& o) { o.AboutToReset(); });
     std::size_t kept = 0;
-    int newSelected = -1;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (rowsToDelete[i]) {
             if (taken != nullptr) taken->push_back(std::move(rows_[i]));
             continue;
         }
-        if (static_cast<int>(i) == selected_) newSelected = static_cast<int>(kept);
         if (kept != i) rows_[kept] = std::move(rows_[i]);
         ++kept;
     }
     rows_.resize(kept);
-    selected_ = newSelected;
     Notify([](BanTableObserver& o) { o.Reset(); });
     return removed;
 }
@@ -88,17 +73,14 @@ void BanTable::InsertRows(const std::vector<int>& positions, std::vector<BanRow>
     std::vector<BanRow> merged;
     merged.reserve(rows_.size() + rows.size());
     std::size_t next = 0, kept = 0;
-    int newSelected = -1;
     while (kept < rows_.size() || next < rows.size()) {
         if (next < rows.size() && (kept == rows_.size() || positions[next] == static_cast<int>(merged.size()))) {
             merged.push_back(keepAsTheyAre ? std::move(rows[next++]) : BanRow::Owning(std::move(rows[next++])));
         } else {
-            if (static_cast<int>(kept) == selected_) newSelected = static_cast<int>(merged.size());
             merged.push_back(std::move(rows_[kept++]));
         }
     }
     rows_ = std::move(merged);
-    selected_ = newSelected;
     Notify([](BanTableObserver& o) { o.Reset(); });
 }
 
@@ -139,13 +121,7 @@ void BanTable::Assign(std::vector<BanColumn> columns, BanRows rows) {
     rows_ = std::move(rows.rows);
     arena_ = std::move(rows.arena);
     kept_.clear();
-    selected_ = -1;
     Notify([](BanTableObserver& o) { o.Reset(); });
-}
-
-void BanTable::SetItemIndex(int i) {
-    selected_ = (i >= 0 && i < ItemsCount()) ? i : -1;
-    Notify([this](BanTableObserver& o) { o.SelectionChanged(selected_); });
 }
 
 void BanTable::AddObserver(BanTableObserver* observer) {

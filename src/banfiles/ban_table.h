@@ -20,7 +20,6 @@ namespace qev {
 
 struct BanColumn {
     std::string Caption;
-    int Width = 50;  // pixels; only the view uses it
 };
 
 // Told of every change to a BanTable, after the change, except the
@@ -36,8 +35,6 @@ public:
     // Columns, rows or both replaced wholesale (a load, a clear, a purge).
     virtual void AboutToReset() = 0;
     virtual void Reset() = 0;
-    virtual void ColumnsChanged() = 0;  // captions or widths
-    virtual void SelectionChanged(int selected) = 0;
 };
 
 using RowStores = std::vector<std::shared_ptr<const BanRowArena>>;
@@ -53,8 +50,7 @@ public:
     const BanColumn& Column(int i) const { return columns_[static_cast<std::size_t>(i)]; }
     const std::vector<BanColumn>& Columns() const { return columns_; }
     void ColumnsClear();
-    int ColumnsAdd(std::string caption, int width);  // returns the new column's position
-    void SetColumnWidth(int i, int width);
+    int ColumnsAdd(std::string caption);  // returns the new column's position
 
     // Rows
     int ItemsCount() const { return static_cast<int>(rows_.size()); }
@@ -68,7 +64,7 @@ public:
     // moved there, in order: they may live in the stores Stores() keeps.
     int DeleteRows(const std::vector<bool>& rowsToDelete, std::vector<BanRow>* taken = nullptr);
     // Puts rows in at positions (their positions afterwards, rising), in one
-    // change: the inverse of DeleteRows. The selected row stays selected.
+    // change: the inverse of DeleteRows.
     // With stores (a RowStores() of this table, taken when the rows were
     // taken out), the rows go in as they are and the table keeps the stores;
     // otherwise rows are copied unless they own their cells.
@@ -83,13 +79,9 @@ public:
     void SubItemsPut(int i, int j, std::string_view text);
     void ReplaceRow(int i, BanRow row);
 
-    // Replaces columns and rows at once (a reader's result); no row selected.
+    // Replaces columns and rows at once (a reader's result).
     void Assign(std::vector<BanColumn> columns, std::vector<BanRow> rows);
     void Assign(std::vector<BanColumn> columns, BanRows rows);
-
-    // Selection: at most one row; -1 when none.
-    int Selected() const { return selected_; }
-    void SetItemIndex(int i);  // -1 clears the selection
 
     void AddObserver(BanTableObserver* observer);
     void RemoveObserver(BanTableObserver* observer);
@@ -104,7 +96,6 @@ private:
     std::vector<BanRow> rows_;
     std::shared_ptr<BanRowArena> arena_;  // where loaded rows live
     RowStores kept_;                      // where rows put back in may live
-    int selected_ = -1;
     std::vector<BanTableObserver*> observers_;
 };
 

@@ -106,7 +106,7 @@ int RunMerge(const Command& command, const CommandArguments& parsed, Console& co
     rows.rows = merger.TakeRows();
     const std::size_t merged = rows.rows.size();
     BanTable table;
-    table.Assign(*kind == BanFileKind::List ? BanListColumns(kNoViewWidth) : BanLogColumns(kNoViewWidth),
+    table.Assign(*kind == BanFileKind::List ? BanListColumns() : BanLogColumns(),
                  std::move(rows));
     if (auto status = WriteTableOrReport(table, target, kindOption, console)) return *status;
     // A table on standard output keeps that stream to itself.

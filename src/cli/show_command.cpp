@@ -50,7 +50,7 @@ using OnStreamedRow = std::function<void(const std::vector<std::string_view>& ce
 bool StreamRows(const std::string& path, std::optional<BanFileKind> kind, OutputBuffer& output, Console& console,
                 const std::function<void(const std::vector<BanColumn>&)>& onColumns, const OnStreamedRow& onRow) {
     if (KindOfFile(path, kind) == BanFileKind::Log) {
-        onColumns(BanLogColumns(kNoViewWidth));
+        onColumns(BanLogColumns());
         LogStreamCounts counts;
         std::vector<std::string_view> fields;
         const bool read = StreamBanLogOrReport(
@@ -75,7 +75,7 @@ bool StreamRows(const std::string& path, std::optional<BanFileKind> kind, Output
     seen.trailingBytes = bytes.size() % layout::kRecordSize;
     if (!CheckReadOrReport(ReadName(path), BanFileKind::List, bytes.size() / layout::kRecordSize, seen, true, console))
         return false;
-    onColumns(BanListColumns(kNoViewWidth));
+    onColumns(BanListColumns());
     const LocalZoneScope zone;
     std::vector<std::string_view> cells(2);
     ForEachBanListRecord(bytes, [&](const BanListRecordTexts& texts) {

@@ -67,11 +67,11 @@ std::optional<BanFileError> LoadStandardInput(std::istream* in, BanFileKind kind
     if (error) return error;
     if (kind == BanFileKind::List) {
         report.trailingBytes = bytes.size() % layout::kRecordSize;
-        table.Assign(BanListColumns(kNoViewWidth), ParseBanList(bytes));
+        table.Assign(BanListColumns(), ParseBanList(bytes));
     } else {
         BanRows rows = logParser.Finish();
         report.linesWithoutRow = logParser.LinesWithoutRow();
-        table.Assign(BanLogColumns(kNoViewWidth), std::move(rows));
+        table.Assign(BanLogColumns(), std::move(rows));
     }
     return std::nullopt;
 }
@@ -137,7 +137,7 @@ bool LoadTableOrReport(const std::string& path, BanTable& table, Console& consol
     const BanFileKind kind = KindOfFile(path, options.kind);
     LoadReport seen;
     auto error = IsStandardStream(path) ? LoadStandardInput(console.in, kind, table, seen)
-                                        : LoadBanFile(PathFromUtf8(path), kind, kNoViewWidth, table, &seen,
+                                        : LoadBanFile(PathFromUtf8(path), kind, table, &seen,
                                                       options.wantHash, options.file);
     if (error) {
         if (error->path.empty()) error->path = path;

@@ -18,9 +18,6 @@
 
 namespace qev::cli {
 
-// Column widths only matter to the editor's view; qevban has none.
-inline constexpr int kNoViewWidth = 0;
-
 // "--kind list|log": overrides the last-character rule for every ban file of
 // the command, read or written.
 inline constexpr OptionSyntax kKindOption{"--kind", OptionValue::Kind};

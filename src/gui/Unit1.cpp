@@ -21,7 +21,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
-#include <QUndoStack>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -29,19 +28,13 @@
 #include <filesystem>
 
 #include "Unit2.h"
-#include "ban_file.h"
 #include "ban_table_model.h"
-#include "busy_cursor.h"
-#include "expired_rows_filter.h"
-#include "opened_file.h"
+#include "column_widths.h"
+#include "editor_texts.h"
 #include "platform/cell_text.h"
 #include "platform/exception_text.h"
-#include "platform/file_error_text.h"
 #include "platform/platform.h"
-#include "purge_old_entries.h"
 #include "report_list_view.h"
-#include "row_undo_commands.h"
-#include "tracked_row.h"
 
 #ifndef QEV_VERSION
 #define QEV_VERSION "0"
@@ -56,20 +49,7 @@ static void InitEditorResources() {
 namespace qev {
 namespace {
 
-const QString kSaveChangesQuestion = QStringLiteral("Сохранить изменения?/Save changes?");
-const QString kDelOldCaption = QStringLiteral("Del old");
-// The save question carries the caption of Delete old's question.
-const QString kSaveQuestionCaption = kDelOldCaption;
-const QString kCantSave = QStringLiteral("НЕ могу сохранить\r\nCant Save");
-const QString kCantOpen = QStringLiteral("НЕ могу открыть\r\nCant Open");
-const QString kNotFound = QStringLiteral("Не найдено\r\nNot Found");
-const QString kAreYouSure = QStringLiteral("Вы уверен?\r\nAre you sure?");
 const QString kOpenFilter = QStringLiteral("qev_ban.dat; qev_ban.log (*ban.dat *ban.log);;Все файлы/All files (*)");
-// How long Save waits for a qevban that is saving the same file.
-constexpr int kSaveLockWaitSeconds = 2;
-
-const QString kChangedOnDisk =
-    QStringLiteral("Файл изменён другой программой. Перезаписать?/The file was changed by another program. Overwrite?");
 
 std::filesystem::path FsPath(const QString& path) {
 #ifdef _WIN32
@@ -124,14 +104,17 @@ QFont WindowFont(QFont font) {
 }
 
 TForm1::TForm1(Platform& platform, QWidget* parent)
-    : QWidget(parent), Now([] { return static_cast<BanTime>(std::time(nullptr)); }), platform_(platform) {
+    : QWidget(parent),
+      Now([] { return static_cast<BanTime>(std::time(nullptr)); }),
+      platform_(platform),
+      document_(*this, [this] { return Now(); }) {
     InitEditorResources();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(kApplicationTitle);
+    setWindowTitle(ApplicationTitle());
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.png")));
     setFont(WindowFont(font()));
 
-    model_ = std::make_unique<BanTableModel>(table_);
+    model_ = std::make_unique<BanTableModel>(document_);
 
     ListView1 = new ReportListView(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
@@ -148,8 +131,6 @@ TForm1::TForm1(Platform& platform, QWidget* parent)
     layout->addWidget(Panel1);
     layout->addWidget(StatusBar1);
 
-    undoStack_ = new QUndoStack(this);
-    filter_ = new ExpiredRowsFilter(this);
     BuildPopupMenu();
     BuildShortcuts();
     FitCaptions();
@@ -159,7 +140,7 @@ TForm1::TForm1(Platform& platform, QWidget* parent)
     ConnectCommands();
     ConnectViews();
 
-    form2_ = new TForm2(table_, platform_, this);
+    form2_ = new TForm2(document_, platform_, this);
     form2_->hide();
 
     JudgingTimer = new QTimer(this);
@@ -230,20 +211,11 @@ void TForm1::ConnectCommands() {
     connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
     connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
     connect(Hideexpired1, &QAction::triggered, this, &TForm1::Hideexpired1Click);
-    connect(undoStack_, &QUndoStack::canUndoChanged, Undo1, &QAction::setEnabled);
-    connect(undoStack_, &QUndoStack::canRedoChanged, Redo1, &QAction::setEnabled);
 }
 
 void TForm1::ConnectViews() {
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(filter_, signal, this, &TForm1::UpdateStatusInfo);
-    connect(filter_, &QAbstractItemModel::modelReset, this, &TForm1::UpdateStatusInfo);
-    connect(filter_, &QAbstractItemModel::layoutChanged, this, &TForm1::UpdateStatusInfo);
-    // Before the list's selection model hears of it (connected later, by setModel).
-    connect(filter_, &QAbstractItemModel::rowsAboutToBeRemoved, this, &TForm1::FilterAboutToMove);
-    connect(filter_, &QAbstractItemModel::layoutAboutToBeChanged, this, &TForm1::FilterAboutToMove);
-
-    connect(model_.get(), &BanTableModel::ColumnWidthsChanged, this, &TForm1::ApplyColumnWidths);
+    connect(model_.get(), &BanTableModel::ColumnsReset, this, &TForm1::ApplyColumnWidths);
+    connect(model_.get(), &BanTableModel::RowsSettled, this, &TForm1::UpdateStatusInfo);
     connect(model_.get(), &BanTableModel::RowsSettled, this, &TForm1::ApplySelectionToView);
     connect(model_.get(), &BanTableModel::SelectedRowChanged, this, &TForm1::ApplySelectionToView);
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::TakeSelectionFromView);
@@ -362,8 +334,8 @@ void TForm1::FitCaptions() {
 
 template <typename F>
 bool TForm1::Command(F&& command) {
-    if (!lastResult_.isEmpty()) {
-        lastResult_.clear();
+    if (!document_.LastResult().empty()) {
+        document_.CommandStarts();
         UpdateStatusInfo();
     }
     const bool done = Guarded(std::forward<F>(command));
@@ -385,38 +357,46 @@ bool TForm1::Guarded(F&& command) {
     return false;
 }
 
+// ---- What the document asks and tells ----------------------------------
+
+Reply TForm1::Ask(Question question) {
+    static const QuestionButtons buttons[] = {QuestionButtons::YesNoCancel, QuestionButtons::YesNoDefaultNo,
+                                              QuestionButtons::OkCancel};
+    const Answer answer =
+        platform_.MessageBox(this, QString::fromStdString(QuestionText(question)),
+                             QString::fromStdString(QuestionCaption(question)), buttons[static_cast<int>(question)]);
+    switch (answer) {
+        case Answer::Yes:
+        case Answer::Ok: return Reply::Yes;
+        case Answer::No: return Reply::No;
+        case Answer::Cancel: return Reply::Cancel;
+    }
+    return Reply::Cancel;
+}
+
+void TForm1::Tell(const Notice& notice) {
+    platform_.ShowMessage(this, QString::fromStdString(NoticeText(notice)));
+}
+
+void TForm1::SetBusy(bool busy) {
+    // Around the commands whose work grows with the file; the platform's
+    // boxes show the arrow meanwhile.
+    if (busy && busy_++ == 0) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!busy && --busy_ == 0) QGuiApplication::restoreOverrideCursor();
+}
+
 // ---- File commands ------------------------------------------------------
 
 bool TForm1::OpenFile(const QString& path) {
-    const BusyCursor busy;
     const QString fullPath = QFileInfo(path).absoluteFilePath();
-    const std::filesystem::path fsPath = FsPath(fullPath);
-    LoadReport report;
-    if (const auto error = LoadBanFile(fsPath, BanFileKindOfPath(fsPath), ListView1->width(), table_, &report)) {
-        platform_.ShowMessage(this, kCantOpen + QStringLiteral("\r\n") + FileErrorText(*error));
-        return false;
-    }
-    Modified = false;
-    // Another file: nothing of the last one can be undone.
-    undoStack_->clear();
-    model_->SetJudgingTime(Now());
+    if (!document_.Open(FsPath(fullPath), QDir::toNativeSeparators(fullPath).toStdString())) return false;
+    // The widths an Open gives, until the list changes size.
+    widths_.assign(static_cast<std::size_t>(Table().ColumnsCount()),
+                   OpenedColumnWidth(Table().ColumnsCount(), ListView1->width()));
+    ApplyColumnWidths();
+    statusText_->setText(CurrentPath());
     UpdateStatusInfo();
-    currentPath_ = fullPath;
-    // The file as it was when it was read: a Save notices another program's
-    // changes since then.
-    knownFile_ = report.read.identity;
-    statusText_->setText(QDir::toNativeSeparators(fullPath));
     return true;
-}
-
-bool TForm1::ChangesSavedOrDropped() {
-    if (!Modified) return true;
-    switch (platform_.MessageBox(this, kSaveChangesQuestion, kSaveQuestionCaption, QuestionButtons::YesNoCancel)) {
-        // Unsaved changes that could not be saved stay on screen.
-        case Answer::Yes: return SaveToCurrentPath();
-        case Answer::No: return true;
-        default: return false;
-    }
 }
 
 void TForm1::OpenGivenFile(const QString& path) {
@@ -424,12 +404,12 @@ void TForm1::OpenGivenFile(const QString& path) {
 }
 
 QString TForm1::OpenFolder() const {
-    return currentPath_.isEmpty() ? QString() : QFileInfo(currentPath_).absolutePath();
+    return CurrentPath().isEmpty() ? QString() : QFileInfo(CurrentPath()).absolutePath();
 }
 
 void TForm1::BitBtn1Click() {  // Open
     Command([this] {
-        if (!ChangesSavedOrDropped()) return;
+        if (!document_.ChangesSavedOrDropped()) return;
         const auto path = platform_.OpenFileNameIn(this, kOpenFilter, OpenFolder());
         if (path) OpenFile(*path);
     });
@@ -437,7 +417,7 @@ void TForm1::BitBtn1Click() {  // Open
 
 void TForm1::FileDropped(const QString& path) {
     Command([this, &path] {
-        if (!ChangesSavedOrDropped()) return;
+        if (!document_.ChangesSavedOrDropped()) return;
         OpenFile(path);
     });
 }
@@ -454,71 +434,14 @@ void TForm1::dropEvent(QDropEvent* event) {
 }
 
 void TForm1::BitBtn2Click() {  // Save
-    Command([this] {
-        const BusyCursor busy;
-        // Undo and redo back to this state leave nothing unsaved.
-        if (SaveToCurrentPath()) undoStack_->setClean();
-    });
-}
-
-bool TForm1::SaveToCurrentPath() {
-    const auto fail = [this](const QString& reason) {
-        platform_.ShowMessage(this, kCantSave + QStringLiteral("\r\n") + reason);
-        return false;
-    };
-    if (currentPath_.isEmpty()) return fail(QStringLiteral("Файл не открыт/No file is open"));
-    if (auto refused = CheckBanTable(table_)) {
-        refused->path = currentPath_.toStdString();
-        return fail(FileErrorText(*refused));
-    }
-    const std::filesystem::path path = FsPath(currentPath_);
-    // The file is locked against qevban while it is saved; a missing file is
-    // simply created.
-    std::shared_ptr<OpenedFile> file;
-    OpenedFile::Open(path, {.regularOnly = false, .lock = true, .waitSeconds = kSaveLockWaitSeconds}, file);
-    for (;;) {
-        // Lines a server appended since the Open would be lost: the user
-        // decides, and decides again if the file changes before it is
-        // replaced.
-        const auto seen = IdentifyFile(path);
-        if (seen != knownFile_ && platform_.MessageBox(this, kChangedOnDisk, kApplicationTitle,
-                                                       QuestionButtons::YesNoDefaultNo) != Answer::Yes)
-            return false;
-        bool changedAgain = false;
-        SaveHooks hooks;
-        // The file as the user decided to replace it.
-        ReadInfo decided;
-        if (file && seen) {
-            decided.identity = *seen;
-            decided.bytes = seen->size;
-            hooks.beforeReplace = [&]() -> std::optional<BanFileError> {
-                if (file->ChangeSince(decided) == FileChange::None) return std::nullopt;
-                changedAgain = true;
-                return BanFileError{};
-            };
-        }
-        auto error =
-            file ? SaveBanFile(table_, file->Where(), currentPath_.toStdString(), hooks) : SaveBanFile(table_, path);
-        if (changedAgain) {
-            knownFile_.reset();  // asks again
-            continue;
-        }
-        if (error) {
-            error->path = QDir::toNativeSeparators(currentPath_).toStdString();
-            return fail(FileErrorText(*error));
-        }
-        break;
-    }
-    knownFile_ = IdentifyFile(path);
-    Modified = false;
-    return true;
+    Command([this] { document_.Save(); });
 }
 
 void TForm1::FormClose(CloseAction& action) {  // the window is closing
     // Until the command has run through, the window stays open.
     action = CloseAction::None;
     Guarded([this, &action] {
-        if (ChangesSavedOrDropped()) action = CloseAction::Free;
+        if (document_.ChangesSavedOrDropped()) action = CloseAction::Free;
     });
 }
 
@@ -536,43 +459,27 @@ void TForm1::closeEvent(QCloseEvent* event) {
 // ---- Main window --------------------------------------------------------
 
 void TForm1::BitBtn5Click() {  // About
-    Command([this] {
-        platform_.ShowMessage(this, QStringLiteral("QEV Ban List Editor %1 \r\n"
-                                                   "Правка списков банов QEV (qev_ban.dat, qev_ban.log)/\r\n"
-                                                   "Edits QEV ban files (qev_ban.dat, qev_ban.log)")
-                                        .arg(QLatin1String(QEV_VERSION)));
-    });
+    Command([this] { platform_.ShowMessage(this, QString::fromStdString(AboutText(QEV_VERSION))); });
 }
 
 void TForm1::ListView1Resize() {  // the list resized
     Guarded([this] {
-        const int n = table_.ColumnsCount();
+        const int n = Table().ColumnsCount();
         if (n == 0) return;
-        const int w = ListView1->width();
-        for (int i = 0; i < n; ++i) table_.SetColumnWidth(i, w / n - 30 / n);
+        widths_.assign(static_cast<std::size_t>(n), ResizedColumnWidth(n, ListView1->width()));
+        ApplyColumnWidths();
     });
 }
 
 void TForm1::ApplyColumnWidths() {
     QHeaderView* header = ListView1->horizontalHeader();
-    for (int i = 0; i < table_.ColumnsCount() && i < header->count(); ++i)
-        header->resizeSection(i, table_.Column(i).Width);
-}
-
-int TForm1::TableRow(int viewRow) const {
-    if (ListView1->model() != filter_ || viewRow < 0) return viewRow;
-    return filter_->mapToSource(filter_->index(viewRow, 0)).row();
-}
-
-int TForm1::ViewRow(int tableRow) const {
-    if (ListView1->model() != filter_ || tableRow < 0) return tableRow;
-    return filter_->mapFromSource(model_->index(tableRow, 0)).row();
+    for (int i = 0; i < static_cast<int>(widths_.size()) && i < header->count(); ++i)
+        header->resizeSection(i, widths_[static_cast<std::size_t>(i)]);
 }
 
 void TForm1::ApplySelectionToView() {
     QItemSelectionModel* selection = ListView1->selectionModel();
-    const int row = table_.Selected();
-    const QModelIndex index = ListView1->model()->index(ViewRow(row), 0);
+    const QModelIndex index = model_->index(document_.SelectedListRow(), 0);
     syncingSelection_ = true;
     // Selecting a row does not scroll the list; Find scrolls on its own.
     const bool autoScroll = ListView1->hasAutoScroll();
@@ -586,70 +493,34 @@ void TForm1::ApplySelectionToView() {
 }
 
 void TForm1::TakeSelectionFromView() {
-    if (syncingSelection_ || filterMoving_ > 0 || model_->Changing()) return;
+    if (syncingSelection_ || model_->Changing()) return;
     const QModelIndexList rows = ListView1->selectionModel()->selectedRows();
     const int row = rows.isEmpty() ? -1 : TableRow(rows.first().row());
-    if (row != table_.Selected()) table_.SetItemIndex(row);
-}
-
-void TForm1::FilterAboutToMove() {
-    ++filterMoving_;
-}
-
-void TForm1::FilterMoved() {
-    if (filterMoving_ == 0 || --filterMoving_ > 0) return;
-    if (!DropHiddenSelection()) ApplySelectionToView();
-}
-
-bool TForm1::DropHiddenSelection() {
-    if (table_.Selected() < 0 || VisibleSelectedRow() >= 0) return false;
-    table_.SetItemIndex(-1);
-    return true;
-}
-
-int TForm1::VisibleSelectedRow() const {
-    const int row = table_.Selected();
-    return row >= 0 && ViewRow(row) >= 0 ? row : -1;
+    if (row != document_.Selected()) document_.Select(row);
 }
 
 void TForm1::UpdateStatusInfo() {
     QStringList notes;
-    if (!lastResult_.isEmpty()) notes << lastResult_;
-    if (ListView1->model() == filter_) notes << QStringLiteral("скрыто/hidden %1").arg(filter_->HiddenCount());
+    if (!document_.LastResult().empty()) notes << QString::fromStdString(document_.LastResult());
+    if (document_.HideExpired())
+        notes << QString::fromStdString(HiddenNote(document_.Rows().HiddenCount()));
     StatusBar1Info->setText(notes.join(QStringLiteral(", ")));
+    Undo1->setEnabled(document_.CanUndo());
+    Redo1->setEnabled(document_.CanRedo());
 }
 
 void TForm1::JudgingTimerTimer() {  // the judging timer ticked
     Guarded([this] {
         // Hidden rows follow from the rows whose state changed.
-        model_->SetJudgingTime(Now());
+        document_.JudgeNow();
         UpdateStatusInfo();
     });
 }
 
 void TForm1::Hideexpired1Click() {  // Hide expired
     Command([this] {
-        const BusyCursor busy;
-        QItemSelectionModel* old = ListView1->selectionModel();
-        if (Hideexpired1->isChecked()) {
-            filter_->Follow(model_.get());
-            ListView1->setModel(filter_);
-            // After the new selection model's own connections, so that it has
-            // settled when FilterMoved runs.
-            disconnect(filter_, &QAbstractItemModel::rowsRemoved, this, &TForm1::FilterMoved);
-            disconnect(filter_, &QAbstractItemModel::layoutChanged, this, &TForm1::FilterMoved);
-            connect(filter_, &QAbstractItemModel::rowsRemoved, this, &TForm1::FilterMoved);
-            connect(filter_, &QAbstractItemModel::layoutChanged, this, &TForm1::FilterMoved);
-        } else {
-            ListView1->setModel(model_.get());
-            filter_->Follow(nullptr);
-        }
-        delete old;
-        connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                &TForm1::TakeSelectionFromView);
+        document_.SetHideExpired(Hideexpired1->isChecked());
         ApplyColumnWidths();
-        if (!DropHiddenSelection()) ApplySelectionToView();
-        UpdateStatusInfo();
     });
 }
 
@@ -661,67 +532,39 @@ void TForm1::ShowHit(int row) {
     ListView1->ScrollToTop();
     const int h = ListView1->RowHeight();
     ListView1->ScrollBy(ViewRow(row) * h - 50 * h / 14);
-    table_.SetItemIndex(row);
+    document_.Select(row);
     ListView1->setFocus();
-}
-
-RowSearch::Result TForm1::SkipHiddenHits(RowSearch::Result result, const RowSearch& before) {
-    if (ListView1->model() != filter_) return result;
-    return search_.SkipRows(table_, result, before, [this](int row) { return ViewRow(row) >= 0; });
 }
 
 void TForm1::BitBtn3Click() {  // Find
     Command([this] {
         const QString text = Edit2->text();
-        const auto pattern = CellBytes(text);
-        if (!text.isEmpty() && !pattern) {
-            // No cell can hold a character outside the code page: this search
-            // finds nothing, and neither does a Next after it.
-            searchMatchesNothing_ = true;
-            search_.ForgetPosition();
-            platform_.ShowMessage(this, kNotFound);
-            return;
-        }
-        if (!text.isEmpty()) searchMatchesNothing_ = false;
-        const RowSearch before = search_;
-        const auto result = SkipHiddenHits(search_.Find(table_, pattern ? *pattern : std::string()), before);
+        const auto result = document_.Find(CellBytes(text));
         if (result.outcome == RowSearch::Outcome::Hit) ShowHit(result.hit.row);
-        if (result.outcome == RowSearch::Outcome::NotFound) platform_.ShowMessage(this, kNotFound);
     });
 }
 
 void TForm1::BitBtn4Click() {  // Next
     Command([this] {
-        if (searchMatchesNothing_ && !currentPath_.isEmpty()) {
-            platform_.ShowMessage(this, kNotFound);
-            return;
-        }
-        const RowSearch before = search_;
-        const auto result = SkipHiddenHits(search_.Next(table_, currentPath_.toStdString()), before);
+        const auto result = document_.Next();
         if (result.outcome == RowSearch::Outcome::Hit) ShowHit(result.hit.row);
-        if (result.outcome == RowSearch::Outcome::NotFound) platform_.ShowMessage(this, kNotFound);
     });
 }
 
 // ---- Row commands -------------------------------------------------------
 
-int TForm1::EditRow(int row) {
-    // Raised even when the edit is then cancelled.
-    Modified = true;
+bool TForm1::EditRow(int row) {
+    document_.EditorOpened(row);
     form2_->FillFromRow(row);
     form2_->MoveToCursor(platform_.CursorPos());
     form2_->exec();
-    return form2_->EditPending == 0 ? form2_->EditedRow() : -1;
+    return form2_->EditPending == 0;
 }
 
 void TForm1::ListView1DblClick() {  // double-click on the list: Edit
     Command([this] {
-        const int row = VisibleSelectedRow();
-        if (row < 0) return;
-        const BanRow before = table_.Item(row);
-        const int written = EditRow(row);
-        if (written >= 0 && !(table_.Item(written) == before))
-            undoStack_->push(new EditRowCommand(table_, written, before, table_.Item(written)));
+        const int row = document_.VisibleSelected();
+        if (row >= 0) EditRow(row);
     });
 }
 
@@ -730,71 +573,40 @@ void TForm1::N1Click() {  // Edit
 }
 
 void TForm1::N2Click() {  // Delete
-    Command([this] {
-        const int row = VisibleSelectedRow();
-        if (row < 0) return;
-        undoStack_->push(new DeleteRowCommand(table_, row));
-        Modified = true;
-    });
+    Command([this] { document_.Delete(); });
 }
 
 void TForm1::N3Click() {  // Add new
     Command([this] {
-        BanRow row;
-        for (int i = 1; i < table_.ColumnsCount(); ++i) row.SubItemsAdd(std::string());
-        const TrackedRow added(table_, table_.ItemsAdd(std::move(row)));
-        table_.SetItemIndex(added.Row());
+        const int row = document_.AddNew();
         // Should the editor fail to open, the new row counts as not confirmed.
         form2_->EditPending = 1;
-        int written = -1;
-        Guarded([this, &added, &written] { written = EditRow(added.Row()); });
-        if (written < 0) {
-            // Not confirmed: the new row goes again.
-            if (added.Row() >= 0) table_.Delete(added.Row());
-        } else {
-            undoStack_->push(new AddRowCommand(table_, written, table_.Item(written)));
-            ListView1->ScrollToBottom();
-        }
+        bool confirmed = false;
+        Guarded([this, row, &confirmed] { confirmed = EditRow(row); });
+        document_.AddNewClosed(confirmed);
+        if (confirmed) ListView1->ScrollToBottom();
     });
 }
 
 void TForm1::Deleteold1Click() {  // Delete old
-    Command([this] {
-        if (platform_.MessageBox(this, kAreYouSure, kDelOldCaption, QuestionButtons::OkCancel) != Answer::Ok) return;
-        const BusyCursor busy;
-        const int before = table_.ItemsCount();
-        auto command = std::make_unique<DeleteOldCommand>(table_, OldEntryFlags(table_, Now()));
-        const int removed = command->RemovedCount();
-        if (removed == 0) return;
-        undoStack_->push(command.release());
-        Modified = true;
-        lastResult_ = QStringLiteral("удалено/removed %1 из/of %2").arg(removed).arg(before);
-        UpdateStatusInfo();
-    });
+    Command([this] { document_.DeleteOld(); });
 }
 
 void TForm1::Undo1Click() {  // Undo
     Command([this] {
-        if (!undoStack_->canUndo()) return;
-        undoStack_->undo();
-        UndoneOrRedone();
+        if (document_.Undo()) ScrollToSelected();
     });
 }
 
 void TForm1::Redo1Click() {  // Redo
     Command([this] {
-        if (!undoStack_->canRedo()) return;
-        undoStack_->redo();
-        UndoneOrRedone();
+        if (document_.Redo()) ScrollToSelected();
     });
 }
 
-void TForm1::UndoneOrRedone() {
-    // Back at the state last opened or saved, nothing is unsaved.
-    Modified = !undoStack_->isClean();
-    DropHiddenSelection();
-    const int row = VisibleSelectedRow();
-    if (row >= 0) ListView1->scrollTo(ListView1->model()->index(ViewRow(row), 0));
+void TForm1::ScrollToSelected() {
+    const int row = document_.SelectedListRow();
+    if (row >= 0) ListView1->scrollTo(model_->index(row, 0));
 }
 
 }  // namespace qev

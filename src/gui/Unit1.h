@@ -20,8 +20,8 @@
 
 #include "ban_table.h"
 #include "ban_time.h"
-#include "file_io.h"
-#include "row_search.h"
+#include "editor_document.h"
+#include "editor_host.h"
 
 class QAction;
 class QDragEnterEvent;
@@ -33,12 +33,10 @@ class QMenu;
 class QPushButton;
 class QStatusBar;
 class QTimer;
-class QUndoStack;
 
 namespace qev {
 
 class BanTableModel;
-class ExpiredRowsFilter;
 class Platform;
 class ReportListView;
 class TForm2;
@@ -52,7 +50,7 @@ QFont WindowFont(QFont font);
 // edges as its style draws it, measured with the button's own font.
 bool CaptionFits(const QPushButton& button);
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private EditorHost {
     Q_OBJECT
 
 public:
@@ -79,21 +77,15 @@ public:
     QLabel* StatusBar1Info;     // status bar label beside the path: rows hidden, rows Delete old removed
     QTimer* JudgingTimer;       // moves the judging time of expired bans on
 
-    // Unsaved changes: raised when the editor opens and when rows are
-    // deleted, lowered by a successful Open or Save; after an undo or redo,
-    // raised unless the table is back at the state last opened or saved.
-    bool Modified = false;
-
     // The current time for Delete old and for judging which bans have ended.
     std::function<BanTime()> Now;
 
-    BanTable& Table() { return table_; }
+    EditorDocument& Document() { return document_; }
+    const BanTable& Table() const { return document_.Table(); }
     BanTableModel& Model() { return *model_; }
-    QUndoStack& UndoStack() { return *undoStack_; }
     TForm2& Form2() { return *form2_; }
-    const RowSearch& Search() const { return search_; }
     // Empty until a file has been opened.
-    const QString& CurrentPath() const { return currentPath_; }
+    QString CurrentPath() const { return QString::fromStdString(document_.Path()); }
 
     // Reads the file into the table as Open does after its file dialog.
     // A file that cannot be read is reported and changes nothing.
@@ -125,8 +117,8 @@ public:
 
     // Row of the table shown at row `viewRow` of the list, and back (-1 when
     // the row is hidden or there is none).
-    int TableRow(int viewRow) const;
-    int ViewRow(int tableRow) const;
+    int TableRow(int viewRow) const { return document_.Rows().TableRow(viewRow); }
+    int ViewRow(int tableRow) const { return document_.Rows().ListRow(tableRow); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -134,16 +126,16 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    Reply Ask(Question question) override;
+    void Tell(const Notice& notice) override;
+    void SetBusy(bool busy) override;
+
     template <typename F>
     bool Guarded(F&& command);
     // Guarded, for a command of the user: it also ends the note of the last
     // command's result in the status bar.
     template <typename F>
     bool Command(F&& command);
-    bool SaveToCurrentPath();
-    // Asks about unsaved changes; false when the command must stop (Cancel,
-    // or a save after Yes that failed).
-    bool ChangesSavedOrDropped();
     void ShowHit(int row);
     void ApplyColumnWidths();
     void ApplySelectionToView();
@@ -155,46 +147,26 @@ private:
     void SetTabOrder();
     // The buttons, the list's clicks and the menu items to their handlers.
     void ConnectCommands();
-    // The filter and the model to the status bar, the list's columns and
-    // its selection.
+    // The model to the status bar, the list's columns and its selection.
     void ConnectViews();
     void BuildPopupMenu();
     void BuildShortcuts();
     void FitCaptions();
-    // Opens the editor on table row `row`; after OK, where the row it wrote
-    // is now, else -1.
-    int EditRow(int row);
-    // The selected row when the list shows it, else -1: the row commands act
-    // only on a row the user sees.
-    int VisibleSelectedRow() const;
-    // While the filter hides or shows rows the list's own selection moves
-    // say nothing of the user's choice; afterwards a selected row that went
-    // out of sight is no longer selected.
-    void FilterAboutToMove();
-    void FilterMoved();
-    // Unselects a selected row the list does not show; true when it did.
-    bool DropHiddenSelection();
-    // After an undo or redo: Modified from the stack, the changed row in view.
-    void UndoneOrRedone();
-    // Find and Next skip the rows that the list does not show.
-    RowSearch::Result SkipHiddenHits(RowSearch::Result result, const RowSearch& before);
+    // Opens the editor on table row `row`; true after OK.
+    bool EditRow(int row);
+    void ScrollToSelected();
+    // The status bar's note and counts, the undo items' states.
     void UpdateStatusInfo();
     QString OpenFolder() const;
 
     Platform& platform_;
-    BanTable table_;
-    std::unique_ptr<BanTableModel> model_;  // after table_: it leaves the table's observers first
-    RowSearch search_;
-    bool searchMatchesNothing_ = false;  // the last Find had a character no cell can hold
-    QString currentPath_;
-    std::optional<FileIdentity> knownFile_;  // the current file as last read or saved
+    EditorDocument document_;
+    std::unique_ptr<BanTableModel> model_;  // after the document: it leaves the document's observers first
+    std::vector<int> widths_;               // of the list's columns
     QLabel* statusText_;
-    QUndoStack* undoStack_;
-    ExpiredRowsFilter* filter_;
-    QString lastResult_;  // the note of the last command's result, until the next command
     TForm2* form2_;
+    int busy_ = 0;
     bool syncingSelection_ = false;
-    int filterMoving_ = 0;
 };
 
 }  // namespace qev

@@ -12,19 +12,15 @@
 
 #include "Unit1.h"
 #include "ban_file_layout.h"
-#include "ban_table.h"
+#include "editor_document.h"
+#include "editor_texts.h"
 #include "platform/cell_text.h"
 #include "platform/platform.h"
-#include "tracked_row.h"
 
 namespace qev {
 namespace {
 
-// One label and edit box per column of the widest layout, the ban log's.
-constexpr int kEditBoxes = layout::kBanLogColumns;
-
-const QString kRowGone =
-    QStringLiteral("Строки больше нет, правка не записана\r\nThe row is gone; nothing was written");
+static_assert(kEditBoxes == layout::kBanLogColumns, "one box per column of the widest layout, the ban log's");
 
 QPushButton* MakeDialogButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
     auto* button = new QPushButton(caption, parent);
@@ -38,21 +34,21 @@ QPushButton* MakeDialogButton(QWidget* parent, const char* name, const QString& 
 
 }  // namespace
 
-TForm2::TForm2(BanTable& table, Platform& platform, QWidget* parent)
+TForm2::TForm2(EditorDocument& document, Platform& platform, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
-      table_(table),
+      document_(document),
       platform_(platform) {
     setObjectName(QStringLiteral("Form2"));
     setFont(WindowFont(font()));
-    setWindowTitle(QStringLiteral("Правка/Editor"));
+    setWindowTitle(QString::fromUtf8(kEditorCaption));
     setFixedSize(231, 319);
     setModal(true);
 
     // Label k at top 40 (k - 1), its edit box 16 pixels below it; the tab
     // order goes OK, Cancel, then the boxes from the top.
     BitBtn1 = MakeDialogButton(this, "BitBtn1", QStringLiteral("OK"), QRect(8, 288, 105, 25));
-    BitBtn2 = MakeDialogButton(this, "BitBtn2", QStringLiteral("Отмена/Cancel"), QRect(120, 288, 105, 25));
+    BitBtn2 = MakeDialogButton(this, "BitBtn2", QString::fromUtf8(kCancelCaption), QRect(120, 288, 105, 25));
     for (int k = 0; k < kEditBoxes; ++k) {
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("Label%1").arg(k + 1));
@@ -80,21 +76,16 @@ TForm2::TForm2(BanTable& table, Platform& platform, QWidget* parent)
 
 TForm2::~TForm2() = default;
 
-int TForm2::EditedRow() const {
-    return row_ ? row_->Row() : -1;
-}
-
 void TForm2::FillFromRow(int rowIndex) {
-    row_.reset();
-    const BanRow& row = table_.Item(rowIndex);
-    row_ = std::make_unique<TrackedRow>(table_, rowIndex);
+    const BanTable& table = document_.Table();
+    const BanRow& row = table.Item(rowIndex);
     for (std::size_t k = 1; k < edits_.size(); ++k) edits_[k]->setEnabled(false);
     for (QLabel* label : labels_) label->clear();
     Edit1->setText(CellText(row.Caption()));
     // A text longer than its box shows from its beginning.
     Edit1->setCursorPosition(0);
-    const int columns = std::min(table_.ColumnsCount(), kEditBoxes);
-    for (int i = 0; i < columns; ++i) labels_[static_cast<std::size_t>(i)]->setText(CellText(table_.Column(i).Caption));
+    const int columns = std::min(table.ColumnsCount(), kEditBoxes);
+    for (int i = 0; i < columns; ++i) labels_[static_cast<std::size_t>(i)]->setText(CellText(table.Column(i).Caption));
     const int shown = std::min(row.SubItemsCount(), layout::kLogSubItems);
     for (int j = 0; j < shown; ++j) {
         QLineEdit* edit = edits_[static_cast<std::size_t>(j + 1)];
@@ -133,36 +124,22 @@ void TForm2::BitBtn1Click() {  // OK
 }
 
 void TForm2::WriteBack() {
-    // The row the dialog was filled from, not the selection: the list may
-    // have moved its selection since (a row hidden by Hide expired).
-    const int target = EditedRow();
-    if (target < 0) {
-        if (row_) platform_.ShowMessage(this, kRowGone);
-        close();
-        return;
-    }
-    BanRow row = table_.Item(target);
-    const int written = std::min(row.SubItemsCount(), layout::kLogSubItems);
-    // Every field is checked before the row changes: all or nothing.
-    std::array<std::string, kEditBoxes> bytes;
-    for (int k = 0; k <= written; ++k) {
-        const auto converted = CellBytes(edits_[static_cast<std::size_t>(k)]->text());
+    // Every field is converted before the row changes: all or nothing. Only
+    // the enabled boxes belong to the row.
+    EditBoxes boxes;
+    for (std::size_t k = 0; k < edits_.size(); ++k) {
+        if (k > 0 && !edits_[k]->isEnabled()) continue;
+        const auto converted = CellBytes(edits_[k]->text());
         if (!converted) {
-            QString field = labels_[static_cast<std::size_t>(k)]->text();
+            QString field = labels_[k]->text();
             if (field.isEmpty()) field = QString::number(k + 1);
-            platform_.ShowMessage(this, QStringLiteral("Поле \"%1\": символ не из Windows-1251\r\n"
-                                                       "Field \"%1\": a character not in Windows-1251")
-                                            .arg(field));
-            edits_[static_cast<std::size_t>(k)]->setFocus();
+            platform_.ShowMessage(this, QString::fromStdString(FieldNotInCodePageText(field.toStdString())));
+            edits_[k]->setFocus();
             return;
         }
-        bytes[static_cast<std::size_t>(k)] = *converted;
+        boxes[k] = *converted;
     }
-    row.SetCaption(std::move(bytes[0]));
-    // Sub-items past the sixth have no box and keep their texts.
-    for (int j = 0; j < written; ++j) row.SubItemsPut(j, std::move(bytes[static_cast<std::size_t>(j + 1)]));
-    table_.ReplaceRow(target, std::move(row));
-    EditPending = 0;
+    if (document_.EditOk(boxes) == EditorDocument::EditResult::Written) EditPending = 0;
     close();
 }
 

@@ -13,15 +13,14 @@ class QPushButton;
 
 namespace qev {
 
-class BanTable;
+class EditorDocument;
 class Platform;
-class TrackedRow;
 
 class TForm2 : public QDialog {
     Q_OBJECT
 
 public:
-    TForm2(BanTable& table, Platform& platform, QWidget* parent = nullptr);
+    TForm2(EditorDocument& document, Platform& platform, QWidget* parent = nullptr);
     ~TForm2() override;
 
     QPushButton* BitBtn1;  // OK button
@@ -48,10 +47,8 @@ public:
     // Fills the dialog from the table's row: labels from the column
     // captions, edit boxes from the cells; boxes past the row's own
     // sub-items are disabled but keep whatever text they held. OK writes
-    // this row, followed through the table's changes until the next fill.
+    // the boxes into the row the document's editor was opened on.
     void FillFromRow(int row);
-    // Where the row of the last fill is now; -1 once it is gone.
-    int EditedRow() const;
     // Puts the top-left corner of the frame at pos, moved as little as
     // needed to lie inside the available area of the screen under pos.
     void MoveToCursor(QPoint pos);
@@ -66,11 +63,10 @@ protected:
 
 private:
     void WriteBack();  // the work of OK
-    BanTable& table_;
+    EditorDocument& document_;
     Platform& platform_;
     std::array<QLineEdit*, 7> edits_{};
     std::array<QLabel*, 7> labels_{};
-    std::unique_ptr<TrackedRow> row_;
 };
 
 }  // namespace qev

@@ -1,35 +1,16 @@
 #include "ban_table_model.h"
 
-#include <QDateTime>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QPalette>
 #include <algorithm>
-#include <ctime>
-#include <utility>
 
 #include "ban_end.h"
 #include "ban_file_layout.h"
+#include "editor_texts.h"
 #include "platform/cell_text.h"
 
 namespace qev {
 namespace {
-
-// "361 d 4 h", "5 h 12 min", "7 min": the two largest units, at least one.
-QString Duration(BanTime seconds) {
-    const BanTime minutes = seconds / 60, hours = minutes / 60, days = hours / 24;
-    if (days > 0) return QStringLiteral("%1 d %2 h").arg(days).arg(hours % 24);
-    if (hours > 0) return QStringLiteral("%1 h %2 min").arg(hours).arg(minutes % 60);
-    return QStringLiteral("%1 min").arg(minutes);
-}
-
-// "3 d", "5 h", "7 min": the largest unit only.
-QString Roughly(BanTime seconds) {
-    const BanTime minutes = seconds / 60, hours = minutes / 60, days = hours / 24;
-    if (days > 0) return QStringLiteral("%1 d").arg(days);
-    if (hours > 0) return QStringLiteral("%1 h").arg(hours);
-    return QStringLiteral("%1 min").arg(minutes);
-}
 
 // Whether column holds a part of the ban's end: the ban end of a ban list,
 // the date and length of a ban log.
@@ -51,103 +32,55 @@ bool TimeUnreadable(const BanTable& table, int rowIndex) {
 
 }  // namespace
 
-BanTableModel::BanTableModel(BanTable& table, QObject* parent)
-    : QAbstractTableModel(parent), table_(table), now_(static_cast<BanTime>(std::time(nullptr))) {
-    table_.AddObserver(this);
+BanTableModel::BanTableModel(EditorDocument& document, QObject* parent)
+    : QAbstractTableModel(parent), document_(document) {
+    document_.AddListObserver(this);
 }
 
 BanTableModel::~BanTableModel() {
-    table_.RemoveObserver(this);
+    document_.RemoveListObserver(this);
 }
 
 int BanTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : table_.ItemsCount();
+    return parent.isValid() ? 0 : document_.Rows().Count();
 }
 
 int BanTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : table_.ColumnsCount();
+    return parent.isValid() ? 0 : document_.Table().ColumnsCount();
 }
 
 QVariant BanTableModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+    const int tableRow = document_.Rows().TableRow(index.row());
     if (role == Qt::ForegroundRole) {
-        if (!Ended(index.row())) return {};
+        if (!document_.Rows().Ended(tableRow)) return {};
         return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
     }
     if (role == Qt::ToolTipRole) {
-        if (!IsBanTimeColumn(table_.ColumnsCount(), index.column())) return {};
-        const QString tip = BanEndTip(index.row());
+        if (!IsBanTimeColumn(document_.Table().ColumnsCount(), index.column())) return {};
+        const QString tip = BanEndTip(tableRow);
         return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
     if (role != Qt::DisplayRole) return {};
-    const BanRow& row = table_.Item(index.row());
+    const BanRow& row = document_.Table().Item(tableRow);
     // A row may have fewer sub-items than the table has columns.
     if (index.column() >= row.CellCount()) return QString();
     CellRoom room;  // a ban list row makes its texts for each paint and keeps none
     return CellText(row.Cell(index.column(), room));
 }
 
-bool BanTableModel::Ended(int row) const {
-    if (order_.Built()) return order_.Ended(row, now_);
-    const auto end = BanEndOfRow(table_, row);
-    return end && end->EndedBefore(now_);
-}
-
-QString BanTableModel::BanEndTip(int row) const {
-    const auto end = BanEndOfRow(table_, row);
+QString BanTableModel::BanEndTip(int tableRow) const {
+    const BanTable& table = document_.Table();
+    const auto end = BanEndOfRow(table, tableRow);
     if (!end) return {};
-    if (end->noLength) return QStringLiteral("истёк: срок 0/ended: length 0");
-    if (TimeUnreadable(table_, row)) return QStringLiteral("дата не читается/date unreadable");
-    if (end->end <= 0) return QStringLiteral("истёк/ended");
-    if (end->EndedBefore(now_)) return QStringLiteral("истёк/ended %1 ago").arg(Roughly(now_ - end->end));
-    const QString until =
-        QLocale::c().toString(QDateTime::fromSecsSinceEpoch(end->end), QStringLiteral("dd MMM yyyy hh:mm"));
-    return QStringLiteral("до/until %1 — осталось/left %2").arg(until, Duration(end->end - now_));
-}
-
-void BanTableModel::SetJudgingTime(BanTime now) {
-    const BanTime before = std::exchange(now_, now);
-    if (table_.ItemsCount() == 0 || table_.ColumnsCount() == 0) return;
-    if (order_.Built()) {
-        // Tooltips are made when asked; only the rows that turned ended or
-        // running change colour, and only they may change the filter's mind.
-        EmitRowsChanged(order_.Flipped(before, now));
-        return;
-    }
-    emit dataChanged(index(0, 0), index(table_.ItemsCount() - 1, table_.ColumnsCount() - 1),
-                     {Qt::ForegroundRole, Qt::ToolTipRole});
-}
-
-void BanTableModel::EmitRowsChanged(const std::vector<int>& rows) {
-    if (rows.empty()) return;
-    // A proxy and the list's row header take each signal in a time that
-    // grows with the table: a few ranges, or one signal for them all.
-    constexpr std::size_t kMostRanges = 4;
-    if (rows.size() > kMostRanges) {
-        emit RowsJudgedAgain();
-        return;
-    }
-    const int lastColumn = table_.ColumnsCount() - 1;
-    for (std::size_t i = 0; i < rows.size();) {
-        std::size_t j = i;
-        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
-        emit dataChanged(index(rows[i], 0), index(rows[j], lastColumn));
-        i = j + 1;
-    }
-}
-
-void BanTableModel::KeepEndOrder(bool keep) {
-    if (keep == order_.Built()) return;
-    if (keep)
-        order_.Build(table_);
-    else
-        order_.Clear();
+    const BanEndFacts facts{end->end, end->noLength, TimeUnreadable(table, tableRow)};
+    return QString::fromStdString(qev::BanEndTip(facts, document_.Rows().JudgingTime()));
 }
 
 QVariant BanTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    if (section < 0 || section >= table_.ColumnsCount()) return {};
-    return CellText(table_.Column(section).Caption);
+    if (section < 0 || section >= document_.Table().ColumnsCount()) return {};
+    return CellText(document_.Table().Column(section).Caption);
 }
 
 Qt::ItemFlags BanTableModel::flags(const QModelIndex& index) const {
@@ -156,57 +89,71 @@ Qt::ItemFlags BanTableModel::flags(const QModelIndex& index) const {
 }
 
 void BanTableModel::RowsAboutToBeInserted(int first, int last) {
-    changing_ = true;
+    ++changing_;
     beginInsertRows({}, first, last);
 }
 
-void BanTableModel::RowsInserted(int first, int last) {
-    if (order_.Built()) order_.Inserted(table_, first, last);
+void BanTableModel::RowsInserted(int, int) {
     endInsertRows();
-    changing_ = false;
+    --changing_;
     emit RowsSettled();
 }
 
 void BanTableModel::RowsAboutToBeRemoved(int first, int last) {
-    changing_ = true;
+    ++changing_;
     beginRemoveRows({}, first, last);
 }
 
-void BanTableModel::RowsRemoved(int first, int last) {
-    if (order_.Built()) order_.Removed(first, last);
+void BanTableModel::RowsRemoved(int, int) {
     endRemoveRows();
-    changing_ = false;
+    --changing_;
     emit RowsSettled();
 }
 
-void BanTableModel::RowChanged(int row, int firstCell, int lastCell) {
-    if (order_.Built()) order_.Changed(table_, row);
-    const int columns = table_.ColumnsCount();
-    // Cells past the last column are not shown.
-    if (firstCell >= columns) return;
-    emit dataChanged(index(row, firstCell), index(row, std::min(lastCell, columns - 1)), {Qt::DisplayRole});
+void BanTableModel::RowsChanged(int first, int last, int firstCell, int lastCell) {
+    const int lastColumn = document_.Table().ColumnsCount() - 1;
+    if (lastColumn < 0 || first > last) return;
+    emit dataChanged(index(first, std::min(firstCell, lastColumn)), index(last, std::min(lastCell, lastColumn)));
+}
+
+void BanTableModel::LayoutAboutToChange() {
+    ++changing_;
+    emit layoutAboutToBeChanged();
+    // The persistent indexes (the view's current row, its selection) follow
+    // their table rows through the change.
+    layoutIndexes_ = persistentIndexList();
+    layoutRows_.clear();
+    for (const QModelIndex& i : layoutIndexes_) layoutRows_.push_back(document_.Rows().TableRow(i.row()));
+}
+
+void BanTableModel::LayoutChanged() {
+    QModelIndexList moved;
+    for (std::size_t k = 0; k < layoutRows_.size(); ++k) {
+        const int row = document_.Rows().ListRow(layoutRows_[k]);
+        moved.push_back(row < 0 ? QModelIndex() : index(row, layoutIndexes_[static_cast<qsizetype>(k)].column()));
+    }
+    changePersistentIndexList(layoutIndexes_, moved);
+    layoutIndexes_.clear();
+    layoutRows_.clear();
+    emit layoutChanged();
+    --changing_;
+    emit RowsSettled();
 }
 
 void BanTableModel::AboutToReset() {
-    changing_ = true;
+    ++changing_;
     beginResetModel();
 }
 
 void BanTableModel::Reset() {
-    if (order_.Built()) order_.Build(table_);
     endResetModel();
-    changing_ = false;
-    emit ColumnWidthsChanged();
+    --changing_;
+    emit ColumnsReset();
     emit RowsSettled();
 }
 
-void BanTableModel::ColumnsChanged() {
-    if (table_.ColumnsCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, table_.ColumnsCount() - 1);
-    emit ColumnWidthsChanged();
-}
-
-void BanTableModel::SelectionChanged(int selected) {
-    emit SelectedRowChanged(selected);
+void BanTableModel::SelectionChanged() {
+    emit SelectedRowChanged();
 }
 
 }  // namespace qev

@@ -79,8 +79,8 @@ TEST_P(BadInputTest, OpensToTheTableOrAClearError) {
     for (auto it = before; it != fs::recursive_directory_iterator(); ++it) ++entriesBefore;
 
     BanTable table;
-    table.Assign({BanColumn{"previous", 1}}, {BanRow("previous row")});
-    const auto error = LoadBanFile(path, 500, table);
+    table.Assign({BanColumn{"previous"}}, {BanRow("previous row")});
+    const auto error = LoadBanFile(path, table);
     if (c.columns < 0) {
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind, BanFileError::Kind::CannotOpen);
@@ -110,7 +110,7 @@ TEST(BadInput, FileWithoutReadPermission) {
     WriteBytes(path, "_!zaa_!zb\n");
     fs::permissions(path, fs::perms::owner_write);
     BanTable table;
-    const auto error = LoadBanFile(path, 500, table);
+    const auto error = LoadBanFile(path, table);
     ASSERT_TRUE(error);
     EXPECT_NE(error->Message().find("Permission denied"), std::string::npos) << error->Message();
     EXPECT_EQ(table.ColumnsCount(), 0);

@@ -32,7 +32,7 @@ protected:
 
     void Load(const std::string& bytes) {
         WriteBytes(dir_ / "qev_ban.dat", bytes);
-        ASSERT_FALSE(LoadBanList(dir_ / "qev_ban.dat", 500, table_));
+        ASSERT_FALSE(LoadBanList(dir_ / "qev_ban.dat", table_));
     }
 };
 
@@ -42,8 +42,6 @@ TEST_F(BanListFileTest, ReadsRecordsIntoTwoColumns) {
     ASSERT_EQ(table_.ColumnsCount(), 2);
     EXPECT_EQ(table_.Column(0).Caption, "qev_id");
     EXPECT_EQ(table_.Column(1).Caption, Cp1251("Бан до / Ban for"));
-    EXPECT_EQ(table_.Column(0).Width, 240);
-    EXPECT_EQ(table_.Column(1).Width, 240);
     ASSERT_EQ(table_.ItemsCount(), 3);  // the 4 trailing bytes are ignored
     EXPECT_EQ(table_.Item(0), BanRow("123456    ", {"03 May 2021 00:00:00"}));
     EXPECT_EQ(table_.Item(1), BanRow("4294967295", {"unbaned"}));
@@ -91,7 +89,7 @@ class BanListWriterTest : public testing::TestWithParam<EditedCell> {};
 TEST_P(BanListWriterTest, ReadsEditedCells) {
     ScopedZone zone("UTC0");
     BanTable table;
-    table.Assign({BanColumn{"qev_id", 1}, BanColumn{"end", 1}}, {BanRow(GetParam().caption, {GetParam().banEnd})});
+    table.Assign({BanColumn{"qev_id"}, BanColumn{"end"}}, {BanRow(GetParam().caption, {GetParam().banEnd})});
     EXPECT_EQ(Saved(table), GetParam().record);
 }
 
@@ -112,7 +110,7 @@ TEST(BanListWriter, RefusesARowWithoutANumberAndWritesNothing) {
     for (const Case& c : {Case{BanRow("abc", {"unbaned"}), 1}, Case{BanRow("- 5", {"unbaned"}), 1},
                           Case{BanRow("", {"unbaned"}), 1}, Case{BanRow("5", {}), 2}}) {
         BanTable table;
-        table.Assign({BanColumn{"qev_id", 1}, BanColumn{"end", 1}}, {BanRow("1", {"unbaned"}), c.row});
+        table.Assign({BanColumn{"qev_id"}, BanColumn{"end"}}, {BanRow("1", {"unbaned"}), c.row});
         StringSink sink;
         const auto error = SaveBanList(table, sink);
         ASSERT_TRUE(error);
@@ -126,9 +124,9 @@ TEST(BanListWriter, RefusesARowWithoutANumberAndWritesNothing) {
 TEST(BanListReader, ReportsAFileItCannotOpenAndKeepsTheTable) {
     TempDir dir;
     BanTable table;
-    table.Assign({BanColumn{"x", 1}}, {BanRow("kept")});
+    table.Assign({BanColumn{"x"}}, {BanRow("kept")});
     for (const auto& path : {dir / "missing.dat", dir.Path()}) {
-        const auto error = LoadBanList(path, 500, table);
+        const auto error = LoadBanList(path, table);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->kind, BanFileError::Kind::CannotOpen);
         EXPECT_NE(error->Message().find(PathText(path)), std::string::npos) << error->Message();
@@ -156,7 +154,7 @@ TEST(BanListTexts, MadeLaterAreTheLoadsTextsWhateverTheZoneDoes) {
     {
         ScopedZone berlin(test::kBerlinZone);
         for (const std::int32_t end : ends) texts.push_back(BanTimeToText(BanTime{end} * 60));
-        ASSERT_FALSE(LoadBanFile(dir / "qev_ban.dat", 500, table));
+        ASSERT_FALSE(LoadBanFile(dir / "qev_ban.dat", table));
     }
     ScopedZone newYork(test::kNewYorkZone);
     for (int i = 0; i < table.ItemsCount(); ++i) {
@@ -185,7 +183,7 @@ TEST_P(BanListRoundTripTest, UneditedFileSavesToTheSameBytes) {
         bytes += test::ListRecord(static_cast<std::uint32_t>(random()), i % 2 ? minutes(random) : recent(random));
     WriteBytes(dir / "qev_ban.dat", bytes);
     BanTable table;
-    ASSERT_FALSE(LoadBanFile(dir / "qev_ban.dat", 500, table));
+    ASSERT_FALSE(LoadBanFile(dir / "qev_ban.dat", table));
     std::string saved = Saved(table);
     // The hour the clock repeats in autumn names two moments; skip records
     // that fell into one.

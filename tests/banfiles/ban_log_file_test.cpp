@@ -32,7 +32,7 @@ std::vector<BanRow> Parse(const std::string& bytes) {
 
 std::string Saved(const std::vector<BanRow>& rows) {
     BanTable table;
-    table.Assign(BanLogColumns(500), rows);
+    table.Assign(BanLogColumns(), rows);
     StringSink sink;
     EXPECT_FALSE(SaveBanLog(table, sink));
     return sink.text;
@@ -42,13 +42,12 @@ TEST(BanLogReader, SetsUpTheSevenColumns) {
     TempDir dir;
     WriteBytes(dir / "qev_ban.log", "");
     BanTable table;
-    ASSERT_FALSE(LoadBanLog(dir / "qev_ban.log", 500, table));
+    ASSERT_FALSE(LoadBanLog(dir / "qev_ban.log", table));
     ASSERT_EQ(table.ColumnsCount(), 7);
     const char* captions[] = {"Имя/Name", "qev_id",        "Дата/Date",  "Срок бана/Ban for",
                               "IP",       "ПричинаReason", "Админ/Admin"};
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(table.Column(i).Caption, Cp1251(captions[i]));
-        EXPECT_EQ(table.Column(i).Width, 68);
     }
     EXPECT_EQ(table.ItemsCount(), 0);
 }
@@ -114,7 +113,7 @@ TEST(BanLogWriter, RefusesFieldsThatCannotReadBackAndWritesNothing) {
     for (const Case& c : {Case{BanRow("a\nb", {}), 1}, Case{BanRow("a", {"x", "y_!zbz"}), 3},
                           Case{BanRow("a", {"", "", "", "", "", "", "", "\n"}), 9}}) {
         BanTable table;
-        table.Assign(BanLogColumns(500), {BanRow("ok"), c.row, BanRow("a\n")});
+        table.Assign(BanLogColumns(), {BanRow("ok"), c.row, BanRow("a\n")});
         StringSink sink;
         const auto error = SaveBanLog(table, sink);
         ASSERT_TRUE(error);
@@ -129,13 +128,13 @@ TEST(BanLogWriter, RefusesFieldsThatCannotReadBackAndWritesNothing) {
 // together are stored, and read back as they were.
 TEST(BanLogWriter, StoresAMarkerSplitAcrossTwoCells) {
     BanTable table;
-    table.Assign(BanLogColumns(500), {BanRow("x_!z", {"b"}), BanRow("_!", {"zb", "", "", "", "", ""})});
+    table.Assign(BanLogColumns(), {BanRow("x_!z", {"b"}), BanRow("_!", {"zb", "", "", "", "", ""})});
     StringSink sink;
     ASSERT_FALSE(SaveBanLog(table, sink));
     BanLogParser parser;
     parser.Feed(sink.text);
     BanTable back;
-    back.Assign(BanLogColumns(500), parser.Finish());
+    back.Assign(BanLogColumns(), parser.Finish());
     EXPECT_EQ(back.Item(0).Caption(), "x_!z");
     EXPECT_EQ(back.Item(0).SubItemsGet(0), "b");
     EXPECT_EQ(back.Item(1).SubItemsGet(0), "zb");
@@ -162,7 +161,7 @@ TEST(BanLogRoundTrip, WriterFormFilesSaveToTheSameBytes) {
         }
         WriteBytes(dir / "qev_ban.log", bytes);
         BanTable table;
-        ASSERT_FALSE(LoadBanLog(dir / "qev_ban.log", 500, table));
+        ASSERT_FALSE(LoadBanLog(dir / "qev_ban.log", table));
         StringSink sink;
         ASSERT_FALSE(SaveBanLog(table, sink));
         ASSERT_EQ(sink.text, bytes) << "file " << file;

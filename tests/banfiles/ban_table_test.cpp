@@ -22,8 +22,6 @@ public:
     void RowChanged(int r, int f, int l) override { Add("change " + std::to_string(r), f, l); }
     void AboutToReset() override { log.push_back("reset?"); }
     void Reset() override { log.push_back("reset"); }
-    void ColumnsChanged() override { log.push_back("columns"); }
-    void SelectionChanged(int s) override { log.push_back("select " + std::to_string(s)); }
     std::vector<std::string> log;
 
 private:
@@ -41,7 +39,6 @@ TEST(BanTable, StartsEmpty) {
     BanTable table;
     EXPECT_EQ(table.ColumnsCount(), 0);
     EXPECT_EQ(table.ItemsCount(), 0);
-    EXPECT_EQ(table.Selected(), -1);
 }
 
 TEST(BanTable, SubItemsOutsideTheRowRaiseTheIndexError) {
@@ -64,7 +61,7 @@ TEST(BanTable, SubItemsOutsideTheRowRaiseTheIndexError) {
 
 TEST(BanTable, RowsKeepTheirOrderAndExtraSubItems) {
     BanTable table;
-    table.ColumnsAdd("only", 10);
+    table.ColumnsAdd("only");
     Fill(table, 3);
     table.SubItemsAdd(1, "c");
     EXPECT_EQ(table.Item(0).Caption(), "r0");
@@ -72,43 +69,9 @@ TEST(BanTable, RowsKeepTheirOrderAndExtraSubItems) {
     EXPECT_EQ(table.Item(1).SubItems(), (std::vector<std::string>{"a", "b", "c"}));
 }
 
-struct DeleteCase {
-    int selectedBefore;
-    int deleted;
-    int selectedAfter;
-};
-
-// Names the case when it fails.
-void PrintTo(const DeleteCase& c, std::ostream* os) {
-    *os << "selected " << c.selectedBefore << ", delete " << c.deleted;
-}
-
-class BanTableDeleteTest : public testing::TestWithParam<DeleteCase> {};
-
-TEST_P(BanTableDeleteTest, KeepsTheSelectionOnTheSameRow) {
-    BanTable table;
-    Fill(table, 5);
-    table.SetItemIndex(GetParam().selectedBefore);
-    const std::string selectedCaption =
-        GetParam().selectedAfter >= 0 ? std::string(table.Item(GetParam().selectedBefore).Caption()) : "";
-    table.Delete(GetParam().deleted);
-    EXPECT_EQ(table.ItemsCount(), 4);
-    ASSERT_EQ(table.Selected(), GetParam().selectedAfter);
-    if (table.Selected() >= 0) {
-        EXPECT_EQ(table.Item(table.Selected()).Caption(), selectedCaption);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, BanTableDeleteTest,
-                         testing::Values(DeleteCase{2, 2, -1},  // the selected row: none selected
-                                         DeleteCase{2, 0, 1},   // a row above: the selection moves up
-                                         DeleteCase{2, 4, 2},   // a row below: unchanged
-                                         DeleteCase{-1, 3, -1}));
-
 TEST(BanTable, DeleteRowsRemovesFlaggedRowsInOneChange) {
     BanTable table;
     Fill(table, 5);
-    table.SetItemIndex(3);
     RecordingObserver observer;
     table.AddObserver(&observer);
     EXPECT_EQ(table.DeleteRows({true, false, true, false, false}), 2);
@@ -116,13 +79,12 @@ TEST(BanTable, DeleteRowsRemovesFlaggedRowsInOneChange) {
     ASSERT_EQ(table.ItemsCount(), 3);
     EXPECT_EQ(table.Item(0).Caption(), "r1");
     EXPECT_EQ(table.Item(1).Caption(), "r3");
-    EXPECT_EQ(table.Selected(), 1);
     EXPECT_EQ(table.DeleteRows({true, false, false}), 1);
     EXPECT_EQ(table.DeleteRows({false, false}), 0);
 }
 
 // Rows taken out by DeleteRows go back to their places, the kept value with
-// them, in one change; the selected row stays selected.
+// them, in one change.
 TEST(BanTable, InsertRowsUndoesDeleteRows) {
     const std::vector<std::vector<bool>> patterns = {{true, false, true, false, false},
                                                      {false, false, false, false, true},
@@ -135,7 +97,6 @@ TEST(BanTable, InsertRowsUndoesDeleteRows) {
         BanRows loaded;
         loaded.Add(cells, 2, -5);
         table.ReplaceRow(0, loaded.rows[0]);
-        table.SetItemIndex(pattern[3] ? -1 : 3);
         std::vector<int> positions;
         std::vector<BanRow> removed;
         for (int i = 0; i < 5; ++i)
@@ -144,7 +105,6 @@ TEST(BanTable, InsertRowsUndoesDeleteRows) {
                 removed.push_back(table.Item(i));
             }
         std::vector<BanRow> before(table.Items().begin(), table.Items().end());
-        const int selected = table.Selected();
         table.DeleteRows(pattern);
         RecordingObserver observer;
         table.AddObserver(&observer);
@@ -152,20 +112,8 @@ TEST(BanTable, InsertRowsUndoesDeleteRows) {
         EXPECT_EQ(observer.log, (std::vector<std::string>{"reset?", "reset"}));
         EXPECT_EQ(table.Items(), before);
         EXPECT_EQ(table.Item(0).KeptValue(), std::optional<std::int32_t>(-5));
-        EXPECT_EQ(table.Selected(), selected);
         table.RemoveObserver(&observer);
     }
-}
-
-// A new row leaves the selection where it was; a load selects nothing.
-TEST(BanTable, AddingKeepsTheSelectionAndALoadClearsIt) {
-    BanTable table;
-    Fill(table, 3);
-    table.SetItemIndex(1);
-    table.ItemsAdd(BanRow("new"));
-    EXPECT_EQ(table.Selected(), 1);
-    table.Assign({BanColumn{"c", 1}}, std::vector<BanRow>{BanRow("a"), BanRow("b")});
-    EXPECT_EQ(table.Selected(), -1);
 }
 
 TEST(BanTable, ObserversHearOfEveryChange) {
@@ -176,30 +124,25 @@ TEST(BanTable, ObserversHearOfEveryChange) {
     table.SetCaption(0, "z");
     table.SubItemsPut(0, 0, "w");
     table.SubItemsAdd(0, "v");
-    table.SetItemIndex(0);
     table.Delete(0);
-    table.Assign({BanColumn{"c", 1}}, std::vector<BanRow>{});
-    table.ColumnsAdd("d", 2);
-    table.SetColumnWidth(1, 3);
+    table.Assign({BanColumn{"c"}}, std::vector<BanRow>{});
+    table.ColumnsAdd("d");
     EXPECT_EQ(observer.log, (std::vector<std::string>{"insert? 0..0", "insert 0..0", "change 0 0..0", "change 0 1..1",
-                                                      "change 0 2..2", "select 0", "remove? 0..0", "remove 0..0",
-                                                      "select -1", "reset?", "reset", "reset?", "reset", "columns"}));
+                                                      "change 0 2..2", "remove? 0..0", "remove 0..0", "reset?",
+                                                      "reset", "reset?", "reset"}));
     table.RemoveObserver(&observer);
     table.ItemsClear();
-    EXPECT_EQ(observer.log.size(), 14u);
+    EXPECT_EQ(observer.log.size(), 11u);
 }
 
 TEST(BanTable, ClearingColumnsLeavesRows) {
     BanTable table;
-    table.ColumnsAdd("a", 1);
+    table.ColumnsAdd("a");
     Fill(table, 2);
-    table.SetItemIndex(1);
     table.ColumnsClear();
     EXPECT_EQ(table.ItemsCount(), 2);
-    EXPECT_EQ(table.Selected(), 1);
     table.ItemsClear();
     EXPECT_EQ(table.ItemsCount(), 0);
-    EXPECT_EQ(table.Selected(), -1);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ std::size_t FilesIn(const fs::path& dir) {
 BanTable& LogTable(BanTable& table, int rows) {
     std::vector<BanRow> r;
     for (int i = 0; i < rows; ++i) r.emplace_back("name" + std::to_string(i), std::vector<std::string>(6, "x"));
-    table.Assign(BanLogColumns(500), std::move(r));
+    table.Assign(BanLogColumns(), std::move(r));
     return table;
 }
 
@@ -66,7 +66,7 @@ TEST(SaveBanFile, FailuresLeaveTheOldFileAndNoTemporaryFile) {
     BanTable table;
     LogTable(table, 3);
     BanTable refused;
-    refused.Assign(BanLogColumns(500), {BanRow("a\nb")});
+    refused.Assign(BanLogColumns(), {BanRow("a\nb")});
 
     const fs::path file = dir / "qev_ban.log";
     WriteBytes(file, "old bytes");

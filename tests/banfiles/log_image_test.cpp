@@ -65,7 +65,7 @@ Parsed Parse(const std::string& bytes, std::size_t blockSize, std::optional<std:
 
 std::string Saved(BanRows rows) {
     BanTable table;
-    table.Assign(BanLogColumns(500), std::move(rows));
+    table.Assign(BanLogColumns(), std::move(rows));
     StringSink out;
     EXPECT_FALSE(SaveBanLog(table, out));
     return out.text;
@@ -77,7 +77,7 @@ std::string SavedCellByCell(const BanRows& rows) {
     std::vector<BanRow> copies;
     for (const BanRow& row : rows.rows) copies.push_back(BanRow::Owning(row));
     BanTable table;
-    table.Assign(BanLogColumns(500), std::move(copies));
+    table.Assign(BanLogColumns(), std::move(copies));
     StringSink out;
     EXPECT_FALSE(SaveBanLog(table, out));
     return out.text;
@@ -165,7 +165,7 @@ TEST(BanLogImage, OnlyLinesLaidOutAsWrittenAreCopied) {
 TEST(BanLogImage, AnEditedRowIsWrittenFromItsCellsBetweenCopiedNeighbours) {
     const std::string line = "_!ya_!za1_!zb_!za2_!zb_!za3_!zb_!za4_!zb_!za5_!zb_!za6_!zb_!za7_!zb_!yb\r\n";
     BanTable table;
-    table.Assign(BanLogColumns(500), Parse(line + line + line, 1 << 20, std::nullopt).rows);
+    table.Assign(BanLogColumns(), Parse(line + line + line, 1 << 20, std::nullopt).rows);
     table.SubItemsPut(1, 0, "two");
     StringSink out;
     ASSERT_FALSE(SaveBanLog(table, out));

@@ -39,12 +39,12 @@ TEST(BanLogRoundTripProperty, RandomTablesReadBackPadded) {
             for (int j = static_cast<int>(random() % 13); j > 0; --j) row.SubItemsAdd(RandomField(random));
         }
         BanTable table;
-        table.Assign(BanLogColumns(500), rows);
+        table.Assign(BanLogColumns(), rows);
         StringSink first;
         ASSERT_FALSE(SaveBanLog(table, first)) << "run " << run;
 
         BanTable again;
-        again.Assign(BanLogColumns(500), Reread(first.text));
+        again.Assign(BanLogColumns(), Reread(first.text));
         ASSERT_EQ(again.ItemsCount(), table.ItemsCount()) << "run " << run;
         for (int i = 0; i < table.ItemsCount(); ++i) {
             BanRow padded = table.Item(i);

@@ -195,7 +195,7 @@ std::string LoadAndSave(const std::string& bytes) {
     test::TempDir dir;
     test::WriteBytes(dir / "qev_ban.dat", bytes);
     BanTable table;
-    EXPECT_FALSE(LoadBanList(dir / "qev_ban.dat", 500, table));
+    EXPECT_FALSE(LoadBanList(dir / "qev_ban.dat", table));
     StringSink out;
     EXPECT_FALSE(SaveBanList(table, out));
     return out.text;
@@ -239,7 +239,7 @@ TEST(BanListRoundTrip, AnEditedTimeIsReadFromItsText) {
     test::TempDir dir;
     test::WriteBytes(dir / "qev_ban.dat", test::ListRecord(1, -5) + test::ListRecord(2, 27264370));
     BanTable table;
-    ASSERT_FALSE(LoadBanList(dir / "qev_ban.dat", 500, table));
+    ASSERT_FALSE(LoadBanList(dir / "qev_ban.dat", table));
     table.SubItemsPut(0, 0, "05 Mar 2021 14:30");
     table.SetCaption(1, "3");  // another cell of the row: the time keeps its Minutes
     StringSink out;

@@ -73,7 +73,7 @@ protected:
     void ExpectSameAsTable(const std::string& log, const std::string& what) {
         const std::string path = Write("qev_ban.log", log);
         BanTable table;
-        ASSERT_FALSE(LoadBanFile(path, 0, table));
+        ASSERT_FALSE(LoadBanFile(path, table));
         const RunResult show = RunCli({"show", path});
         const RunResult find = RunCli({"find", path, "Ivan"});
         if (table.ItemsCount() == 0) {
@@ -116,7 +116,7 @@ TEST_F(StreamingTest, BanListRecordByRecord) {
     for (const std::string& bytes : {list, list + "abc", std::string("abc")}) {
         const std::string path = Write("qev_ban.dat", bytes);
         BanTable table;
-        ASSERT_FALSE(LoadBanFile(path, 0, table));
+        ASSERT_FALSE(LoadBanFile(path, table));
         const RunResult show = RunCli({"show", path});
         EXPECT_EQ(show.out, table.ItemsCount() == 0 ? "" : ShowFromTable(table));
         EXPECT_EQ(show.status, table.ItemsCount() == 0 ? kExitError : kExitSuccess);

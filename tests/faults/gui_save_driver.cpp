@@ -42,7 +42,17 @@ int main(int argc, char** argv) {
     PrintingPlatform platform;
     qev::TForm1 form(platform);
     if (!form.OpenFile(QString::fromLocal8Bit(argv[1]))) return 3;
-    if (form.Table().ItemsCount() > 0) form.Table().SetCaption(0, "7");
+    if (form.Table().ItemsCount() > 0) {
+        // The first row's caption becomes "7", as the editor dialog's OK writes it.
+        qev::EditorDocument& document = form.Document();
+        qev::EditBoxes boxes;
+        const qev::BanRow& row = document.Table().Item(0);
+        boxes[0] = "7";
+        for (int j = 0; j < row.SubItemsCount() && j + 1 < qev::kEditBoxes; ++j)
+            boxes[static_cast<std::size_t>(j + 1)] = std::string(row.SubItemsGet(j));
+        document.EditorOpened(0);
+        document.EditOk(boxes);
+    }
     form.BitBtn2Click();
     return platform.messages == 0 ? 0 : 1;
 }

@@ -153,7 +153,6 @@ TEST_P(PurgeErrorTest, NamesTheRowAndLeavesTheTableAsItWas) {
     const ErrorCase& c = GetParam();
     BanTable table;
     table.Assign(std::vector<BanColumn>(static_cast<std::size_t>(c.columns)), c.rows);
-    table.SetItemIndex(0);
     try {
         PurgeOldEntries(table, kNow, c.dates);
         FAIL() << "no error";
@@ -161,7 +160,6 @@ TEST_P(PurgeErrorTest, NamesTheRowAndLeavesTheTableAsItWas) {
         EXPECT_EQ(std::string(e.what()), c.message);
     }
     EXPECT_EQ(table.Items(), c.rows);
-    EXPECT_EQ(table.Selected(), 0);
 }
 
 // A table big enough to be judged on two threads, with an error in each

@@ -31,7 +31,7 @@ private:
 };
 
 void ShowBox(QWidget* owner, QMessageBox::Icon icon, const QString& text) {
-    QMessageBox box(icon, kApplicationTitle, ForDisplay(text), QMessageBox::Ok, owner);
+    QMessageBox box(icon, ApplicationTitle(), ForDisplay(text), QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     const ArrowWhileAsking arrow;
     box.exec();

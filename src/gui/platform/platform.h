@@ -8,12 +8,16 @@
 #include <QString>
 #include <optional>
 
+#include "editor_texts.h"
+
 class QWidget;
 
 namespace qev {
 
 // The caption of every box and the main window's title.
-inline const QString kApplicationTitle = QStringLiteral("QEV Ban List Editor");
+inline QString ApplicationTitle() {
+    return QString::fromUtf8(kApplicationTitle);
+}
 
 // YesNoDefaultNo: Yes and No with No the default, for a question whose Yes
 // loses something.

@@ -1,0 +1,251 @@
+#include "editor_document.h"
+
+#include <ctime>
+#include <utility>
+
+#include "ban_file.h"
+#include "editor_texts.h"
+#include "locked_save.h"
+#include "purge_old_entries.h"
+#include "row_steps.h"
+
+namespace qev {
+
+EditorDocument::EditorDocument(EditorHost& host, std::function<BanTime()> clock)
+    : host_(host),
+      clock_(clock ? std::move(clock) : [] { return static_cast<BanTime>(std::time(nullptr)); }),
+      rows_(table_, clock_()),
+      selection_(table_, -1, [this] { NotifySelection(); }) {}
+
+EditorDocument::~EditorDocument() = default;
+
+void EditorDocument::AddListObserver(ListObserver* observer) {
+    rows_.AddObserver(observer);
+    observers_.push_back(observer);
+}
+
+void EditorDocument::RemoveListObserver(ListObserver* observer) {
+    rows_.RemoveObserver(observer);
+    std::erase(observers_, observer);
+}
+
+void EditorDocument::NotifySelection() {
+    for (ListObserver* o : observers_) o->SelectionChanged();
+}
+
+void EditorDocument::Select(int tableRow) {
+    selection_.Set(tableRow);
+}
+
+void EditorDocument::DropHiddenSelection() {
+    if (Selected() >= 0 && SelectedListRow() < 0) selection_.Set(-1);
+}
+
+void EditorDocument::Push(std::unique_ptr<UndoStep> step) {
+    undo_.Push(std::move(step));
+    modified_ = true;
+}
+
+// ---- File commands ----------------------------------------------------
+
+bool EditorDocument::ChangesSavedOrDropped() {
+    if (!modified_) return true;
+    switch (host_.Ask(Question::SaveChanges)) {
+        // Unsaved changes that could not be saved stay on screen.
+        case Reply::Yes: return Save();
+        case Reply::No: return true;
+        case Reply::Cancel: return false;
+    }
+    return false;
+}
+
+bool EditorDocument::Open(const std::filesystem::path& path, const std::string& shown) {
+    const BusyScope busy(host_);
+    LoadReport report;
+    if (auto error = LoadBanFile(path, BanFileKindOfPath(path), table_, &report, true)) {
+        host_.Tell({Notice::Kind::CantOpen, std::move(error)});
+        return false;
+    }
+    // The file as it was read: a Save notices another program's changes
+    // since then. Nothing keeps it open meanwhile.
+    known_ = std::move(report.read);
+    known_.file.reset();
+    modified_ = false;
+    // Another file: nothing of the last one can be undone.
+    undo_.Clear();
+    editing_.reset();
+    path_ = shown;
+    file_ = path;
+    JudgeNow();
+    return true;
+}
+
+bool EditorDocument::Save() {
+    if (path_.empty()) {
+        host_.Tell({Notice::Kind::CantSave, std::nullopt});
+        return false;
+    }
+    const BusyScope busy(host_);
+    if (!SaveNow()) return false;
+    modified_ = false;
+    // Undo and redo back to this state leave nothing unsaved.
+    undo_.SetClean();
+    return true;
+}
+
+bool EditorDocument::SaveNow() {
+    const auto fail = [this](BanFileError error) {
+        error.path = path_;
+        host_.Tell({Notice::Kind::CantSave, std::move(error)});
+        return false;
+    };
+    if (auto refused = CheckBanTable(table_)) return fail(std::move(*refused));
+    std::unique_ptr<LockedSave> save;
+    if (auto error = LockedSave::Open(file_, saveLockWaitSeconds, save)) return fail(std::move(*error));
+    bool saved = false;
+    // Another program's change since the Open is lost by a save: the user
+    // decides, and decides again should the file change before the replace.
+    const auto decide = [this](FileChange) {
+        return host_.Ask(Question::ChangedOnDisk) == Reply::Yes ? OnChange::Overwrite : OnChange::Stop;
+    };
+    if (auto error = save->Save(table_, path_, known_, decide, saved)) return fail(std::move(*error));
+    return saved;
+}
+
+// ---- Row commands ---------------------------------------------------------
+
+void EditorDocument::EditorOpened(int row) {
+    // Raised even when the edit is then cancelled.
+    modified_ = true;
+    editing_ = std::make_unique<TrackedRow>(table_, row);
+}
+
+EditorDocument::EditResult EditorDocument::EditOk(const EditBoxes& boxes) {
+    if (!editing_) return EditResult::NoEdit;
+    // The row the editor was opened on, not the selection: the list may have
+    // moved its selection since (a row hidden by Hide expired).
+    const int target = editing_->Row();
+    if (target < 0) {
+        host_.Tell({Notice::Kind::RowGone, std::nullopt});
+        return EditResult::RowGone;
+    }
+    const BanRow before = table_.Item(target);
+    BanRow row = before;
+    row.SetCaption(boxes[0]);
+    // Sub-items past the sixth have no box and keep their texts.
+    const int written = std::min(row.SubItemsCount(), kEditBoxes - 1);
+    for (int j = 0; j < written; ++j) row.SubItemsPut(j, boxes[static_cast<std::size_t>(j + 1)]);
+    table_.ReplaceRow(target, std::move(row));
+    // An Add new becomes one step when it closes.
+    const bool adding = adding_ && adding_->Row() == target;
+    if (!adding && !(table_.Item(target) == before))
+        Push(std::make_unique<EditRowStep>(table_, selection_, target, before, table_.Item(target)));
+    return EditResult::Written;
+}
+
+int EditorDocument::AddNew() {
+    BanRow row;
+    for (int i = 1; i < table_.ColumnsCount(); ++i) row.SubItemsAdd(std::string());
+    const int at = table_.ItemsAdd(std::move(row));
+    adding_ = std::make_unique<TrackedRow>(table_, at);
+    selection_.Set(at);
+    return at;
+}
+
+void EditorDocument::AddNewClosed(bool confirmed) {
+    if (!adding_) return;
+    const int row = adding_->Row();
+    adding_.reset();
+    if (row < 0) return;
+    if (!confirmed) {
+        // Not confirmed: the new row goes again.
+        table_.Delete(row);
+        return;
+    }
+    Push(std::make_unique<AddRowsStep>(table_, selection_, row, std::vector<BanRow>{table_.Item(row)}));
+}
+
+bool EditorDocument::Delete() {
+    const int row = VisibleSelected();
+    if (row < 0) return false;
+    Push(std::make_unique<DeleteRowStep>(table_, selection_, row));
+    return true;
+}
+
+std::optional<int> EditorDocument::DeleteOld() {
+    if (host_.Ask(Question::DeleteOld) != Reply::Yes) return std::nullopt;
+    const BusyScope busy(host_);
+    const int before = table_.ItemsCount();
+    auto step = std::make_unique<DeleteOldStep>(table_, selection_, OldEntryFlags(table_, clock_()));
+    const int removed = step->RemovedCount();
+    if (removed == 0) return 0;
+    Push(std::move(step));
+    DropHiddenSelection();
+    lastResult_ = RemovedNote(removed, before);
+    return removed;
+}
+
+bool EditorDocument::Undo() {
+    if (!undo_.CanUndo()) return false;
+    undo_.Undo();
+    // Back at the state last opened or saved, nothing is unsaved.
+    modified_ = !undo_.IsClean();
+    DropHiddenSelection();
+    return true;
+}
+
+bool EditorDocument::Redo() {
+    if (!undo_.CanRedo()) return false;
+    undo_.Redo();
+    modified_ = !undo_.IsClean();
+    DropHiddenSelection();
+    return true;
+}
+
+// ---- Hide expired ---------------------------------------------------------
+
+void EditorDocument::SetHideExpired(bool hide) {
+    const BusyScope busy(host_);
+    rows_.SetHiding(hide);
+    DropHiddenSelection();
+    NotifySelection();
+}
+
+void EditorDocument::JudgeNow() {
+    rows_.SetJudgingTime(clock_());
+    DropHiddenSelection();
+}
+
+// ---- Find and Next --------------------------------------------------------
+
+RowSearch::Result EditorDocument::Shown(RowSearch::Result result, const RowSearch& before) {
+    if (rows_.Hiding())
+        result = search_.SkipRows(table_, result, before, [this](int row) { return rows_.ListRow(row) >= 0; });
+    if (result.outcome == RowSearch::Outcome::NotFound) host_.Tell({Notice::Kind::NotFound, std::nullopt});
+    return result;
+}
+
+RowSearch::Result EditorDocument::Find(const std::optional<std::string>& pattern) {
+    if (!pattern) {
+        // No cell can hold a character outside the code page: this search
+        // finds nothing, and neither does a Next after it.
+        searchMatchesNothing_ = true;
+        search_.ForgetPosition();
+        host_.Tell({Notice::Kind::NotFound, std::nullopt});
+        return {RowSearch::Outcome::NotFound, {}};
+    }
+    if (!pattern->empty()) searchMatchesNothing_ = false;
+    const RowSearch before = search_;
+    return Shown(search_.Find(table_, *pattern), before);
+}
+
+RowSearch::Result EditorDocument::Next() {
+    if (searchMatchesNothing_ && !path_.empty()) {
+        host_.Tell({Notice::Kind::NotFound, std::nullopt});
+        return {RowSearch::Outcome::NotFound, {}};
+    }
+    const RowSearch before = search_;
+    return Shown(search_.Next(table_, path_), before);
+}
+
+}  // namespace qev

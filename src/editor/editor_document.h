@@ -1,0 +1,143 @@
+// The one document every editor window drives: the table of the open file,
+// its path and what the file was when last read or saved, the unsaved-changes
+// flag, the selection, undo and redo, Hide expired and the judging time, and
+// the state of Find and Next. A window's handler is a call in here plus
+// showing what came back; the document asks and tells through EditorHost and
+// reports table changes in list rows through ListObserver.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ban_table.h"
+#include "ban_time.h"
+#include "editor_host.h"
+#include "file_io.h"
+#include "list_observer.h"
+#include "row_search.h"
+#include "tracked_row.h"
+#include "undo_stack.h"
+#include "visible_rows.h"
+
+namespace qev {
+
+// The editor dialog's edit boxes: the caption and sub-items 0 .. 5.
+inline constexpr int kEditBoxes = 7;
+using EditBoxes = std::array<std::string, kEditBoxes>;
+
+class EditorDocument {
+public:
+    // clock gives "now" for Delete old and for judging which bans have ended.
+    explicit EditorDocument(EditorHost& host, std::function<BanTime()> clock = {});
+    ~EditorDocument();
+    EditorDocument(const EditorDocument&) = delete;
+    EditorDocument& operator=(const EditorDocument&) = delete;
+
+    const BanTable& Table() const { return table_; }
+    const VisibleRows& Rows() const { return rows_; }
+    void AddListObserver(ListObserver* observer);
+    void RemoveListObserver(ListObserver* observer);
+
+    // The current file as the user named it (UTF-8); empty until an Open.
+    const std::string& Path() const { return path_; }
+    // Unsaved changes: raised when the editor opens and when rows are
+    // deleted, lowered by Open and Save; after an undo or redo, raised
+    // unless the table is back at the state last opened or saved.
+    bool Modified() const { return modified_; }
+
+    // ---- Selection: at most one table row.
+    int Selected() const { return selection_.Row(); }
+    // The selected row when the list shows it, else -1: the row commands act
+    // only on a row the user sees.
+    int SelectedListRow() const { return rows_.ListRow(selection_.Row()); }
+    int VisibleSelected() const { return SelectedListRow() >= 0 ? Selected() : -1; }
+    void Select(int tableRow);
+    void SelectListRow(int listRow) { Select(rows_.TableRow(listRow)); }
+
+    // ---- File commands.
+    // With unsaved changes asks whether to save them (and saves on Yes);
+    // false when the command must stop: Cancel, or a save that failed.
+    bool ChangesSavedOrDropped();
+    // Reads the file into the table; an error is told and changes nothing.
+    // shown is the path as the status bar shows it.
+    bool Open(const std::filesystem::path& path, const std::string& shown);
+    // Saves the table over the current file, locked against other savers;
+    // every failure is told. True when the file now holds the table.
+    bool Save();
+    // How long Save waits for another saver (qevban) of the same file.
+    int saveLockWaitSeconds = 2;
+
+    // ---- Row commands.
+    // The editor opens on table row `row`: Modified rises, and EditOk will
+    // write this row wherever it is by then.
+    void EditorOpened(int row);
+    enum class EditResult { Written, RowGone, NoEdit };
+    // OK: the boxes' bytes go into the row the editor was opened on (the
+    // caption and the row's own sub-items, the first six; the row keeps its
+    // number of sub-items). One undo step, unless nothing changed.
+    EditResult EditOk(const EditBoxes& boxes);
+    // Add new: a row at the end with one empty sub-item per column but the
+    // first, selected; its table row. AddNewClosed ends it: confirmed, it
+    // stays as one undo step; otherwise it goes again.
+    int AddNew();
+    void AddNewClosed(bool confirmed);
+    // Deletes the selected visible row; false when there is none.
+    bool Delete();
+    // Asks, then removes the superseded and expired rows; how many it
+    // removed (nothing when the user did not confirm).
+    std::optional<int> DeleteOld();
+    bool CanUndo() const { return undo_.CanUndo(); }
+    bool CanRedo() const { return undo_.CanRedo(); }
+    bool Undo();
+    bool Redo();
+
+    // ---- Hide expired and the judging time.
+    bool HideExpired() const { return rows_.Hiding(); }
+    void SetHideExpired(bool hide);
+    // Moves the judging time to the clock's now.
+    void JudgeNow();
+    BanTime Now() const { return clock_(); }
+
+    // ---- Find and Next; hits in rows the list does not show are passed over.
+    // pattern: the box's text as cell bytes; nothing when it holds a
+    // character no cell can hold (it finds nothing, and neither does Next).
+    RowSearch::Result Find(const std::optional<std::string>& pattern);
+    RowSearch::Result Next();
+    const RowSearch& Search() const { return search_; }
+
+    // The note of the last command's result ("removed 3 of 10"), until the
+    // next command; the window shows it beside the path.
+    const std::string& LastResult() const { return lastResult_; }
+    void CommandStarts() { lastResult_.clear(); }
+
+private:
+    bool SaveNow();
+    void DropHiddenSelection();
+    RowSearch::Result Shown(RowSearch::Result result, const RowSearch& before);
+    void Push(std::unique_ptr<UndoStep> step);
+    void NotifySelection();
+
+    EditorHost& host_;
+    std::function<BanTime()> clock_;
+    BanTable table_;
+    VisibleRows rows_;     // before the selection: the list hears of a change before the selection moves
+    TrackedRow selection_;
+    std::unique_ptr<TrackedRow> editing_;  // the row of the open (or last) editor
+    std::unique_ptr<TrackedRow> adding_;   // the row of an Add new until it closes
+    UndoStack undo_;
+    RowSearch search_;
+    bool searchMatchesNothing_ = false;
+    std::string path_;
+    std::filesystem::path file_;  // the current file
+    ReadInfo known_;              // the file as last read or saved
+    bool modified_ = false;
+    std::string lastResult_;
+    std::vector<ListObserver*> observers_;
+};
+
+}  // namespace qev

@@ -1,0 +1,55 @@
+// What the document asks of the front end that shows it, and tells it: the
+// questions of the commands, the messages, the busy state. Nothing else
+// passes from the document to a window; the texts of each question and
+// message are in editor_texts.h.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ban_file_error.h"
+
+namespace qev {
+
+enum class Question {
+    SaveChanges,    // unsaved changes before another file or the end: Yes, No or Cancel
+    ChangedOnDisk,  // another program changed the file since it was read: Yes or No, No the default
+    DeleteOld,      // "are you sure" before Delete old: Ok or Cancel
+};
+
+// Ok answers Yes; the close box answers Cancel (No when there is no Cancel).
+enum class Reply { Yes, No, Cancel };
+
+struct Notice {
+    enum class Kind {
+        CantOpen,   // error: why the file could not be read
+        CantSave,   // error: why it could not be saved; none: no file is open
+        NotFound,   // Find or Next found nothing more
+        RowGone,    // the row of the editor is no longer in the table
+    };
+    Kind kind;
+    std::optional<BanFileError> error;
+};
+
+class EditorHost {
+public:
+    virtual ~EditorHost() = default;
+    virtual Reply Ask(Question question) = 0;
+    virtual void Tell(const Notice& notice) = 0;
+    // Around work that grows with the file (Open, Save, Delete old, Hide expired).
+    virtual void SetBusy(bool busy) = 0;
+};
+
+// Busy for as long as one lives.
+class BusyScope {
+public:
+    explicit BusyScope(EditorHost& host) : host_(host) { host_.SetBusy(true); }
+    ~BusyScope() { host_.SetBusy(false); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    EditorHost& host_;
+};
+
+}  // namespace qev
