@@ -10,6 +10,7 @@
 #include "ban_list_file.h"
 #include "ban_log_file.h"
 #include "file_io.h"
+#include "locked_save.h"
 #include "time_options.h"
 
 namespace qev::cli {
@@ -40,32 +41,6 @@ BanFileError CannotWrite(const std::string& path, std::string reason) {
     return error;
 }
 
-// The rows a server appended since read, whole lines or records only; false
-// while the last one is still being written. read then covers them too.
-bool ReadAppendedRows(const OpenedFile& file, BanFileKind kind, ReadInfo& read, BanRows& rows,
-                      std::optional<BanFileError>& error) {
-    std::string bytes;
-    ReadInfo tail;
-    error = file.Read(
-        read.bytes, [&](std::string_view block) { bytes.append(block); }, &tail, true, &read.hashState);
-    if (error) return false;
-    const bool whole =
-        kind == BanFileKind::List ? bytes.size() % layout::kRecordSize == 0 : !bytes.empty() && bytes.back() == '\n';
-    if (!whole) return false;
-    if (kind == BanFileKind::List) {
-        rows = ParseBanList(bytes);
-    } else {
-        BanLogParser parser;
-        parser.Feed(bytes);
-        rows = parser.Finish();
-    }
-    read.bytes += tail.bytes;
-    read.hash = tail.hash;
-    read.hashState = tail.hashState;
-    read.identity = tail.identity;
-    return true;
-}
-
 // Appends the table's rows from firstNew on to the file, as the writer
 // writes them, after whatever it holds now. False (nothing written) when
 // the file cannot simply grow: a ban list with a partial record at its end.
@@ -91,7 +66,7 @@ std::optional<BanFileError> AppendToArchive(const TableEditRequest& request, con
 struct InPlaceSave {
     const TableEditRequest& request;
     const std::function<EditOutcome(BanTable&)>& edit;
-    const OpenedFile& file;
+    LockedSave& file;
     LoadReport& report;
     BanFileKind kind;
     std::vector<BanRows> appended = {};            // the rows read since the load live here
@@ -106,25 +81,22 @@ struct InPlaceSave {
 std::optional<BanFileError> SaveInPlace(InPlaceSave& save, BanTable& table, EditOutcome& outcome) {
     const std::string& path = save.request.path;
     for (int round = 0;; ++round) {
-        SaveHooks hooks;
-        hooks.beforeReplace = [&]() -> std::optional<BanFileError> {
-            const FileChange change = save.file.ChangeSince(save.report.read);
-            save.growing = change == FileChange::Appended;
-            if (change == FileChange::None) return std::nullopt;
-            return CannotWrite(path, save.growing ? "another program kept appending to it; " +
-                                                        std::string(save.request.doneWord) + " " +
-                                                        std::to_string(round + 1) + " times, nothing written"
-                                                  : "another program changed it while it was " +
-                                                        std::string(save.request.doneWord) + "; nothing written");
-        };
         ArchiveAppend archived;
         if (auto error = AppendToArchive(save.request, table, outcome.removedRows, archived)) return error;
-        auto error = SaveBanFile(table, save.file.Where(), path, hooks);
+        FileChange change = FileChange::None;
+        auto error = save.file.SaveIfUnchanged(table, path, save.report.read, change);
+        save.growing = change == FileChange::Appended;
+        if (change != FileChange::None)
+            error = CannotWrite(path, save.growing ? "another program kept appending to it; " +
+                                                         std::string(save.request.doneWord) + " " +
+                                                         std::to_string(round + 1) + " times, nothing written"
+                                                   : "another program changed it while it was " +
+                                                         std::string(save.request.doneWord) + "; nothing written");
         if (!error) archived.Keep();
         if (!error || !save.growing || !outcome.removed || round == kTailRounds) return error;
         BanRows rows;
         std::optional<BanFileError> readError;
-        for (int wait = 0; !ReadAppendedRows(save.file, save.kind, save.report.read, rows, readError); ++wait) {
+        for (int wait = 0; !save.file.ReadAppended(save.kind, save.report.read, rows, readError); ++wait) {
             if (readError) return readError;
             if (wait == kWaitsForAWholeLine)
                 return CannotWrite(path,
@@ -187,7 +159,8 @@ int EditTable(const TableEditRequest& request, const std::function<EditOutcome(B
         } else if (save) {
             std::optional<BanFileError> error;
             if (!request.appendsRows || !AppendRows(*file, report, table, loaded, error)) {
-                InPlaceSave inPlaceSave{request, edit, *file, report, KindOfFile(path, request.kind)};
+                LockedSave locked(file);
+                InPlaceSave inPlaceSave{request, edit, locked, report, KindOfFile(path, request.kind)};
                 inPlaceSave.rows = loaded;
                 error = SaveInPlace(inPlaceSave, table, outcome);
                 rows = inPlaceSave.rows;
