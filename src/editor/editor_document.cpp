@@ -1,9 +1,15 @@
 #include "editor_document.h"
 
+#include <charconv>
+#include <chrono>
 #include <ctime>
+#include <thread>
 #include <utility>
 
+#include "ban_end_text.h"
 #include "ban_file.h"
+#include "ban_file_layout.h"
+#include "cp1251.h"
 #include "editor_texts.h"
 #include "locked_save.h"
 #include "purge_old_entries.h"
@@ -71,6 +77,11 @@ bool EditorDocument::Open(const std::filesystem::path& path, const std::string& 
     known_ = std::move(report.read);
     known_.file.reset();
     modified_ = false;
+    // Lines that gave no row would go with the next save: the user learns so now.
+    unreadable_ = report.trailingBytes > 0 ? report.trailingBytes : report.linesWithoutRow;
+    fileNote_ = unreadable_ > 0 ? UnreadableNote(unreadable_, report.trailingBytes > 0) : std::string();
+    if (unreadable_ > 0)
+        host_.Tell({.kind = Notice::Kind::Unreadable, .count = unreadable_, .bytes = report.trailingBytes > 0});
     // Another file: nothing of the last one can be undone.
     undo_.Clear();
     editing_.reset();
@@ -87,6 +98,8 @@ bool EditorDocument::Save() {
     }
     const BusyScope busy(host_);
     if (!SaveNow()) return false;
+    unreadable_ = 0;
+    fileNote_.clear();
     modified_ = false;
     // Undo and redo back to this state leave nothing unsaved.
     undo_.SetClean();
@@ -100,16 +113,43 @@ bool EditorDocument::SaveNow() {
         return false;
     };
     if (auto refused = CheckBanTable(table_)) return fail(std::move(*refused));
+    if (auto refused = CheckBanEnds(table_)) return fail(std::move(*refused));
+    if (unreadable_ > 0 && host_.Ask(Question::DropUnreadable) != Reply::Yes) return false;
     std::unique_ptr<LockedSave> save;
     if (auto error = LockedSave::Open(file_, saveLockWaitSeconds, save)) return fail(std::move(*error));
     bool saved = false;
-    // Another program's change since the Open is lost by a save: the user
-    // decides, and decides again should the file change before the replace.
-    const auto decide = [this](FileChange) {
+    // Rows a server appended since the Open are taken in and saved with the
+    // rest. Any other change is lost by a save: the user decides, and decides
+    // again should the file change before the replace.
+    const auto decide = [this, &save](FileChange change) {
+        if (change == FileChange::Appended && TakeAppendedRows(*save)) return OnChange::SaveAgain;
         return host_.Ask(Question::ChangedOnDisk) == Reply::Yes ? OnChange::Overwrite : OnChange::Stop;
     };
     if (auto error = save->Save(table_, path_, known_, decide, saved)) return fail(std::move(*error));
     return saved;
+}
+
+bool EditorDocument::TakeAppendedRows(const LockedSave& save) {
+    // A line still being written is waited for, a little.
+    constexpr int kWaits = 100;
+    BanRows rows;
+    std::optional<BanFileError> error;
+    for (int wait = 0; !save.ReadAppended(BanFileKindOfPath(file_), known_, rows, error); ++wait) {
+        if (error || wait == kWaits) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (rows.rows.empty()) return true;
+    const int at = table_.ItemsCount();
+    std::vector<BanRow> added;
+    for (const BanRow& row : rows.rows) {
+        added.push_back(BanRow::Owning(BanRow(row)));
+        table_.ItemsAdd(added.back());
+    }
+    const int count = static_cast<int>(added.size());
+    Push(std::make_unique<AddRowsStep>(table_, selection_, at, std::move(added)));
+    selection_.Set(at);
+    lastResult_ = FromServerNote(count);
+    return true;
 }
 
 // ---- Row commands ---------------------------------------------------------
@@ -130,11 +170,13 @@ EditorDocument::EditResult EditorDocument::EditOk(const EditBoxes& boxes) {
         return EditResult::RowGone;
     }
     const BanRow before = table_.Item(target);
+    EditBoxes checked = boxes;
+    if (!BanEndsReadable(checked, before)) return EditResult::Refused;
     BanRow row = before;
-    row.SetCaption(boxes[0]);
+    row.SetCaption(checked[0]);
     // Sub-items past the sixth have no box and keep their texts.
     const int written = std::min(row.SubItemsCount(), kEditBoxes - 1);
-    for (int j = 0; j < written; ++j) row.SubItemsPut(j, boxes[static_cast<std::size_t>(j + 1)]);
+    for (int j = 0; j < written; ++j) row.SubItemsPut(j, checked[static_cast<std::size_t>(j + 1)]);
     table_.ReplaceRow(target, std::move(row));
     // An Add new becomes one step when it closes.
     const bool adding = adding_ && adding_->Row() == target;
@@ -143,7 +185,39 @@ EditorDocument::EditResult EditorDocument::EditOk(const EditBoxes& boxes) {
     return EditResult::Written;
 }
 
+bool EditorDocument::BanEndsReadable(EditBoxes& boxes, const BanRow& row) {
+    const BanEndCells cells = BanEndCellsOf(table_.ColumnsCount());
+    const auto refuse = [&](int cell, bool length) {
+        host_.Tell({.kind = Notice::Kind::BadBanEnd,
+                    .field = Cp1251ToUtf8(table_.Column(cell).Caption),
+                    .length = length});
+        return false;
+    };
+    // Only the boxes of the row's own sub-items are written.
+    const auto box = [&](int cell) -> std::string* {
+        return cell > 0 && cell < std::min(row.CellCount(), kEditBoxes) ? &boxes[static_cast<std::size_t>(cell)]
+                                                                        : nullptr;
+    };
+    if (std::string* date = box(cells.date)) {
+        const auto written = WrittenBanEnd(*date);
+        if (!written) return refuse(cells.date, false);
+        *date = *written;
+    }
+    if (std::string* length = box(cells.length); length && !BanLengthReadable(*length)) return refuse(cells.length, true);
+    // A ban list keys bans by the 32-bit account id; a 64-bit Steam id typed
+    // as the id is saved as its account id, and the user is told so.
+    if (table_.ColumnsCount() == layout::kBanListColumns) {
+        std::uint64_t steamId = 0;
+        const std::string& id = boxes[0];
+        const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), steamId);
+        if (error == std::errc() && end == id.data() + id.size() && steamId > 0xFFFFFFFFu)
+            lastResult_ = AccountIdNote(id, static_cast<std::uint32_t>(steamId));
+    }
+    return true;
+}
+
 int EditorDocument::AddNew() {
+    if (path_.empty()) return -1;
     BanRow row;
     for (int i = 1; i < table_.ColumnsCount(); ++i) row.SubItemsAdd(std::string());
     const int at = table_.ItemsAdd(std::move(row));

@@ -76,14 +76,17 @@ public:
     // The editor opens on table row `row`: Modified rises, and EditOk will
     // write this row wherever it is by then.
     void EditorOpened(int row);
-    enum class EditResult { Written, RowGone, NoEdit };
+    enum class EditResult { Written, RowGone, NoEdit, Refused };
     // OK: the boxes' bytes go into the row the editor was opened on (the
     // caption and the row's own sub-items, the first six; the row keeps its
-    // number of sub-items). One undo step, unless nothing changed.
+    // number of sub-items). One undo step, unless nothing changed. A ban end
+    // that names no time (or a length that is no number) is refused and told:
+    // nothing is written and the editor stays open.
     EditResult EditOk(const EditBoxes& boxes);
     // Add new: a row at the end with one empty sub-item per column but the
-    // first, selected; its table row. AddNewClosed ends it: confirmed, it
-    // stays as one undo step; otherwise it goes again.
+    // first, selected; its table row (-1, and nothing added, while no file is
+    // open). AddNewClosed ends it: confirmed, it stays as one undo step;
+    // otherwise it goes again.
     int AddNew();
     void AddNewClosed(bool confirmed);
     // Deletes the selected visible row; false when there is none.
@@ -114,9 +117,16 @@ public:
     // next command; the window shows it beside the path.
     const std::string& LastResult() const { return lastResult_; }
     void CommandStarts() { lastResult_.clear(); }
+    // What the open file holds that the table does not (lines that gave no
+    // row), until a save leaves it out or another file opens; empty if none.
+    const std::string& FileNote() const { return fileNote_; }
 
 private:
     bool SaveNow();
+    bool BanEndsReadable(EditBoxes& boxes, const BanRow& row);
+    // Takes the rows a server appended since the file was read into the
+    // table, as one undoable step; false when they cannot be read whole.
+    bool TakeAppendedRows(const class LockedSave& save);
     void DropHiddenSelection();
     RowSearch::Result Shown(RowSearch::Result result, const RowSearch& before);
     void Push(std::unique_ptr<UndoStep> step);
@@ -137,6 +147,8 @@ private:
     ReadInfo known_;              // the file as last read or saved
     bool modified_ = false;
     std::string lastResult_;
+    std::string fileNote_;
+    std::uint64_t unreadable_ = 0;  // lines or bytes of the file that gave no row
     std::vector<ListObserver*> observers_;
 };
 

@@ -4,6 +4,7 @@
 // message are in editor_texts.h.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,7 @@ enum class Question {
     SaveChanges,    // unsaved changes before another file or the end: Yes, No or Cancel
     ChangedOnDisk,  // another program changed the file since it was read: Yes or No, No the default
     DeleteOld,      // "are you sure" before Delete old: Ok or Cancel
+    DropUnreadable, // the lines that gave no row go with a save: Yes or No, No the default
 };
 
 // Ok answers Yes; the close box answers Cancel (No when there is no Cancel).
@@ -26,9 +28,15 @@ struct Notice {
         CantSave,   // error: why it could not be saved; none: no file is open
         NotFound,   // Find or Next found nothing more
         RowGone,    // the row of the editor is no longer in the table
+        Unreadable, // count lines (or bytes of a ban list) gave no row at Open
+        BadBanEnd,  // field holds no time, or (length) no number; the editor stays open
     };
-    Kind kind;
-    std::optional<BanFileError> error;
+    Kind kind = Kind::NotFound;
+    std::optional<BanFileError> error = std::nullopt;
+    std::uint64_t count = 0;
+    bool bytes = false;        // Unreadable: count is of bytes after the last whole record
+    std::string field = {};    // BadBanEnd: the field's label (UTF-8)
+    bool length = false;       // BadBanEnd: the field is a ban length
 };
 
 class EditorHost {

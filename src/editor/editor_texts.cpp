@@ -48,15 +48,20 @@ std::string QuestionText(Question question) {
     switch (question) {
         case Question::SaveChanges: return "Сохранить изменения?/Save changes?";
         case Question::ChangedOnDisk:
-            return "Файл изменён другой программой. Перезаписать?/The file was changed by another program. Overwrite?";
+            return "Файл изменён другой программой: её изменения пропадут. Перезаписать?/"
+                   "The file was changed by another program; its changes will be lost. Overwrite?";
         case Question::DeleteOld: return "Вы уверен?\r\nAre you sure?";
+        case Question::DropUnreadable:
+            return "Строки, которые не читаются, не будут сохранены. Сохранить без них?/"
+                   "The lines that can't be read won't be saved. Save without them?";
     }
     return {};
 }
 
 std::string QuestionCaption(Question question) {
     // The save question carries the caption of Delete old's question.
-    return question == Question::ChangedOnDisk ? kApplicationTitle : "Del old";
+    return question == Question::ChangedOnDisk || question == Question::DropUnreadable ? kApplicationTitle
+                                                                                        : "Del old";
 }
 
 std::string NoticeText(const Notice& notice) {
@@ -68,6 +73,14 @@ std::string NoticeText(const Notice& notice) {
                    (notice.error ? FileErrorText(*notice.error) : std::string("Файл не открыт/No file is open"));
         case Notice::Kind::NotFound: return "Не найдено\r\nNot Found";
         case Notice::Kind::RowGone: return "Строки больше нет, правка не записана\r\nThe row is gone; nothing was written";
+        case Notice::Kind::Unreadable: return UnreadableNote(notice.count, notice.bytes);
+        case Notice::Kind::BadBanEnd:
+            if (notice.length)
+                return "Поле \"" + notice.field + "\": срок не число минут\r\nField \"" + notice.field +
+                       "\": the length is not a number of minutes";
+            return "Поле \"" + notice.field +
+                   "\": дата не читается (05 Mar 2030 14:30, 2030-03-05 14:30, 05.03.2030 14:30)\r\nField \"" +
+                   notice.field + "\": not a date (05 Mar 2030 14:30, 2030-03-05 14:30, 05.03.2030 14:30)";
     }
     return {};
 }
@@ -84,6 +97,22 @@ std::string FieldNotInCodePageText(const std::string& field) {
 
 std::string RemovedNote(int removed, int of) {
     return "удалено/removed " + std::to_string(removed) + " из/of " + std::to_string(of);
+}
+
+std::string UnreadableNote(std::uint64_t count, bool bytes) {
+    const std::string n = std::to_string(count);
+    if (bytes)
+        return n + " байт в конце не читаются и не будут сохранены/" + n +
+               " bytes at the end can't be read and won't be saved";
+    return n + " строк не читаются и не будут сохранены/" + n + " lines can't be read and won't be saved";
+}
+
+std::string FromServerNote(int rows) {
+    return "+" + std::to_string(rows) + " от сервера/from the server";
+}
+
+std::string AccountIdNote(const std::string& typed, std::uint32_t id) {
+    return "Steam id " + typed + ": будет сохранён qev_id/will be saved as qev_id " + std::to_string(id);
 }
 
 std::string HiddenNote(int hidden) {

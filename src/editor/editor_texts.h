@@ -4,6 +4,7 @@
 // the status bar, the tooltips of the ban time cells and the About text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "ban_time.h"
@@ -28,6 +29,12 @@ std::string FieldNotInCodePageText(const std::string& field);
 // The status bar's notes: Delete old's result, the hidden rows.
 std::string RemovedNote(int removed, int of);
 std::string HiddenNote(int hidden);
+// Lines (or trailing bytes of a ban list) that gave no row at Open.
+std::string UnreadableNote(std::uint64_t count, bool bytes);
+// Rows a server appended, taken in at a save.
+std::string FromServerNote(int rows);
+// A ban list id typed as a 64-bit Steam id: the account id that is written.
+std::string AccountIdNote(const std::string& typed, std::uint32_t id);
 
 // The tooltip of a ban time cell of a row whose end is known: the end and
 // the time left, or how long ago it ended, at now.
