@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAction>
@@ -36,6 +37,7 @@
 #include "ban_file.h"
 #include "ban_table.h"
 #include "ban_time.h"
+#include "editor_document.h"
 #include "platform/platform.h"
 #include "process_figures.h"
 #include "report_list_view.h"
@@ -96,6 +98,22 @@ public:
     QString messages;
 };
 
+// Writes texts into cells of table row `row` (0 the caption, k sub-item k - 1)
+// as the editor's OK does, the other cells as they are; false, said on
+// stderr, when OK would not write them.
+bool EditCells(qev::EditorDocument& document, int row, const std::vector<std::pair<int, std::string>>& cells) {
+    const qev::BanRow& item = document.Table().Item(row);
+    qev::EditBoxes boxes;
+    boxes[0] = std::string(item.Caption());
+    for (int j = 0; j < item.SubItemsCount() && j + 1 < qev::kEditBoxes; ++j)
+        boxes[static_cast<std::size_t>(j + 1)] = std::string(item.SubItemsGet(j));
+    for (const auto& [cell, text] : cells) boxes[static_cast<std::size_t>(cell)] = text;
+    document.EditorOpened(row);
+    if (document.EditOk(boxes) == qev::EditorDocument::EditResult::Written) return true;
+    std::fprintf(stderr, "the edit of row %d was not written\n", row);
+    return false;
+}
+
 int CoreSide(const fs::path& path) {
     qev::BanTable table;
     const auto start = Clock::now();
@@ -131,20 +149,20 @@ int WindowSide(qev::TForm1& form, QuietPlatform& platform, const fs::path& path)
     std::printf("window open to first paint       %8.3f s   rows %d, painted %dx%d\n", open, form.Table().ItemsCount(),
                 first.width(), first.height());
 
-    form.Table().SetItemIndex(0);
+    form.Document().Select(0);
     start = Clock::now();
     form.N2Click();
     form.grab();
     std::printf("window Delete on row 0           %8.3f s\n", Since(start));
 
     const int last = form.Table().ItemsCount() - 1;
-    form.Table().SetCaption(last, "needle at the end");
+    if (!EditCells(form.Document(), last, {{0, "needle at the end"}})) return 1;
     form.Edit2->setText(QStringLiteral("needle at"));
     start = Clock::now();
     form.BitBtn3Click();
     form.grab();
     std::printf("window Find reaching the last row %7.3f s   selected %d of %d, scrolled to %d\n", Since(start),
-                form.Table().Selected(), last, form.ListView1->ScrollPosition());
+                form.Document().Selected(), last, form.ListView1->ScrollPosition());
 
     start = Clock::now();
     form.Deleteold1Click();
@@ -161,7 +179,6 @@ int WindowSide(qev::TForm1& form, QuietPlatform& platform, const fs::path& path)
     if (!platform.messages.isEmpty()) std::printf("messages: %s", platform.messages.toUtf8().constData());
 
     std::printf("window peak memory               %8.1f MiB\n", PeakMiB());
-    form.Modified = false;
     return 0;
 }
 
@@ -223,10 +240,8 @@ int HideExpiredSide(qev::TForm1& form, const fs::path& path) {
     for (const int bans : {1, 10, 1000}) {
         day += 24 * 3600;
         const int step = std::max(1, form.Table().ItemsCount() / bans);
-        for (int row = step / 2; row < form.Table().ItemsCount(); row += step) {
-            form.Table().SubItemsPut(row, 1, qev::BanTimeToText(day));
-            form.Table().SubItemsPut(row, 2, "60");
-        }
+        for (int row = step / 2; row < form.Table().ItemsCount(); row += step)
+            if (!EditCells(form.Document(), row, {{2, qev::BanTimeToText(day)}, {3, "60"}})) return 1;
         TickMs(form, day + 600);
         const int shown = form.ListView1->model()->rowCount();
         const double ending = TickMs(form, day + 3600 + 60);
@@ -239,7 +254,6 @@ int HideExpiredSide(qev::TForm1& form, const fs::path& path) {
     form.grab();
     std::printf("window reopen with Hide expired  %8.3f s   shown %d\n", Since(start),
                 form.ListView1->model()->rowCount());
-    form.Modified = false;
     return 0;
 }
 
@@ -259,13 +273,13 @@ double CopyAndSyncSeconds(const fs::path& from, const fs::path& to) {
 // written and synced, beside cp and sync of the same file.
 int SaveSide(qev::TForm1& form, QuietPlatform& platform, const fs::path& path) {
     if (!form.OpenFile(QString::fromStdString(path.string()))) return 1;
-    form.Table().SetItemIndex(0);
+    form.Document().Select(0);
     form.N2Click();
     form.grab();
     const auto start = Clock::now();
     form.BitBtn2Click();
     const double save = Since(start);
-    if (!platform.messages.isEmpty() || form.Modified) {
+    if (!platform.messages.isEmpty() || form.Document().Modified()) {
         std::fprintf(stderr, "window Save failed: %s\n", platform.messages.toUtf8().constData());
         return 1;
     }

@@ -111,9 +111,13 @@ void VisibleRows::HideRow(int tableRow) {
     Notify([at](ListObserver& o) { o.RowsRemoved(at, at); });
 }
 
+void VisibleRows::RowsAboutToBeInserted(int first, int last) {
+    // While hiding, which new rows show is known only once they are in.
+    if (!hiding_) Notify([=](ListObserver& o) { o.RowsAboutToBeInserted(first, last); });
+}
+
 void VisibleRows::RowsInserted(int first, int last) {
     if (!hiding_) {
-        Notify([=](ListObserver& o) { o.RowsAboutToBeInserted(first, last); });
         Notify([=](ListObserver& o) { o.RowsInserted(first, last); });
         return;
     }

@@ -45,7 +45,7 @@ public:
     void RemoveObserver(ListObserver* observer);
 
 private:
-    void RowsAboutToBeInserted(int, int) override {}
+    void RowsAboutToBeInserted(int first, int last) override;
     void RowsInserted(int first, int last) override;
     void RowsAboutToBeRemoved(int first, int last) override;
     void RowsRemoved(int first, int last) override;

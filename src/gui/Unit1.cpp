@@ -215,6 +215,8 @@ void TForm1::ConnectCommands() {
 
 void TForm1::ConnectViews() {
     connect(model_.get(), &BanTableModel::ColumnsReset, this, &TForm1::ApplyColumnWidths);
+    connect(ListView1->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { ColumnResizedByHand(column, width); });
     connect(model_.get(), &BanTableModel::RowsSettled, this, &TForm1::UpdateStatusInfo);
     connect(model_.get(), &BanTableModel::RowsSettled, this, &TForm1::ApplySelectionToView);
     connect(model_.get(), &BanTableModel::SelectedRowChanged, this, &TForm1::ApplySelectionToView);
@@ -375,7 +377,9 @@ Reply TForm1::Ask(Question question) {
 }
 
 void TForm1::Tell(const Notice& notice) {
-    platform_.ShowMessage(this, QString::fromStdString(NoticeText(notice)));
+    // Over the editor while it is open: a refused field leaves it open.
+    QWidget* owner = form2_ && form2_->isVisible() ? static_cast<QWidget*>(form2_) : this;
+    platform_.ShowMessage(owner, QString::fromStdString(NoticeText(notice)));
 }
 
 void TForm1::SetBusy(bool busy) {
@@ -393,6 +397,7 @@ bool TForm1::OpenFile(const QString& path) {
     // The widths an Open gives, until the list changes size.
     widths_.assign(static_cast<std::size_t>(Table().ColumnsCount()),
                    OpenedColumnWidth(Table().ColumnsCount(), ListView1->width()));
+    widthByHand_.assign(widths_.size(), false);
     ApplyColumnWidths();
     statusText_->setText(CurrentPath());
     UpdateStatusInfo();
@@ -466,15 +471,28 @@ void TForm1::ListView1Resize() {  // the list resized
     Guarded([this] {
         const int n = Table().ColumnsCount();
         if (n == 0) return;
-        widths_.assign(static_cast<std::size_t>(n), ResizedColumnWidth(n, ListView1->width()));
+        widths_.resize(static_cast<std::size_t>(n));
+        widthByHand_.resize(widths_.size(), false);
+        // A column the user widened by hand keeps its width until the next Open.
+        for (std::size_t i = 0; i < widths_.size(); ++i)
+            if (!widthByHand_[i]) widths_[i] = ResizedColumnWidth(n, ListView1->width());
         ApplyColumnWidths();
     });
 }
 
 void TForm1::ApplyColumnWidths() {
     QHeaderView* header = ListView1->horizontalHeader();
+    applyingWidths_ = true;
     for (int i = 0; i < static_cast<int>(widths_.size()) && i < header->count(); ++i)
         header->resizeSection(i, widths_[static_cast<std::size_t>(i)]);
+    applyingWidths_ = false;
+}
+
+void TForm1::ColumnResizedByHand(int column, int width) {
+    // Only the user's drag counts, not the header settling after a reset.
+    if (applyingWidths_ || model_->Changing() || column < 0 || column >= static_cast<int>(widths_.size())) return;
+    widths_[static_cast<std::size_t>(column)] = width;
+    widthByHand_[static_cast<std::size_t>(column)] = true;
 }
 
 void TForm1::ApplySelectionToView() {
@@ -502,6 +520,7 @@ void TForm1::TakeSelectionFromView() {
 void TForm1::UpdateStatusInfo() {
     QStringList notes;
     if (!document_.LastResult().empty()) notes << QString::fromStdString(document_.LastResult());
+    if (!document_.FileNote().empty()) notes << QString::fromStdString(document_.FileNote());
     if (document_.HideExpired())
         notes << QString::fromStdString(HiddenNote(document_.Rows().HiddenCount()));
     StatusBar1Info->setText(notes.join(QStringLiteral(", ")));
@@ -579,6 +598,7 @@ void TForm1::N2Click() {  // Delete
 void TForm1::N3Click() {  // Add new
     Command([this] {
         const int row = document_.AddNew();
+        if (row < 0) return;  // no file open
         // Should the editor fail to open, the new row counts as not confirmed.
         form2_->EditPending = 1;
         bool confirmed = false;

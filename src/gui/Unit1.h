@@ -138,6 +138,7 @@ private:
     bool Command(F&& command);
     void ShowHit(int row);
     void ApplyColumnWidths();
+    void ColumnResizedByHand(int column, int width);
     void ApplySelectionToView();
     void TakeSelectionFromView();
     void BuildPanel();
@@ -163,6 +164,8 @@ private:
     EditorDocument document_;
     std::unique_ptr<BanTableModel> model_;  // after the document: it leaves the document's observers first
     std::vector<int> widths_;               // of the list's columns
+    std::vector<bool> widthByHand_;         // the user set it; the resize rule leaves it
+    bool applyingWidths_ = false;
     QLabel* statusText_;
     TForm2* form2_;
     int busy_ = 0;

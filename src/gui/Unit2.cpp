@@ -3,7 +3,6 @@
 #include "platform/exception_text.h"
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,9 +25,8 @@ QPushButton* MakeDialogButton(QWidget* parent, const char* name, const QString& 
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
-    // Enter in an edit box and Esc press neither button.
+    // Only the default button answers Enter (set below).
     button->setAutoDefault(false);
-    button->setDefault(false);
     return button;
 }
 
@@ -70,6 +68,8 @@ TForm2::TForm2(EditorDocument& document, Platform& platform, QWidget* parent)
     Label1 = labels_[0], Label2 = labels_[1], Label3 = labels_[2], Label4 = labels_[3];
     Label5 = labels_[4], Label6 = labels_[5], Label7 = labels_[6];
 
+    // Enter in an edit box is OK; Esc is Cancel (QDialog's reject closes).
+    BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm2::BitBtn2Click);
 }
@@ -139,7 +139,11 @@ void TForm2::WriteBack() {
         }
         boxes[k] = *converted;
     }
-    if (document_.EditOk(boxes) == EditorDocument::EditResult::Written) EditPending = 0;
+    switch (document_.EditOk(boxes)) {
+        case EditorDocument::EditResult::Refused: return;  // told; the user corrects the field
+        case EditorDocument::EditResult::Written: EditPending = 0; break;
+        default: break;
+    }
     close();
 }
 
@@ -150,15 +154,6 @@ void TForm2::BitBtn2Click() {  // Cancel
 void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
-}
-
-void TForm2::keyPressEvent(QKeyEvent* event) {
-    // Esc closes nothing here: the dialog ends by its buttons or its frame.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace qev

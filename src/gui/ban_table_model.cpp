@@ -12,6 +12,9 @@
 namespace qev {
 namespace {
 
+// The most characters of a cell the list shows (one byte each).
+constexpr std::size_t kMostShownBytes = 1000;
+
 // Whether column holds a part of the ban's end: the ban end of a ban list,
 // the date and length of a ban log.
 bool IsBanTimeColumn(int columns, int column) {
@@ -66,7 +69,11 @@ QVariant BanTableModel::data(const QModelIndex& index, int role) const {
     // A row may have fewer sub-items than the table has columns.
     if (index.column() >= row.CellCount()) return QString();
     CellRoom room;  // a ban list row makes its texts for each paint and keeps none
-    return CellText(row.Cell(index.column(), room));
+    const std::string_view cell = row.Cell(index.column(), room);
+    // A huge cell would cost seconds at every paint: the list shows its
+    // beginning (the editor shows and edits the whole text).
+    if (cell.size() <= kMostShownBytes) return CellText(cell);
+    return CellText(cell.substr(0, kMostShownBytes)) + QChar(0x2026);
 }
 
 QString BanTableModel::BanEndTip(int tableRow) const {

@@ -9,7 +9,7 @@ namespace {
 constexpr std::int32_t kRunning = 40'000'000;  // minutes: in 2046
 constexpr std::int32_t kEnded = 20'000'000;    // minutes: in 2008
 
-class RowCommandsTest : public DocumentTest {
+class DocumentRowCommandsTest : public DocumentTest {
 protected:
     void SetUp() override {
         Open(Write("qev_ban.dat", ListRecord(1, kRunning) + ListRecord(2, kEnded) + ListRecord(3, kRunning) +
@@ -17,7 +17,7 @@ protected:
     }
 };
 
-TEST_F(RowCommandsTest, EditingAndUndoingFindTheOpenedStateUnsavedNoMore) {
+TEST_F(DocumentRowCommandsTest, EditingAndUndoingFindTheOpenedStateUnsavedNoMore) {
     EXPECT_FALSE(document.Modified());
     EditCaption(2, "30");
     EXPECT_TRUE(document.Modified());
@@ -32,7 +32,7 @@ TEST_F(RowCommandsTest, EditingAndUndoingFindTheOpenedStateUnsavedNoMore) {
     EXPECT_FALSE(document.Redo());
 }
 
-TEST_F(RowCommandsTest, OkWritesTheRowTheEditorWasOpenedOnWhateverIsSelectedMeanwhile) {
+TEST_F(DocumentRowCommandsTest, OkWritesTheRowTheEditorWasOpenedOnWhateverIsSelectedMeanwhile) {
     document.Select(1);
     document.EditorOpened(1);
     document.Select(3);  // the list moved its selection while the dialog was open
@@ -41,13 +41,13 @@ TEST_F(RowCommandsTest, OkWritesTheRowTheEditorWasOpenedOnWhateverIsSelectedMean
     EXPECT_EQ(Captions(), (std::vector<std::string>{"1         ", "20", "3         ", "4         "}));
 }
 
-TEST_F(RowCommandsTest, AnEditorOpenedAndCancelledLeavesUnsavedChangesButNoStep) {
+TEST_F(DocumentRowCommandsTest, AnEditorOpenedAndCancelledLeavesUnsavedChangesButNoStep) {
     document.EditorOpened(0);
     EXPECT_TRUE(document.Modified());
     EXPECT_FALSE(document.CanUndo());
 }
 
-TEST_F(RowCommandsTest, OkOnARowThatWentWritesNothingAndSaysSo) {
+TEST_F(DocumentRowCommandsTest, OkOnARowThatWentWritesNothingAndSaysSo) {
     document.Select(1);
     document.EditorOpened(1);
     ASSERT_TRUE(document.Delete());
@@ -57,7 +57,7 @@ TEST_F(RowCommandsTest, OkOnARowThatWentWritesNothingAndSaysSo) {
     EXPECT_EQ(Told(), (std::vector<Notice::Kind>{Notice::Kind::RowGone}));
 }
 
-TEST_F(RowCommandsTest, AddNewStaysAsOneStepWhenConfirmedAndGoesWhenNot) {
+TEST_F(DocumentRowCommandsTest, AddNewStaysAsOneStepWhenConfirmedAndGoesWhenNot) {
     const int row = document.AddNew();
     EXPECT_EQ(row, 4);
     EXPECT_EQ(document.Selected(), 4);
@@ -83,7 +83,7 @@ TEST_F(RowCommandsTest, AddNewStaysAsOneStepWhenConfirmedAndGoesWhenNot) {
     EXPECT_EQ(document.Table().Item(4), BanRow("5", {"unbaned"}));
 }
 
-TEST_F(RowCommandsTest, DeleteActsOnTheSelectedRowTheListShowsOnly) {
+TEST_F(DocumentRowCommandsTest, DeleteActsOnTheSelectedRowTheListShowsOnly) {
     EXPECT_FALSE(document.Delete());  // nothing selected
     document.SetHideExpired(true);
     document.Select(1);  // hidden: its ban ended
@@ -101,7 +101,7 @@ TEST_F(RowCommandsTest, DeleteActsOnTheSelectedRowTheListShowsOnly) {
     EXPECT_EQ(document.Selected(), 2);
 }
 
-TEST_F(RowCommandsTest, DeleteOldAsksRemovesTheEndedRowsAndItsUndoPutsThemBack) {
+TEST_F(DocumentRowCommandsTest, DeleteOldAsksRemovesTheEndedRowsAndItsUndoPutsThemBack) {
     document.Select(2);
     host.replies = {Reply::Cancel, Reply::Yes};
     EXPECT_EQ(document.DeleteOld(), std::nullopt);
@@ -117,7 +117,7 @@ TEST_F(RowCommandsTest, DeleteOldAsksRemovesTheEndedRowsAndItsUndoPutsThemBack) 
     EXPECT_EQ(document.Selected(), 2);
 }
 
-TEST_F(RowCommandsTest, HideExpiredFollowsTheClockAndDropsASelectionItHides) {
+TEST_F(DocumentRowCommandsTest, HideExpiredFollowsTheClockAndDropsASelectionItHides) {
     document.Select(2);
     document.SetHideExpired(true);
     EXPECT_EQ(document.Rows().Count(), 2);
@@ -132,7 +132,7 @@ TEST_F(RowCommandsTest, HideExpiredFollowsTheClockAndDropsASelectionItHides) {
     EXPECT_EQ(document.Rows().Count(), 4);
 }
 
-TEST_F(RowCommandsTest, FindAndNextPassOverHiddenRowsAndSayWhenNothingIsLeft) {
+TEST_F(DocumentRowCommandsTest, FindAndNextPassOverHiddenRowsAndSayWhenNothingIsLeft) {
     document.SetHideExpired(true);
     // Every caption, and no date, holds two spaces; table rows 1 and 3 are hidden.
     auto result = document.Find(std::string("  "));

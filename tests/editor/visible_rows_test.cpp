@@ -23,13 +23,19 @@ public:
     std::vector<std::string> captions;
     int told = 0;
 
-    void RowsAboutToBeInserted(int, int) override { ++told; }
+    // A list's row count must not move before it hears that it will.
+    void RowsAboutToBeInserted(int, int) override {
+        ++told;
+        EXPECT_EQ(rows_.Count(), static_cast<int>(captions.size()));
+    }
     void RowsInserted(int first, int last) override {
+        EXPECT_EQ(rows_.Count(), static_cast<int>(captions.size()) + last - first + 1);
         for (int i = first; i <= last; ++i)
             captions.insert(captions.begin() + i, std::string(table_.Item(rows_.TableRow(i)).Caption()));
     }
     void RowsAboutToBeRemoved(int first, int last) override {
         ++told;
+        EXPECT_EQ(rows_.Count(), static_cast<int>(captions.size()));
         removing_ = {first, last};
     }
     void RowsRemoved(int first, int last) override {

@@ -330,16 +330,20 @@ TEST_F(SaverFolder, ATermDuringAWriteInPlaceWaitsForTheWholeFile) {
 }
 
 #ifdef QEV_GUI_SAVE_DRIVER
-// A server appends while the window saves: the window asks again instead
-// of replacing the file, and (answered No) the appended line stays.
-TEST_F(SaverFolder, TheWindowAsksAgainWhenTheFileGrowsDuringItsSave) {
+// A server appends while the window saves: the window does not replace
+// the file with what it had; it takes the appended line in and saves again,
+// its own edit and the server's line both kept, with no question.
+TEST_F(SaverFolder, TheWindowKeepsALineAppendedDuringItsSave) {
     const std::string appended = LogLine("New", "2000");
     WriteBytes(log_, kLog);
     const Outcome outcome = RunProcess({QEV_GUI_SAVE_DRIVER, log_.string()},
                                        Preload({"QEV_ACT_CALL=fsync:1", "QEV_ACT=append",
                                                 "QEV_ACT_ARG=" + log_.string(), "QEV_ACT_TEXT=" + appended}));
-    EXPECT_NE(outcome.output.find("question: "), std::string::npos) << outcome.output;
-    EXPECT_EQ(ReadBytes(log_), kLog + appended);
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_EQ(outcome.output.find("question: "), std::string::npos) << outcome.output;
+    std::string edited = kLog;
+    edited.replace(edited.find("Ivan"), 4, "7");
+    EXPECT_EQ(ReadBytes(log_), edited + appended);
 }
 #endif
 

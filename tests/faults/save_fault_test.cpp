@@ -125,6 +125,9 @@ TEST_F(SaveFaultTest, QevbanOnAFullDisk) {
 // A folder the saver may not write into: root may write anywhere, so a test
 // run by root saves as nobody.
 TEST_F(SaveFaultTest, ReadOnlyFolder) {
+    // A file the window reads whole: it would ask before leaving out a line
+    // it cannot read, and never reach the folder.
+    SetOldBytes(test::ServerLogLine("Ivan", "1001"));
     const bool root = geteuid() == 0;
     if (!root) fs::permissions(dir_.Path(), fs::perms::owner_read | fs::perms::owner_exec);
     fs::permissions(target_,

@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <ctime>
 
 #include "ban_table.h"
@@ -53,7 +54,8 @@ EditorWindowTest::~EditorWindowTest() {
     // The scripted answers must all have been used.
     EXPECT_TRUE(platform.answers.empty()) << "unused answers";
     EXPECT_TRUE(platform.files.empty()) << "unused file dialog answers";
-    form->Modified = false;  // closing asks nothing
+    // Should closing ask about unsaved changes, it keeps nothing.
+    DropChangesAtNextQuestion();
     form.reset();
 }
 
@@ -114,6 +116,48 @@ void EditorWindowTest::Type(QLineEdit* edit, const QString& text) {
     QTest::keyClick(edit, Qt::Key_Delete);
     // keyClicks knows only ASCII; Cyrillic goes in as key events with text.
     for (QChar c : text) QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+void EditorWindowTest::EditCell(int row, int cell, const std::string& bytes) {
+    const BanRow& item = form->Table().Item(row);
+    EditBoxes boxes;
+    boxes[0] = std::string(item.Caption());
+    for (int j = 0; j < item.SubItemsCount() && j + 1 < kEditBoxes; ++j)
+        boxes[static_cast<std::size_t>(j + 1)] = std::string(item.SubItemsGet(j));
+    ASSERT_LT(cell, std::min(item.CellCount(), kEditBoxes)) << "the editor has no box for cell " << cell;
+    boxes[static_cast<std::size_t>(cell)] = bytes;
+    form->Document().EditorOpened(row);
+    ASSERT_EQ(form->Document().EditOk(boxes), EditorDocument::EditResult::Written);
+}
+
+void EditorWindowTest::AddRow(const std::vector<std::string>& cells) {
+    EditorDocument& document = form->Document();
+    const int row = document.AddNew();
+    ASSERT_GE(row, 0) << "no file is open";
+    ASSERT_LE(static_cast<int>(cells.size()), document.Table().Item(row).CellCount());
+    EditBoxes boxes;
+    std::copy(cells.begin(), cells.end(), boxes.begin());
+    document.EditorOpened(row);
+    ASSERT_EQ(document.EditOk(boxes), EditorDocument::EditResult::Written);
+    document.AddNewClosed(true);
+}
+
+void EditorWindowTest::DeleteRow(int row) {
+    form->Document().Select(row);
+    ASSERT_TRUE(form->Document().Delete());
+}
+
+void EditorWindowTest::EditorCancelled(int row) {
+    form->Document().EditorOpened(row);
+}
+
+void EditorWindowTest::DropChangesAtNextQuestion() {
+    if (form->Document().Modified()) platform.answers.push_back(Answer::No);
+}
+
+void EditorWindowTest::TypeLogBanEnd(TForm2& dialog) {
+    Type(dialog.Edit3, QStringLiteral("05 Mar 2035 14:30:00"));
+    Type(dialog.Edit4, QStringLiteral("60"));
 }
 
 void JudgeAt(EditorWindowTest& t, BanTime now) {

@@ -61,6 +61,25 @@ public:
     int EditorShows() const { return editorShows_; }
     // Types text into one of the dialog's edit boxes, replacing its text.
     static void Type(QLineEdit* edit, const QString& text);
+    // Types a ban end that reads into the date and length boxes of a ban log
+    // row (an Add new leaves them empty, and OK refuses that).
+    static void TypeLogBanEnd(TForm2& dialog);
+
+    // Changes made as the user makes them, through the document's commands.
+    // Writes bytes into cell `cell` (0 the caption, k sub-item k - 1) of
+    // table row `row` as the editor's OK does: one undo step, unsaved changes.
+    void EditCell(int row, int cell, const std::string& bytes);
+    // A row at the end as a confirmed Add new leaves it: the caption, then up
+    // to one sub-item per column but the first (a file must be open).
+    void AddRow(const std::vector<std::string>& cells);
+    // Selects table row `row` and deletes it as Delete does.
+    void DeleteRow(int row);
+    // What an editor opened on table row `row` and cancelled leaves: unsaved
+    // changes, the table as it was.
+    void EditorCancelled(int row = 0);
+    // With unsaved changes, the save question that the next Open or close
+    // asks gets No.
+    void DropChangesAtNextQuestion();
 
     // Caption and sub-items of a row, as Unicode.
     QStringList RowTexts(int row) const;

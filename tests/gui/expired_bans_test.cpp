@@ -95,8 +95,9 @@ TEST_F(ExpiredBansTest, TimeCellsTellTheEndAndTheTimeLeft) {
     OpenList({{1, static_cast<std::int32_t>(end / 60)}});
     JudgeAt(*this, end - 3600);
     EXPECT_EQ(ToolTipAt(*this, 0, 1), "до/until 12 Dec 2027 10:00 — осталось/left 1 h 0 min");
-    form->Table().SubItemsPut(0, 0, "soon");
-    EXPECT_EQ(ToolTipAt(*this, 0, 1), "дата не читается/date unreadable");
+    // The tooltip follows an edit of the cell.
+    EditCell(0, 1, "12 Dec 2027 12:00:00");
+    EXPECT_EQ(ToolTipAt(*this, 0, 1), "до/until 12 Dec 2027 12:00 — осталось/left 3 h 0 min");
 }
 
 // A ban that ends while the file is open turns muted at the next tick,
@@ -142,32 +143,32 @@ TEST_F(ExpiredBansTest, HideExpiredFiltersTheViewOnly) {
     // Find and Next skip the hidden rows: "name" is in every caption.
     form->Edit2->setText("name");
     Click("BitBtn3");
-    EXPECT_EQ(form->Table().Selected(), 1);
+    EXPECT_EQ(form->Document().Selected(), 1);
     Click("BitBtn4");
-    EXPECT_EQ(form->Table().Selected(), 3);
+    EXPECT_EQ(form->Document().Selected(), 3);
     Click("BitBtn4");
     EXPECT_EQ(platform.Texts(Shown::Kind::Message), std::vector<QString>({"Не найдено\r\nNot Found"}));
-    EXPECT_EQ(form->Search().FoundRow(), 3);
+    EXPECT_EQ(form->Document().Search().FoundRow(), 3);
 
     // Save writes every row.
-    form->Modified = true;
+    EditorCancelled(1);
     Click("BitBtn2");
     EXPECT_EQ(ReadFile(form->CurrentPath()), bytes);
 
     // The row the user selects is the one a command acts on.
     ClickRow(1);
-    EXPECT_EQ(form->Table().Selected(), 3);
+    EXPECT_EQ(form->Document().Selected(), 3);
     form->N2->trigger();
     EXPECT_EQ(form->Table().ItemsCount(), 4);
     EXPECT_EQ(RowTexts(3)[1], "5");
     EXPECT_EQ(shown->rowCount(), 1);
     ClickRow(0);
-    EXPECT_EQ(form->Table().Selected(), 1);
+    EXPECT_EQ(form->Document().Selected(), 1);
 
     form->Hideexpired1->trigger();
     EXPECT_EQ(form->ListView1->model()->rowCount(), 4);
     EXPECT_EQ(InfoText(*this), "");
-    EXPECT_EQ(form->Table().Selected(), 1);
+    EXPECT_EQ(form->Document().Selected(), 1);
 }
 
 // After a Delete old that removed rows the label says how many, until the
@@ -184,7 +185,7 @@ TEST_F(ExpiredBansTest, DeleteOldResultShowsUntilTheNextCommand) {
     form->Deleteold1->trigger();  // removes nothing
     EXPECT_EQ(InfoText(*this), "скрыто/hidden 0");
     form->Hideexpired1->trigger();
-    form->Modified = false;
+    DropChangesAtNextQuestion();
     OpenLog({LogRow("1", "12 Dec 2001 09:00:00", "60"), LogRow("2", "12 Dec 2035 09:00:00", "60")});
     platform.answers = {Answer::Ok};
     form->Deleteold1->trigger();

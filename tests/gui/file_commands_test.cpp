@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include "ban_table.h"
+#include "ban_table_model.h"
+#include "editor_texts.h"
 #include "editor_window_fixture.h"
 
 namespace qev::test {
@@ -24,25 +26,31 @@ TEST_F(FileCommandsTest, ReaderFollowsTheLastCharacterOfThePath) {
         const char* name;
         int columns;
     };
-    // Ban list bytes are no ban log lines: a log reader finds no rows.
+    // Ban list bytes are no ban log lines: a log reader finds no rows, and
+    // the window says that the line it could not read will not be saved.
     const std::string list = ListRecord(5, FutureMinutes());
+    const QString unreadable = QString::fromStdString(UnreadableNote(1, false));
     for (const Case c : {Case{"qev_ban.dat", 2}, Case{"QEV_BAN.DAT", 2}, Case{"bans.txt", 2}, Case{"qev_ban.log", 7},
                          Case{"qev_ban.da", 7}}) {
         SCOPED_TRACE(c.name);
+        platform.shown.clear();
         const QString path = WriteFile(QString::fromLatin1(c.name), list);
         OpenViaButton(path);
         EXPECT_EQ(form->Table().ColumnsCount(), c.columns);
         EXPECT_EQ(form->Table().ItemsCount(), c.columns == 2 ? 1 : 0);
         EXPECT_EQ(form->CurrentPath(), QFileInfo(path).absoluteFilePath());
         EXPECT_TRUE(form->findChild<QStatusBar*>("StatusBar1")->findChild<QLabel*>()->text().endsWith(c.name));
+        const bool logReader = c.columns == 7;
+        EXPECT_EQ(platform.Texts(Shown::Kind::Message),
+                  logReader ? std::vector<QString>{unreadable} : std::vector<QString>{});
+        EXPECT_EQ(form->StatusBar1Info->text(), logReader ? unreadable : QString());
     }
-    EXPECT_TRUE(platform.shown.empty());
 }
 
 TEST_F(FileCommandsTest, FileThatCannotBeReadKeepsTableAndPathAndFlag) {
     OpenList({{1, FutureMinutes()}, {2, FutureMinutes()}});
     const QString opened = form->CurrentPath();
-    form->Modified = true;
+    EditorCancelled();
     platform.answers = {Answer::No};
     OpenViaButton(Path("missing_ban.log"));
     ASSERT_EQ(platform.Texts(Shown::Kind::Message).size(), 1u);
@@ -52,7 +60,7 @@ TEST_F(FileCommandsTest, FileThatCannotBeReadKeepsTableAndPathAndFlag) {
     EXPECT_EQ(form->Table().ItemsCount(), 2);
     EXPECT_EQ(form->Table().ColumnsCount(), 2);
     EXPECT_EQ(form->CurrentPath(), opened);
-    EXPECT_TRUE(form->Modified);
+    EXPECT_TRUE(form->Document().Modified());
 }
 
 TEST_F(FileCommandsTest, CancelledFileDialogChangesNothing) {
@@ -76,8 +84,7 @@ TEST_F(FileCommandsTest, OpenAsksAboutUnsavedChanges) {
         OpenList({{1, FutureMinutes()}, {2, FutureMinutes()}});
         const QString oldPath = form->CurrentPath();
         const std::string oldBytes = ReadFile(oldPath);
-        form->Table().Delete(0);
-        form->Modified = true;
+        DeleteRow(0);
         const QString other = WriteFile("other_ban.log", LogLine({"n", "9"}));
 
         platform.answers = {c.answer};
@@ -92,15 +99,14 @@ TEST_F(FileCommandsTest, OpenAsksAboutUnsavedChanges) {
         EXPECT_EQ(ReadFile(oldPath) != oldBytes, c.savesOldFile);
         EXPECT_EQ(ReadFile(oldPath).size(), c.savesOldFile ? 8u : 16u);
         EXPECT_EQ(form->CurrentPath() == other, c.opensNewFile);
-        EXPECT_EQ(form->Modified, !c.opensNewFile);
+        EXPECT_EQ(form->Document().Modified(), !c.opensNewFile);
     }
 }
 
 TEST_F(FileCommandsTest, FailedSaveAfterYesStopsOpenBeforeItsDialog) {
     OpenList({{1, FutureMinutes()}});
     const std::string oldBytes = ReadFile(form->CurrentPath());
-    form->Table().SetCaption(0, "no number");  // the ban list writer refuses it
-    form->Modified = true;
+    EditCell(0, 0, "no number");  // the ban list writer refuses it
     platform.fileDialogs = 0;
     platform.answers = {Answer::Yes};
     Click("BitBtn1");
@@ -108,7 +114,7 @@ TEST_F(FileCommandsTest, FailedSaveAfterYesStopsOpenBeforeItsDialog) {
     ASSERT_EQ(platform.Texts(Shown::Kind::Message).size(), 1u);
     EXPECT_TRUE(platform.Texts(Shown::Kind::Message)[0].startsWith("НЕ могу сохранить\r\nCant Save"));
     EXPECT_EQ(ReadFile(form->CurrentPath()), oldBytes);
-    EXPECT_TRUE(form->Modified);
+    EXPECT_TRUE(form->Document().Modified());
 }
 
 TEST_F(FileCommandsTest, ClosingAsksAboutUnsavedChanges) {
@@ -119,31 +125,33 @@ TEST_F(FileCommandsTest, ClosingAsksAboutUnsavedChanges) {
     for (const Case c : {Case{Answer::Yes, false, true, true}, Case{Answer::No, false, true, false},
                          Case{Answer::Cancel, false, false, false}, Case{Answer::Yes, true, false, false}}) {
         SCOPED_TRACE(static_cast<int>(c.answer) * 10 + c.breakSave);
+        DropChangesAtNextQuestion();
         OpenList({{1, FutureMinutes()}, {2, FutureMinutes()}});
-        form->Table().Delete(1);
-        if (c.breakSave) form->Table().SetCaption(0, "x");
-        form->Modified = true;
+        DeleteRow(1);
+        if (c.breakSave) EditCell(0, 0, "x");
         platform.answers = {c.answer};
         QCloseEvent event;
         QApplication::sendEvent(form.get(), &event);
         EXPECT_EQ(event.isAccepted(), c.closes);
         EXPECT_EQ(ReadFile(form->CurrentPath()).size(), c.saved ? 8u : 16u);
-        form->Modified = false;
         form->show();
     }
     // Nothing unsaved: closing asks nothing.
+    DropChangesAtNextQuestion();
+    OpenList({{1, FutureMinutes()}});
+    platform.shown.clear();
     QCloseEvent event;
     QApplication::sendEvent(form.get(), &event);
     EXPECT_TRUE(event.isAccepted());
+    EXPECT_TRUE(platform.shown.empty());
 }
 
 TEST_F(FileCommandsTest, SaveWritesTheFormatOfTheTableAndLowersTheFlag) {
     OpenLog({{"\xC2\xE0\xF1\xFF", "1", "05 Mar 2021 14:30:00", "60", "ip", "r", "adm"}});
-    form->Table().SubItemsPut(0, 3, "10.0.0.1");
-    form->Modified = true;
+    EditCell(0, 4, "10.0.0.1");
     Click("BitBtn2");
     EXPECT_TRUE(platform.shown.empty());
-    EXPECT_FALSE(form->Modified);
+    EXPECT_FALSE(form->Document().Modified());
     EXPECT_EQ(ReadFile(form->CurrentPath()),
               LogLine({"\xC2\xE0\xF1\xFF", "1", "05 Mar 2021 14:30:00", "60", "10.0.0.1", "r", "adm"}));
     // No temporary file is left beside it.
@@ -154,7 +162,7 @@ TEST_F(FileCommandsTest, SaveKeepsThePermissionsOfTheOldFile) {
     OpenList({{1, FutureMinutes()}});
     const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
     ASSERT_TRUE(QFile::setPermissions(form->CurrentPath(), permissions));
-    form->Table().ItemsAdd(BanRow("2", {"unbaned"}));
+    AddRow({"2", "unbaned"});
     Click("BitBtn2");
     EXPECT_TRUE(platform.shown.empty());
     EXPECT_EQ(ReadFile(form->CurrentPath()).size(), 16u);
@@ -164,7 +172,6 @@ TEST_F(FileCommandsTest, SaveKeepsThePermissionsOfTheOldFile) {
 }
 
 TEST_F(FileCommandsTest, SaveBeforeAnyOpenCreatesNothing) {
-    form->Table().ItemsAdd(BanRow("x"));
     Click("BitBtn2");
     ASSERT_EQ(platform.Texts(Shown::Kind::Message).size(), 1u);
     EXPECT_TRUE(platform.Texts(Shown::Kind::Message)[0].startsWith("НЕ могу сохранить\r\nCant Save\r\n"));
@@ -181,10 +188,8 @@ TEST_F(FileCommandsTest, FailedSaveLeavesTheOldFileIntact) {
         bool fileGone = false;  // Save first asks whether to overwrite another program's change
     };
     const Case cases[] = {
-        {"refused caption", [](EditorWindowTest& t) { t.form->Table().SetCaption(0, "a_!zbc"); }, "row 1, column 1",
-         false},
-        {"refused field", [](EditorWindowTest& t) { t.form->Table().SubItemsPut(0, 0, "a\nb"); }, "row 1, column 2",
-         false},
+        {"refused caption", [](EditorWindowTest& t) { t.EditCell(0, 0, "a_!zbc"); }, "row 1, column 1", false},
+        {"refused field", [](EditorWindowTest& t) { t.EditCell(0, 1, "a\nb"); }, "row 1, column 2", false},
         {"folder removed", [](EditorWindowTest& t) { QDir(t.Path("sub")).removeRecursively(); }, "sub", false, true},
         {"read-only folder",
          [](EditorWindowTest& t) { QFile::setPermissions(t.Path("sub"), QFile::ReadOwner | QFile::ExeOwner); }, "sub",
@@ -201,10 +206,11 @@ TEST_F(FileCommandsTest, FailedSaveLeavesTheOldFileIntact) {
         platform.shown.clear();
         ASSERT_TRUE(QDir(dir.path()).mkpath("sub"));
         QFile::setPermissions(Path("sub"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        const std::string log = LogLine({"n", "1", "d", "60", "ip", "r", "adm"});
+        const std::string log = LogLine({"n", "1", "05 Mar 2021 14:30:00", "60", "ip", "r", "adm"});
         const QString path = WriteFile("sub/qev_ban.log", log);
+        DropChangesAtNextQuestion();
         OpenViaButton(path);
-        form->Modified = true;
+        EditorCancelled();
         c.breakIt(*this);
         if (c.fileGone) platform.answers.push_back(Answer::Yes);
         Click("BitBtn2");
@@ -216,61 +222,68 @@ TEST_F(FileCommandsTest, FailedSaveLeavesTheOldFileIntact) {
             EXPECT_EQ(ReadFile(path), log);
             EXPECT_EQ(QDir(Path("sub")).entryList(QDir::Files).size(), 1);
         }
-        EXPECT_TRUE(form->Modified);
+        EXPECT_TRUE(form->Document().Modified());
         QFile::setPermissions(Path("sub"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(Path("sub")).removeRecursively();
-        form->Modified = false;
     }
 }
 
 // Deleting rows is a change worth a question; a successful Save lowers it.
 TEST_F(FileCommandsTest, DeleteRaisesAndSaveLowersTheFlag) {
     OpenList({{1, FutureMinutes()}, {2, FutureMinutes()}});
-    EXPECT_FALSE(form->Modified);
-    form->Table().SetItemIndex(0);
+    EXPECT_FALSE(form->Document().Modified());
+    form->Document().Select(0);
     form->N2->trigger();
-    EXPECT_TRUE(form->Modified);
+    EXPECT_TRUE(form->Document().Modified());
     Click("BitBtn2");
-    EXPECT_FALSE(form->Modified);
+    EXPECT_FALSE(form->Document().Modified());
     EXPECT_EQ(ReadFile(form->CurrentPath()).size(), 8u);
 }
 
-// A server appends while the file is open: Save asks before it overwrites
-// another program's change, No saves nothing, and a save of our own is no
-// change of another program.
+// Another program changes the file while it is open. Lines a server
+// appended are taken into the list and saved with it, without a question,
+// and the status bar says how many came; any other change makes Save ask
+// before it overwrites it, No saving nothing. A save of our own is no change
+// of another program.
 TEST_F(FileCommandsTest, SaveAsksBeforeOverwritingAnotherProgramsChange) {
-    const QString changed = QStringLiteral(
-        "Файл изменён другой программой. Перезаписать?/The file was changed by another program. Overwrite?");
     const std::string line = LogLine({"a", "1", "05 Mar 2021 14:30:00", "60", "ip", "r", "adm"});
     const std::string appended = LogLine({"b", "2", "05 Mar 2021 14:30:00", "60", "ip", "r", "adm"});
+    const std::string rewritten = LogLine({"z", "9", "05 Mar 2021 14:30:00", "60", "ip", "r", "adm"});
     const QString path = WriteFile("qev_ban.log", line);
     OpenViaButton(path);
-    form->Modified = true;
+    EditorCancelled();
 
     Click("BitBtn2");  // unchanged on disk: no question
     EXPECT_TRUE(platform.shown.empty());
-    EXPECT_FALSE(form->Modified);
+    EXPECT_FALSE(form->Document().Modified());
     Click("BitBtn2");  // our own save is no change of another program
     EXPECT_TRUE(platform.shown.empty());
 
     WriteFile("qev_ban.log", line + appended);
-    form->Modified = true;
+    Click("BitBtn2");
+    EXPECT_TRUE(platform.shown.empty());
+    EXPECT_EQ(ReadFile(path), line + appended);
+    EXPECT_EQ(form->Model().rowCount(), 2);
+    EXPECT_EQ(form->StatusBar1Info->text(), QString::fromStdString(FromServerNote(1)));
+
+    WriteFile("qev_ban.log", rewritten);
+    EditorCancelled();
     platform.answers.push_back(Answer::No);
     Click("BitBtn2");
     ASSERT_EQ(platform.shown.size(), 1u);
     EXPECT_EQ(platform.shown[0].kind, Shown::Kind::Question);
-    EXPECT_EQ(platform.shown[0].text, changed);
+    EXPECT_EQ(platform.shown[0].text, QString::fromStdString(QuestionText(Question::ChangedOnDisk)));
     EXPECT_EQ(platform.shown[0].caption, QStringLiteral("QEV Ban List Editor"));
-    // Return keeps the server's lines: No is the default.
+    // Return keeps the other program's change: No is the default.
     EXPECT_EQ(platform.shown[0].buttons, QuestionButtons::YesNoDefaultNo);
-    EXPECT_EQ(ReadFile(path), line + appended);
-    EXPECT_TRUE(form->Modified);
+    EXPECT_EQ(ReadFile(path), rewritten);
+    EXPECT_TRUE(form->Document().Modified());
 
     platform.answers.push_back(Answer::Yes);
     Click("BitBtn2");
     EXPECT_EQ(platform.shown.size(), 2u);
-    EXPECT_EQ(ReadFile(path), line);
-    EXPECT_FALSE(form->Modified);
+    EXPECT_EQ(ReadFile(path), line + appended);
+    EXPECT_FALSE(form->Document().Modified());
 }
 
 TEST_F(FileCommandsTest, OpenDialogOffersEveryFileToo) {

@@ -3,7 +3,6 @@
 // under the selection, and never to a row the user cannot see.
 #include <QLabel>
 #include <QTest>
-#include <QUndoStack>
 
 #include "ban_table.h"
 #include "ban_table_model.h"
@@ -42,7 +41,7 @@ TEST_F(HiddenRowsTest, EditorOkWritesTheRowItOpenedOnAfterTheTimerHidIt) {
     OpenThreeBansHidingExpired(*this);
     const auto before = AllRows();
     ClickRow(1);
-    ASSERT_EQ(form->Table().Selected(), 1);
+    ASSERT_EQ(form->Document().Selected(), 1);
     WhenEditorShows([this](TForm2& d) {
         JudgeAt(*this, kNow + 120);
         ASSERT_EQ(form->ListView1->model()->rowCount(), 2);
@@ -64,13 +63,14 @@ TEST_F(HiddenRowsTest, EditorOkWritesTheRowItOpenedOnAfterTheTimerHidIt) {
 }
 
 // A row taken out of the table while its editor is open: OK writes nothing
-// anywhere, says so, and leaves nothing to undo.
+// anywhere, says so, and leaves nothing to undo beyond the removal.
 TEST_F(HiddenRowsTest, EditorOkOnARowThatIsGoneWritesNothingAndSaysSo) {
     OpenThreeBansHidingExpired(*this);
+    const auto before = AllRows();
     ClickRow(1);
     std::vector<QStringList> left;
     WhenEditorShows([this, &left](TForm2& d) {
-        form->Table().Delete(1);
+        DeleteRow(1);
         left = AllRows();
         Type(d.Edit1, "99");
         QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
@@ -81,7 +81,9 @@ TEST_F(HiddenRowsTest, EditorOkOnARowThatIsGoneWritesNothingAndSaysSo) {
     EXPECT_EQ(AllRows(), left);
     EXPECT_EQ(platform.Texts(Shown::Kind::Message),
               std::vector<QString>({"Строки больше нет, правка не записана\r\nThe row is gone; nothing was written"}));
-    EXPECT_FALSE(form->UndoStack().canUndo());
+    form->Undo1->trigger();
+    EXPECT_EQ(AllRows(), before);
+    EXPECT_FALSE(form->Document().CanUndo());
 }
 
 // The selected row stops being selected when Hide expired or the timer hides
@@ -118,18 +120,19 @@ TEST_F(HiddenRowsTest, CommandsActOnlyOnASelectedRowThatShows) {
          [](EditorWindowTest& t) {
              JudgeAt(t, kNow + 120);
              t.form->Hideexpired1->trigger();
-             t.form->Table().SetItemIndex(1);
+             t.form->Document().Select(1);
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        DropChangesAtNextQuestion();
         OpenList({{1, FutureMinutes()}, {2, kNowMinutes + 1}, {3, FutureMinutes()}});
         JudgeAt(*this, kNow);
         c.hide(*this);
         ASSERT_EQ(form->ListView1->model()->rowCount(), 2);
         EXPECT_EQ(ViewSelectionCount(*this), 0);
         if (std::string(c.name) != "selected while hidden") {
-            EXPECT_EQ(form->Table().Selected(), -1);
+            EXPECT_EQ(form->Document().Selected(), -1);
         }
         const auto before = AllRows();
         const int shows = EditorShows();
@@ -139,9 +142,8 @@ TEST_F(HiddenRowsTest, CommandsActOnlyOnASelectedRowThatShows) {
         form->N2->trigger();
         EXPECT_EQ(EditorShows(), shows);
         EXPECT_EQ(AllRows(), before);
-        EXPECT_FALSE(form->UndoStack().canUndo());
+        EXPECT_FALSE(form->Document().CanUndo());
         form->Hideexpired1->trigger();
-        form->Modified = false;
     }
 }
 

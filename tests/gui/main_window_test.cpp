@@ -22,7 +22,7 @@ TEST_F(MainWindowTest, StartsEmptyWithTitleAndHiddenEditor) {
     EXPECT_EQ(form->objectName(), "Form1");
     EXPECT_EQ(form->windowTitle(), "QEV Ban List Editor");
     EXPECT_EQ(form->size(), QSize(688, 490));
-    EXPECT_FALSE(form->Modified);
+    EXPECT_FALSE(form->Document().Modified());
     EXPECT_TRUE(form->CurrentPath().isEmpty());
     EXPECT_EQ(form->ListView1->model()->columnCount(), 0);
     EXPECT_EQ(form->ListView1->model()->rowCount(), 0);
@@ -157,25 +157,42 @@ TEST_F(MainWindowTest, ResizingWithoutColumnsChangesNothing) {
 // The model stays consistent through every kind of change the commands make.
 TEST_F(MainWindowTest, ModelPassesItemModelTesterThroughChanges) {
     QAbstractItemModelTester tester(&form->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    OpenLog({{"Вася", "1", "d", "60", "ip", "r", "adm"}, {"b", "2"}, {"c", "3", "d", "60", "ip", "r", "adm", "x"}});
-    BanTable& table = form->Table();
-    table.SetItemIndex(1);
-    table.SetCaption(1, "renamed");
-    table.SubItemsAdd(1, "more");
-    table.ItemsAdd(BanRow("new", {"9"}));
-    table.Delete(0);
-    table.ReplaceRow(0, BanRow("x"));
-    table.SetColumnWidth(0, 40);
+    const std::string past = "05 Mar 2001 14:30:00", future = "05 Mar 2035 14:30:00";
+    OpenLog({{Cp1251("Вася"), "1", past, "60", "ip", "r", "adm"},
+             {"b", "2"},
+             {"c", "3", "05 Mar 1999 14:30:00", "60", "ip", "r", "adm", "x"}});
+    const QAbstractItemModel& model = form->Model();
+    // Cells show as Unicode, one character per byte; missing cells as empty.
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), "Вася");
+    EXPECT_EQ(model.data(model.index(1, 3)).toString(), "");
+
+    EditorDocument& document = form->Document();
+    document.Select(1);
+    EditCell(1, 0, "renamed");
+    EditCell(2, 6, "more");
+    AddRow({"new", "9", future, "60", "ip", "r", "adm"});
+    document.AddNew();
+    document.AddNewClosed(false);
+    DeleteRow(1);  // the short row, which Delete old could not judge
+    document.Undo();
+    document.Redo();
+    // Rows hidden and shown again as the judging time moves.
+    form->Hideexpired1->trigger();
+    JudgeAt(*this, ParseBanTime("01 Jan 2040 00:00"));
+    JudgeAt(*this, ParseBanTime("01 Jan 2000 00:00"));
+    platform.answers = {Answer::Ok};
+    form->Deleteold1->trigger();
+    ASSERT_EQ(form->Table().ItemsCount(), 2);
+    document.Undo();
+    form->Hideexpired1->trigger();
+    platform.answers = {Answer::No};  // the changes are not saved
     OpenList({{1, 0}, {2, FutureMinutes()}});
 
-    // Cells show as Unicode, one character per byte; missing cells as empty.
-    const QAbstractItemModel& model = form->Model();
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Бан до / Ban for");
     EXPECT_EQ(model.data(model.index(0, 1)).toString(), "unbaned");
     EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
-    table.ItemsAdd(BanRow(Cp1251("Ёж")));
+    AddRow({Cp1251("Ёж"), "unbaned"});
     EXPECT_EQ(model.data(model.index(2, 0)).toString(), "Ёж");
-    EXPECT_EQ(model.data(model.index(2, 1)).toString(), "");
 }
 
 }  // namespace

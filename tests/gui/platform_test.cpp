@@ -9,8 +9,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include "busy_cursor.h"
-
 #include "convert_error.h"
 #include "platform/cell_text.h"
 #include "platform/exception_text.h"
@@ -19,6 +17,16 @@
 
 namespace qev::test {
 namespace {
+
+// The wait cursor as the window shows it around long work, for as long as
+// one lives.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 TEST(ExceptionTextTest, FullStopOnlyAfterCharactersSortingAfterIt) {
     struct Case {
@@ -68,7 +76,7 @@ TEST(QtPlatformTest, ReturnPressesTheDefaultAndTheBoxShowsTheArrow) {
     QtPlatform platform;
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.buttons));
-        const BusyCursor busy;
+        const WaitCursor busy;
         Qt::CursorShape shown = Qt::BlankCursor;
         QTimer::singleShot(0, [&shown] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

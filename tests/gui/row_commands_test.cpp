@@ -51,7 +51,7 @@ TEST_F(RowCommandsTest, EditorShowsABanLogRowUnderItsColumnsAndWritesItBack) {
     OpenLog({{"a", "1", "d", "60", "ip", "r", "adm"},
              {"\xC2\xE0\xF1\xFF", "1001", "05 Mar 2021 14:30:00", "60", "1.2.3.4", "r", "adm"}});
     ClickRow(1);
-    ASSERT_EQ(form->Table().Selected(), 1);
+    ASSERT_EQ(form->Document().Selected(), 1);
     EditorView seen;
     WhenEditorShows([&](TForm2& dialog) {
         seen = Look(dialog);
@@ -69,7 +69,7 @@ TEST_F(RowCommandsTest, EditorShowsABanLogRowUnderItsColumnsAndWritesItBack) {
     EXPECT_EQ(seen.enabled, EnabledFirst(7));
     EXPECT_EQ(RowTexts(1), QStringList({"Петя", "1001", "05 Mar 2021 14:30:00", "60", "1.2.3.4", "r", ""}));
     EXPECT_EQ(form->Form2().EditPending, 0);
-    EXPECT_TRUE(form->Modified);
+    EXPECT_TRUE(form->Document().Modified());
     EXPECT_FALSE(form->Form2().isVisible());
 }
 
@@ -77,25 +77,28 @@ TEST_F(RowCommandsTest, EditorShowsABanLogRowUnderItsColumnsAndWritesItBack) {
 // what an earlier opening left in it; sub-items past the sixth stay as
 // they are.
 TEST_F(RowCommandsTest, EditorFitsRowsOfAnyLength) {
-    OpenLog({{"a", "1", "d", "60", "ip", "r", "adm"},
-             {"three", "s0", "s1", "s2"},
-             {"eight", "s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7"}});
+    // Each row's ban end reads, so that OK writes it.
+    const std::string date = "05 Mar 2035 14:30:00";
+    OpenLog({{"a", "1", date, "60", "ip", "r", "adm"},
+             {"three", "s0", date, "60"},
+             {"eight", "s0", date, "60", "s3", "s4", "s5", "s6", "s7"}});
     struct Case {
         int row;
         int enabled;
         QStringList after;
     };
+    const QString shownDate = QString::fromStdString(date);
     const Case cases[] = {
-        {1, 4, {"X", "s0", "s1", "s2"}},
-        {2, 7, {"X", "s0", "s1", "s2", "s3", "s4", "s5", "s6", "s7"}},
+        {1, 4, {"X", "s0", shownDate, "60"}},
+        {2, 7, {"X", "s0", shownDate, "60", "s3", "s4", "s5", "s6", "s7"}},
     };
     // Fill every box first so leftovers show.
-    form->Table().SetItemIndex(0);
+    form->Document().Select(0);
     WhenEditorShows([](TForm2& d) { QTest::mouseClick(d.BitBtn2, Qt::LeftButton); });
     form->N1->trigger();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        form->Table().SetItemIndex(c.row);
+        form->Document().Select(c.row);
         EditorView seen;
         WhenEditorShows([&](TForm2& dialog) {
             seen = Look(dialog);
@@ -113,13 +116,13 @@ TEST_F(RowCommandsTest, EditorFitsRowsOfAnyLength) {
 
 TEST_F(RowCommandsTest, EditorOnABanListRowUsesTwoBoxesAndKeepsOneSubItem) {
     OpenLog({kFullRow});
-    form->Table().SetItemIndex(0);
+    form->Document().Select(0);
     WhenEditorShows([](TForm2& d) { QTest::mouseClick(d.BitBtn1, Qt::LeftButton); });
     form->N1->trigger();
 
     platform.answers = {Answer::No};
     OpenList({{42, 0}});
-    form->Table().SetItemIndex(0);
+    form->Document().Select(0);
     EditorView seen;
     WhenEditorShows([&](TForm2& dialog) {
         seen = Look(dialog);
@@ -135,7 +138,7 @@ TEST_F(RowCommandsTest, EditorOnABanListRowUsesTwoBoxesAndKeepsOneSubItem) {
 
 TEST_F(RowCommandsTest, CancelLeavesTheRowButRaisesTheFlag) {
     OpenLog({kFullRow});
-    form->Table().SetItemIndex(0);
+    form->Document().Select(0);
     WhenEditorShows([](TForm2& dialog) {
         Type(dialog.Edit1, "changed");
         QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
@@ -143,7 +146,7 @@ TEST_F(RowCommandsTest, CancelLeavesTheRowButRaisesTheFlag) {
     form->N1->trigger();
     EXPECT_EQ(RowTexts(0)[0], "Вася");
     EXPECT_EQ(form->Form2().EditPending, 1);
-    EXPECT_TRUE(form->Modified);
+    EXPECT_TRUE(form->Document().Modified());
 }
 
 TEST_F(RowCommandsTest, NothingSelectedOpensNothing) {
@@ -154,13 +157,13 @@ TEST_F(RowCommandsTest, NothingSelectedOpensNothing) {
     form->N1->trigger();
     form->N2->trigger();
     EXPECT_EQ(EditorShows(), 0);
-    EXPECT_FALSE(form->Modified);
+    EXPECT_FALSE(form->Document().Modified());
     EXPECT_EQ(form->Table().ItemsCount(), 1);
 }
 
 TEST_F(RowCommandsTest, TextOutsideTheCodePageIsRefusedNamingTheField) {
     OpenLog({kFullRow});
-    form->Table().SetItemIndex(0);
+    form->Document().Select(0);
     WhenEditorShows([&](TForm2& dialog) {
         Type(dialog.Edit6, QStringLiteral("Ω"));
         QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
@@ -177,7 +180,7 @@ TEST_F(RowCommandsTest, TextOutsideTheCodePageIsRefusedNamingTheField) {
 
 TEST_F(RowCommandsTest, EditorOpensAtTheCursorInsideTheScreen) {
     OpenLog({kFullRow});
-    form->Table().SetItemIndex(0);
+    form->Document().Select(0);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     struct Case {
         QPoint cursor;
@@ -211,7 +214,7 @@ TEST_F(RowCommandsTest, AddNewKeepsTheRowOnOkAndDropsItOnCancel) {
     });
     form->N3->trigger();
     EXPECT_EQ(form->Table().ItemsCount(), 60);
-    EXPECT_TRUE(form->Modified);
+    EXPECT_TRUE(form->Document().Modified());
     EXPECT_EQ(seen.enabled, EnabledFirst(2));
     EXPECT_EQ(seen.texts.mid(0, 2), QStringList({"", ""}));
 
@@ -223,26 +226,25 @@ TEST_F(RowCommandsTest, AddNewKeepsTheRowOnOkAndDropsItOnCancel) {
     form->N3->trigger();
     ASSERT_EQ(form->Table().ItemsCount(), 61);
     EXPECT_EQ(RowTexts(60), QStringList({"61", "unbaned"}));
-    EXPECT_EQ(form->Table().Selected(), 60);
+    EXPECT_EQ(form->Document().Selected(), 60);
     // The list shows its last row.
     QScrollBar* bar = form->ListView1->verticalScrollBar();
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 
-TEST_F(RowCommandsTest, AddNewWithNoFileMakesARowWithoutSubItems) {
-    EditorView seen;
-    WhenEditorShows([&](TForm2& dialog) {
-        seen = Look(dialog);
+// A row needs a file to go into: with none open the editor does not open.
+TEST_F(RowCommandsTest, AddNewWithNoFileAddsNothing) {
+    WhenEditorShows([](TForm2& dialog) {
         Type(dialog.Edit1, "alone");
         QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
     });
     form->N3->trigger();
-    EXPECT_EQ(seen.labels, QStringList({"", "", "", "", "", "", ""}));
-    EXPECT_EQ(seen.enabled, EnabledFirst(1));
-    ASSERT_EQ(form->Table().ItemsCount(), 1);
-    EXPECT_EQ(RowTexts(0), QStringList({"alone"}));
-    EXPECT_EQ(form->Table().ColumnsCount(), 0);
+    EXPECT_EQ(EditorShows(), 0);
+    EXPECT_EQ(form->Table().ItemsCount(), 0);
+    EXPECT_EQ(form->Model().rowCount(), 0);
+    EXPECT_FALSE(form->Document().Modified());
+    EXPECT_TRUE(platform.shown.empty());
 }
 
 TEST_F(RowCommandsTest, DeleteRemovesTheSelectedRowWithoutAsking) {
@@ -251,23 +253,28 @@ TEST_F(RowCommandsTest, DeleteRemovesTheSelectedRowWithoutAsking) {
     form->N2->trigger();
     ASSERT_EQ(form->Table().ItemsCount(), 2);
     EXPECT_EQ(RowTexts(1)[0], "c");
-    EXPECT_EQ(form->Table().Selected(), -1);
+    EXPECT_EQ(form->Document().Selected(), -1);
     EXPECT_TRUE(form->ListView1->selectionModel()->selectedRows().isEmpty());
     EXPECT_TRUE(platform.shown.empty());
-    EXPECT_TRUE(form->Modified);
+    EXPECT_TRUE(form->Document().Modified());
 }
 
-// The view's selection and the table's are one.
-TEST_F(RowCommandsTest, SelectionIsSharedByListAndTable) {
-    OpenLog({{"a", "1"}, {"b", "2"}, {"c", "3"}});
+// The view's selection and the document's are one.
+TEST_F(RowCommandsTest, SelectionIsSharedByListAndDocument) {
+    // Row 2's ban has ended: Delete old takes it out.
+    OpenLog({{"a", "1", "05 Mar 2035 14:30:00", "60", "ip", "r", "adm"},
+             {"b", "2", "05 Mar 2035 14:30:00", "60", "ip", "r", "adm"},
+             {"c", "3", "05 Mar 2001 14:30:00", "60", "ip", "r", "adm"}});
     ClickRow(2);
-    EXPECT_EQ(form->Table().Selected(), 2);
-    form->Table().SetItemIndex(0);
+    EXPECT_EQ(form->Document().Selected(), 2);
+    form->Document().Select(0);
     const auto rows = form->ListView1->selectionModel()->selectedRows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].row(), 0);
-    form->Table().Delete(2);
-    EXPECT_EQ(form->Table().Selected(), 0);
+    platform.answers = {Answer::Ok};
+    form->Deleteold1->trigger();
+    ASSERT_EQ(form->Table().ItemsCount(), 2);
+    EXPECT_EQ(form->Document().Selected(), 0);
     EXPECT_EQ(form->ListView1->selectionModel()->selectedRows().size(), 1);
 }
 

@@ -41,8 +41,8 @@ TEST_F(SearchTest, FindAndNextVisitEveryHitInOrderThenReportNotFound) {
         form->ListView1->clearFocus();
         Click(s.button);
         EXPECT_TRUE(platform.shown.empty());
-        EXPECT_EQ(form->Table().Selected(), s.row);
-        EXPECT_EQ(form->Search().FoundColumn(), s.column);
+        EXPECT_EQ(form->Document().Selected(), s.row);
+        EXPECT_EQ(form->Document().Search().FoundColumn(), s.column);
         EXPECT_TRUE(form->ListView1->hasFocus());
         const auto rows = form->ListView1->selectionModel()->selectedRows();
         ASSERT_EQ(rows.size(), 1);
@@ -51,10 +51,10 @@ TEST_F(SearchTest, FindAndNextVisitEveryHitInOrderThenReportNotFound) {
     // No wrap-around: each further Next says so and keeps the position.
     for (int i = 0; i < 2; ++i) Click("BitBtn4");
     EXPECT_EQ(platform.Texts(Shown::Kind::Message), std::vector<QString>({kNotFound, kNotFound}));
-    EXPECT_EQ(form->Table().Selected(), 40);
+    EXPECT_EQ(form->Document().Selected(), 40);
     // Find starts over from the first row.
     Click("BitBtn3");
-    EXPECT_EQ(form->Table().Selected(), 5);
+    EXPECT_EQ(form->Document().Selected(), 5);
 }
 
 // The hit shows with about three and a half rows above it; the first rows
@@ -81,31 +81,31 @@ TEST_F(SearchTest, HitScrollsTheListFromItsTop) {
 
 TEST_F(SearchTest, CommandsThatDoNothing) {
     OpenNeedles(*this, 60);
-    form->Table().SetItemIndex(7);
+    form->Document().Select(7);
     // Next before any Find; Find with an empty box.
     Click("BitBtn4");
     Click("BitBtn3");
     EXPECT_TRUE(platform.shown.empty());
-    EXPECT_EQ(form->Table().Selected(), 7);
-    EXPECT_TRUE(form->Search().SearchText().empty());
+    EXPECT_EQ(form->Document().Selected(), 7);
+    EXPECT_TRUE(form->Document().Search().SearchText().empty());
 }
 
+// With no file open the list is empty: Find finds nothing and says so; Next
+// does nothing at all.
 TEST_F(SearchTest, NextWithoutAnOpenFileDoesNothing) {
-    form->Table().ItemsAdd(BanRow("needle"));
-    form->Table().ItemsAdd(BanRow("needle"));
     form->Edit2->setText("needle");
-    Click("BitBtn3");  // Find needs no file
-    EXPECT_EQ(form->Table().Selected(), 0);
+    Click("BitBtn3");
+    EXPECT_EQ(platform.Texts(Shown::Kind::Message), std::vector<QString>({kNotFound}));
     Click("BitBtn4");
-    EXPECT_EQ(form->Table().Selected(), 0);
-    EXPECT_TRUE(platform.shown.empty());
+    EXPECT_EQ(platform.shown.size(), 1u);
+    EXPECT_EQ(form->Document().Selected(), -1);
 }
 
 TEST_F(SearchTest, CyrillicMatchesExactlyAndForeignTextIsNotFound) {
     OpenLog({{"a", "1", "d", "60", "ip", "\xC1\xC0\xCD", "adm"}, {"b", "2", "d", "60", "ip", "\xE1\xE0\xED", "adm"}});
     form->Edit2->setText("бан");
     Click("BitBtn3");
-    EXPECT_EQ(form->Table().Selected(), 1);
+    EXPECT_EQ(form->Document().Selected(), 1);
     form->Edit2->setText("Ω");
     Click("BitBtn3");
     EXPECT_EQ(platform.Texts(Shown::Kind::Message), std::vector<QString>({kNotFound}));
@@ -113,7 +113,7 @@ TEST_F(SearchTest, CyrillicMatchesExactlyAndForeignTextIsNotFound) {
     form->Edit2->setText("a");
     Click("BitBtn4");
     EXPECT_EQ(platform.Texts(Shown::Kind::Message), std::vector<QString>({kNotFound, kNotFound}));
-    EXPECT_EQ(form->Table().Selected(), 1);
+    EXPECT_EQ(form->Document().Selected(), 1);
 }
 
 const std::vector<std::string> Row(const std::string& id, const std::string& length) {
@@ -129,21 +129,22 @@ TEST_F(DeleteOldTest, CancelChangesNothingAndOkPurges) {
     EXPECT_EQ(platform.shown[0].caption, "Del old");
     EXPECT_EQ(platform.shown[0].buttons, QuestionButtons::OkCancel);
     EXPECT_EQ(form->Table().ItemsCount(), 4);
-    EXPECT_FALSE(form->Modified);
+    EXPECT_FALSE(form->Document().Modified());
 
     platform.answers = {Answer::Ok};
     form->Deleteold1->trigger();
     ASSERT_EQ(form->Table().ItemsCount(), 2);
     EXPECT_EQ(RowTexts(0)[1], "1");
     EXPECT_EQ(RowTexts(1)[1], "3");
-    EXPECT_TRUE(form->Modified);
+    EXPECT_TRUE(form->Document().Modified());
     EXPECT_EQ(form->Model().rowCount(), 2);
 
     // Nothing left to purge: the flag stays as it was.
-    form->Modified = false;
+    Click("BitBtn2");
+    ASSERT_FALSE(form->Document().Modified());
     platform.answers = {Answer::Ok};
     form->Deleteold1->trigger();
-    EXPECT_FALSE(form->Modified);
+    EXPECT_FALSE(form->Document().Modified());
 }
 
 TEST_F(DeleteOldTest, ErrorShowsInTheExceptionBoxAndLeavesTheTable) {
@@ -165,7 +166,7 @@ TEST_F(DeleteOldTest, ErrorShowsInTheExceptionBoxAndLeavesTheTable) {
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_TRUE(boxes[0].endsWith(QString::fromUtf8(c.message))) << boxes[0].toStdString();
         EXPECT_EQ(form->Table().ItemsCount(), 3);
-        EXPECT_FALSE(form->Modified);
+        EXPECT_FALSE(form->Document().Modified());
     }
 }
 

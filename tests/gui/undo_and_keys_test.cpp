@@ -2,7 +2,6 @@
 // runs the handler of its button or menu item, with the same questions.
 #include <QMenu>
 #include <QTest>
-#include <QUndoStack>
 
 #include "ban_table.h"
 #include "ban_table_model.h"
@@ -45,8 +44,8 @@ public:
 using UndoKeysTest = ActiveWindowTest;
 
 // One user action is one step: Ctrl+Z brings the table back exactly, each
-// redo key does the action again; Modified is lowered back at the opened
-// state and raised away from it.
+// redo key does the action again; the unsaved-changes flag is lowered back at
+// the opened state and raised away from it.
 TEST_F(UndoKeysTest, EachRowCommandUndoesAndRedoesAsOneStep) {
     struct Case {
         const char* name;
@@ -55,7 +54,7 @@ TEST_F(UndoKeysTest, EachRowCommandUndoesAndRedoesAsOneStep) {
     const Case cases[] = {
         {"editor OK",
          [](EditorWindowTest& t) {
-             t.form->Table().SetItemIndex(2);
+             t.form->Document().Select(2);
              t.WhenEditorShows([](TForm2& d) {
                  EditorWindowTest::Type(d.Edit1, "edited");
                  EditorWindowTest::Type(d.Edit4, "1");
@@ -67,6 +66,7 @@ TEST_F(UndoKeysTest, EachRowCommandUndoesAndRedoesAsOneStep) {
          [](EditorWindowTest& t) {
              t.WhenEditorShows([](TForm2& d) {
                  EditorWindowTest::Type(d.Edit1, "added");
+                 EditorWindowTest::TypeLogBanEnd(d);
                  QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
              });
              t.form->N3->trigger();
@@ -84,9 +84,11 @@ TEST_F(UndoKeysTest, EachRowCommandUndoesAndRedoesAsOneStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        DropChangesAtNextQuestion();
         // Rows 0, 2 (superseded by 4) and 3 (ended) go with Delete old.
         OpenLog({LogRow("a", "1", kPast), LogRow("b", "2", kFuture), LogRow("c", "3", kFuture),
                  LogRow("d", "4", kFuture, "0"), LogRow("e", "3", kFuture), LogRow("f", "6", kFuture)});
+        platform.shown.clear();
         const auto before = AllRows();
         c.act(*this);
         const auto after = AllRows();
@@ -98,28 +100,25 @@ TEST_F(UndoKeysTest, EachRowCommandUndoesAndRedoesAsOneStep) {
         };
         for (const Step s : {Step{Qt::CTRL | Qt::Key_Z, true}, Step{Qt::CTRL | Qt::SHIFT | Qt::Key_Z, false},
                              Step{Qt::CTRL | Qt::Key_Z, true}, Step{Qt::CTRL | Qt::Key_Y, false}}) {
-            form->Modified = false;
             Press(*this, s.key);
             EXPECT_EQ(AllRows(), s.undone ? before : after) << QKeySequence(s.key).toString().toStdString();
-            EXPECT_EQ(form->Modified, !s.undone);
+            EXPECT_EQ(form->Document().Modified(), !s.undone);
         }
         EXPECT_EQ(form->Model().rowCount(), static_cast<int>(after.size()));
         EXPECT_TRUE(platform.shown.size() <= 1u);  // only Delete old's question
-        platform.shown.clear();
-        form->Modified = false;
     }
 }
 
 TEST_F(UndoTest, CancelledEditsAndAddsLeaveNothingToUndo) {
     OpenLog({LogRow("a", "1", kFuture)});
-    form->Table().SetItemIndex(0);
+    form->Document().Select(0);
     WhenEditorShows([](TForm2& d) {
         Type(d.Edit1, "changed");
         QTest::mouseClick(d.BitBtn2, Qt::LeftButton);
     });
     form->N1->trigger();
     form->N3->trigger();
-    EXPECT_FALSE(form->UndoStack().canUndo());
+    EXPECT_FALSE(form->Document().CanUndo());
     EXPECT_FALSE(form->Undo1->isEnabled());
 }
 
@@ -153,7 +152,7 @@ TEST_F(UndoTest, MenuItemsFollowTheStackAndOpenClearsIt) {
     expect({false, false});
     form->Undo1->trigger();  // nothing to undo: nothing happens
     EXPECT_EQ(form->Table().ItemsCount(), 2);
-    form->Table().SetItemIndex(0);
+    form->Document().Select(0);
     form->N2->trigger();
     expect({true, false});
     form->Undo1->trigger();
@@ -164,7 +163,7 @@ TEST_F(UndoTest, MenuItemsFollowTheStackAndOpenClearsIt) {
     form->Undo1->trigger();
 
     // Back at the opened state: no save question.
-    EXPECT_FALSE(form->Modified);
+    EXPECT_FALSE(form->Document().Modified());
     OpenLog({LogRow("x", "1", kFuture)});
     expect({false, false});
     form->Undo1->trigger();
@@ -200,19 +199,32 @@ TEST_F(UndoTest, DeleteOldUndoneAndRedoneRepeatedlyKeepsEveryRow) {
     EXPECT_EQ(form->Table().ItemsCount(), 1);
 }
 
-TEST_F(ShortcutTest, EditorEnterAndEscapePressNoButton) {
+// In the editor's boxes Enter is OK and Esc is Cancel.
+TEST_F(ShortcutTest, EditorEnterIsOkAndEscapeIsCancel) {
     OpenLog({LogRow("a", "1", kFuture)});
-    form->Table().SetItemIndex(0);
-    bool stayed = false;
-    WhenEditorShows([&](TForm2& d) {
-        Type(d.Edit1, "typed");
-        QTest::keyClick(d.Edit1, Qt::Key_Return);
-        QTest::keyClick(d.Edit1, Qt::Key_Escape);
-        stayed = d.isVisible() && d.EditPending == 1;
-    });
-    form->N1->trigger();
-    EXPECT_TRUE(stayed);
-    EXPECT_EQ(RowTexts(0)[0], "a");
+    form->Document().Select(0);
+    struct Case {
+        Qt::Key key;
+        const char* typed;
+        bool written;
+    };
+    for (const Case c : {Case{Qt::Key_Escape, "escaped", false}, Case{Qt::Key_Return, "returned", true},
+                         Case{Qt::Key_Enter, "entered", true}}) {
+        SCOPED_TRACE(c.typed);
+        const QString before = RowTexts(0)[0];
+        bool closed = false;
+        int pending = -1;
+        WhenEditorShows([&](TForm2& d) {
+            Type(d.Edit1, QString::fromLatin1(c.typed));
+            QTest::keyClick(d.Edit1, c.key);
+            closed = !d.isVisible();
+            pending = d.EditPending;
+        });
+        form->N1->trigger();
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(pending, c.written ? 0 : 1);
+        EXPECT_EQ(RowTexts(0)[0], c.written ? QString::fromLatin1(c.typed) : before);
+    }
 }
 
 using KeysTest = ActiveWindowTest;
@@ -224,23 +236,24 @@ TEST_F(KeysTest, EachKeyRunsItsCommand) {
     QWidget* list = form->ListView1;
     QWidget* box = form->Edit2;
 
-    // Ctrl+O: the save question first, then the file dialog.
-    form->Modified = true;
+    // Ctrl+O: the save question first, then the file dialog; with the
+    // change undone there is nothing to ask about.
+    EditCell(0, 0, "changed");
     platform.answers = {Answer::Cancel};
     list->setFocus();
     Press(*this, Qt::CTRL | Qt::Key_O);
     ASSERT_EQ(platform.shown.size(), 1u);
     EXPECT_EQ(platform.shown[0].text, "Сохранить изменения?/Save changes?");
     platform.files.push_back(std::nullopt);
-    form->Modified = false;
+    form->Undo1->trigger();
+    ASSERT_FALSE(form->Document().Modified());
     Press(*this, Qt::CTRL | Qt::Key_O);
     EXPECT_EQ(platform.fileDialogs, 2);  // the one of OpenLog and this one
 
     // Ctrl+S saves.
-    form->Table().SetCaption(0, "saved");
-    form->Modified = true;
+    EditCell(0, 0, "saved");
     Press(*this, Qt::CTRL | Qt::Key_S);
-    EXPECT_FALSE(form->Modified);
+    EXPECT_FALSE(form->Document().Modified());
     EXPECT_EQ(ReadFile(form->CurrentPath()).substr(0, 13), "_!ya_!zasaved");
 
     // Ctrl+F: the search box, its text selected; Enter finds, F3 goes on.
@@ -250,9 +263,9 @@ TEST_F(KeysTest, EachKeyRunsItsCommand) {
     EXPECT_TRUE(box->hasFocus());
     EXPECT_EQ(form->Edit2->selectedText(), "needle");
     Press(*this, Qt::Key_Return);
-    EXPECT_EQ(form->Table().Selected(), 1);
+    EXPECT_EQ(form->Document().Selected(), 1);
     Press(*this, Qt::Key_F3);
-    EXPECT_EQ(form->Table().Selected(), 2);
+    EXPECT_EQ(form->Document().Selected(), 2);
 
     // Enter and F2 on the list edit the selected row.
     int shows = 0;
@@ -270,6 +283,7 @@ TEST_F(KeysTest, EachKeyRunsItsCommand) {
     // Insert adds a row; Del on the list deletes the selected one.
     WhenEditorShows([](TForm2& d) {
         Type(d.Edit1, "inserted");
+        TypeLogBanEnd(d);
         QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     });
     Press(*this, Qt::Key_Insert);

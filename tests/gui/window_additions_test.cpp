@@ -14,7 +14,6 @@
 
 #include "ban_table.h"
 #include "editor_window_fixture.h"
-#include "platform/file_error_text.h"
 #include "report_list_view.h"
 
 namespace qev::test {
@@ -50,7 +49,7 @@ TEST_F(DropTest, OneDroppedFileOpensAsOpenDoesAfterItsDialog) {
         bool opens;
     };
     for (const Case c : {Case{Answer::Cancel, false}, Case{Answer::No, true}}) {
-        form->Modified = true;
+        EditorCancelled();
         platform.answers = {c.answer};
         ASSERT_TRUE(Drop(*this, {QUrl::fromLocalFile(second)}));
         EXPECT_EQ(form->CurrentPath() == QFileInfo(second).absoluteFilePath(), c.opens);
@@ -133,7 +132,7 @@ TEST_F(LayoutTest, FocusStartsOnOpen) {
 TEST_F(LayoutTest, EditorShowsTheBeginningOfLongTexts) {
     const std::string longText(300, 'x');
     OpenLog({{"begin" + longText, "1", "d", "60", "ip", "reason " + longText, "adm"}});
-    form->Table().SetItemIndex(0);
+    form->Document().Select(0);
     // The dialog's boxes last held the end of another text.
     form->Form2().Edit6->setText("old");
     std::vector<int> positions;
@@ -147,7 +146,7 @@ TEST_F(LayoutTest, EditorShowsTheBeginningOfLongTexts) {
 // The detail lines our file errors add: Russian first, then English.
 TEST_F(DetailTest, FileErrorsNameTheirDetailInBothLanguages) {
     OpenList({{1, FutureMinutes()}});
-    form->Table().SetCaption(0, "no number");
+    EditCell(0, 0, "no number");
     Click("BitBtn2");
     const QString native = QDir::toNativeSeparators(form->CurrentPath());
     ASSERT_EQ(platform.Texts(Shown::Kind::Message).size(), 1u);
@@ -156,7 +155,7 @@ TEST_F(DetailTest, FileErrorsNameTheirDetailInBothLanguages) {
                                                            ": row 1, column 1: the qev_id holds no number");
 
     platform.shown.clear();
-    form->Modified = false;
+    DropChangesAtNextQuestion();
     OpenViaButton(Path("missing_ban.log"));
     const QString missing = QDir::toNativeSeparators(Path("missing_ban.log"));
     EXPECT_EQ(platform.Texts(Shown::Kind::Message),
@@ -164,42 +163,6 @@ TEST_F(DetailTest, FileErrorsNameTheirDetailInBothLanguages) {
                                     missing + ": No such file or directory"}));
 }
 
-TEST(FileErrorTextTest, EveryReasonOfTheWritersAndTheSaveReadsInRussian) {
-    struct Case {
-        BanFileError error;
-        const char* russian;
-    };
-    const auto write = [](std::string reason) {
-        BanFileError e;
-        e.kind = BanFileError::Kind::CannotWrite;
-        e.reason = std::move(reason);
-        return e;
-    };
-    const Case cases[] = {
-        {BanFileError::RefusedRowError(2, 3, "the field holds a line feed"),
-         "строка 2, столбец 3: в поле есть перевод строки"},
-        {BanFileError::RefusedRowError(1, 2, "the field holds the field end marker \"_!zb\""),
-         "строка 1, столбец 2: в поле есть метка конца поля \"_!zb\""},
-        {BanFileError::RefusedRowError(4, 2, "the row has no ban end"), "строка 4, столбец 2: в строке нет конца бана"},
-        {write("Permission denied (neither the file nor its folder /srv may be written)"),
-         "Доступ запрещён (ни файл, ни его папку /srv нельзя записать)"},
-        {write("Permission denied (cannot create a file in the folder /srv)"),
-         "Доступ запрещён (нельзя создать файл в папке /srv)"},
-        {write("No space left on device; writing the old bytes back failed too: Input/output error"),
-         "Нет места на диске; вернуть старые байты тоже не удалось: Ошибка ввода-вывода"},
-        {write("the file was replaced by another program while saving; nothing was saved"),
-         "файл заменён другой программой во время сохранения; ничего не сохранено"},
-        {write("is a folder, not a file"), "это папка, а не файл"},
-        {BanFileError::WriteFailed(), "запись не удалась"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.error.reason);
-        const QStringList lines = FileErrorText(c.error).split(QStringLiteral("\r\n"));
-        ASSERT_EQ(lines.size(), 2);
-        EXPECT_EQ(lines[0], QString::fromUtf8(c.russian));
-        EXPECT_EQ(lines[1], QString::fromStdString(c.error.Message()));
-    }
-}
 
 }  // namespace
 }  // namespace qev::test

@@ -4,11 +4,11 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTest>
-#include <QUndoStack>
 
 #include "ban_table.h"
 #include "ban_time.h"
 #include "editor_window_fixture.h"
+#include "list_observer.h"
 #include "report_list_view.h"
 
 namespace qev::test {
@@ -48,6 +48,16 @@ void ConfirmCaption(EditorWindowTest& t, const char* caption) {
     });
 }
 
+// The next editor, opened by Add new, gets caption and a ban end that reads,
+// and OK.
+void ConfirmNewRow(EditorWindowTest& t, const char* caption) {
+    t.WhenEditorShows([caption](TForm2& d) {
+        EditorWindowTest::Type(d.Edit1, caption);
+        EditorWindowTest::TypeLogBanEnd(d);
+        QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    });
+}
+
 // Closing asks nothing: no answer is scripted.
 bool ClosesWithoutAsking(EditorWindowTest& t) {
     CloseAction action = CloseAction::None;
@@ -61,11 +71,11 @@ TEST_F(WindowStateTest, ModifiedFollowsTheUndoStackOnceUndoIsUsed) {
     ClickRow(1);
     form->N2->trigger();
     Click("BitBtn2");
-    EXPECT_FALSE(form->Modified);
+    EXPECT_FALSE(form->Document().Modified());
     form->Undo1->trigger();
-    EXPECT_TRUE(form->Modified);
+    EXPECT_TRUE(form->Document().Modified());
     form->Redo1->trigger();
-    EXPECT_FALSE(form->Modified);
+    EXPECT_FALSE(form->Document().Modified());
     EXPECT_TRUE(ClosesWithoutAsking(*this));
 
     // Undone past the save: unsaved again; a new step after it never is clean.
@@ -73,7 +83,7 @@ TEST_F(WindowStateTest, ModifiedFollowsTheUndoStackOnceUndoIsUsed) {
     ClickRow(0);
     form->N2->trigger();
     form->Undo1->trigger();
-    EXPECT_TRUE(form->Modified);
+    EXPECT_TRUE(form->Document().Modified());
     platform.answers = {Answer::Cancel};
     EXPECT_FALSE(ClosesWithoutAsking(*this));
 }
@@ -103,7 +113,7 @@ TEST_F(WindowStateTest, UndoAndRedoSelectTheirRowInView) {
          170, 170},
         {"Add new",
          [](EditorWindowTest& t) {
-             ConfirmCaption(t, "added");
+             ConfirmNewRow(t, "added");
              t.form->N3->trigger();
          },
          199, 200},
@@ -117,20 +127,20 @@ TEST_F(WindowStateTest, UndoAndRedoSelectTheirRowInView) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        DropChangesAtNextQuestion();
         OpenRows(*this, 200, {3, 50});
         c.act(*this);
         // The user selects nothing and scrolls to the top before the undo.
-        form->Table().SetItemIndex(-1);
+        form->Document().Select(-1);
         form->ListView1->ScrollToTop();
         form->Undo1->trigger();
-        EXPECT_EQ(form->Table().Selected(), c.undone);
+        EXPECT_EQ(form->Document().Selected(), c.undone);
         EXPECT_TRUE(RowInView(*this, c.undone));
         form->ListView1->ScrollToTop();
         form->Redo1->trigger();
-        EXPECT_EQ(form->Table().Selected(), c.redone);
+        EXPECT_EQ(form->Document().Selected(), c.redone);
         EXPECT_TRUE(RowInView(*this, c.redone));
         platform.shown.clear();
-        form->Modified = false;
     }
 }
 
@@ -141,12 +151,12 @@ TEST_F(WindowStateTest, HiddenRowsMoveFindsScrollAndTheTimerHidesEndedRows) {
     std::vector<int> past;
     for (int i = 0; i < 150; ++i) past.push_back(i);
     OpenRows(*this, 350, past);
-    form->Table().SetCaption(160, "needle");
+    EditCell(160, 0, "needle");
     form->Hideexpired1->trigger();
     ASSERT_EQ(form->ListView1->model()->rowCount(), 200);
     form->Edit2->setText("needle");
     Click("BitBtn3");
-    EXPECT_EQ(form->Table().Selected(), 160);
+    EXPECT_EQ(form->Document().Selected(), 160);
     EXPECT_TRUE(RowInView(*this, 160));
 
     const BanTime end = ParseBanTime(kFuture) + 3600;
@@ -159,8 +169,8 @@ TEST_F(WindowStateTest, HiddenRowsMoveFindsScrollAndTheTimerHidesEndedRows) {
     EXPECT_EQ(form->ListView1->model()->rowCount(), 200);
 }
 
-// Records the cursor the program shows whenever the table is replaced.
-class CursorAtReset : public BanTableObserver {
+// Records the cursor the program shows whenever the list's rows are replaced.
+class CursorAtReset : public ListObserver {
 public:
     std::vector<Qt::CursorShape> shapes;
 
@@ -169,25 +179,26 @@ private:
     void RowsInserted(int, int) override {}
     void RowsAboutToBeRemoved(int, int) override {}
     void RowsRemoved(int, int) override {}
-    void RowChanged(int, int, int) override {}
+    void RowsChanged(int, int, int, int) override {}
+    void LayoutAboutToChange() override {}
+    void LayoutChanged() override {}
     void AboutToReset() override {}
     void Reset() override {
         const QCursor* cursor = QGuiApplication::overrideCursor();
         shapes.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
     }
-    void ColumnsChanged() override {}
-    void SelectionChanged(int) override {}
+    void SelectionChanged() override {}
 };
 
 TEST_F(WindowStateTest, LongCommandsShowTheBusyCursorWhileTheyWork) {
     CursorAtReset seen;
-    form->Table().AddObserver(&seen);
+    form->Document().AddListObserver(&seen);
     OpenRows(*this, 5, {1});
     const std::size_t opened = seen.shapes.size();
     EXPECT_GE(opened, 1u);
     platform.answers = {Answer::Ok};
     form->Deleteold1->trigger();
-    form->Table().RemoveObserver(&seen);
+    form->Document().RemoveListObserver(&seen);
     EXPECT_EQ(seen.shapes.size(), opened + 1);
     for (Qt::CursorShape shape : seen.shapes) EXPECT_EQ(shape, Qt::WaitCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
