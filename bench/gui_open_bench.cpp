@@ -9,7 +9,8 @@
 // thousand bans end, each beside its goal. Save: the time from the Save button
 // (after a Delete on row 0) to the file written and synced, beside cp of the
 // file and sync of the copy and its folder (wall times). Ends with a table of
-// open, Delete old and Save at each size beside their goals.
+// open, Delete old and Save at each size beside their goals, and the
+// repaint of a row whose field holds 10 MB.
 // Prints figures; sets no limits.
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -291,6 +292,35 @@ int SaveSide(qev::TForm1& form, QuietPlatform& platform, const fs::path& path) {
     return 0;
 }
 
+// A log whose one field holds 10 MB: open to the first paint, then the
+// slowest of a few repaints with that row in view, beside the goal.
+int HugeCellSide(qev::TForm1& form, const fs::path& dir) {
+    const fs::path path = dir / "huge.log";
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string field(10 * 1000 * 1000, 'x');
+        for (int i = 0; i < 50; ++i)
+            out << "_!ya_!za" << (i == 10 ? field : "Player" + std::to_string(i))
+                << "_!zb_!za1_!zb_!za05 Mar 2030 14:30:00_!zb_!za60_!zb_!za10.0.0.1_!zb_!zar_!zb_!zaa_!zb_!yb\r\n";
+    }
+    auto start = Clock::now();
+    if (!form.OpenFile(QString::fromStdString(path.string()))) return 1;
+    form.grab();
+    std::printf("huge cell: open to first paint   %8.3f s   (a 10 MB field)\n", Since(start));
+    double slowest = 0;
+    for (int round = 0; round < 5; ++round) {
+        form.Document().Select(10);
+        start = Clock::now();
+        form.ListView1->viewport()->repaint();
+        form.grab();
+        slowest = std::max(slowest, Since(start));
+    }
+    std::printf("huge cell: slowest repaint       %8.3f s   goal <= 0.2 s\n", slowest);
+    std::printf("huge cell: peak memory           %8.1f MiB\n", PeakMiB());
+    fs::remove(path);
+    return 0;
+}
+
 int RunChild(const std::function<int()>& side) {
     std::fflush(stdout);
     const pid_t pid = fork();
@@ -371,6 +401,9 @@ int main(int argc, char** argv) {
     std::vector<Figures> figures(sizes.size());
     for (std::size_t i = 0; i < sizes.size(); ++i) failed |= RunSize(argc, argv, dir, sizes[i], figures[i]);
     PrintTable(sizes, figures);
+    std::printf("\n");
+    failed |= RunChild(
+        [&] { return InWindow(argc, argv, [&](qev::TForm1& form, QuietPlatform&) { return HugeCellSide(form, dir); }); });
     fs::remove_all(dir);
     return failed;
 }
