@@ -1,5 +1,6 @@
 #include "table_edit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <thread>
@@ -40,25 +41,36 @@ BanFileError CannotWrite(const std::string& path, std::string reason) {
     return error;
 }
 
-// The rows a server appended since read, whole lines or records only; false
-// while the last one is still being written. read then covers them too.
-bool ReadAppendedRows(const OpenedFile& file, BanFileKind kind, ReadInfo& read, BanRows& rows,
-                      std::optional<BanFileError>& error) {
-    std::string bytes;
+// Where the whole lines (a log) or records (a list) of bytes end; what
+// follows is still being written.
+std::size_t WholeEnd(BanFileKind kind, std::string_view bytes) {
+    if (kind == BanFileKind::List) return bytes.size() - bytes.size() % layout::kRecordSize;
+    const std::size_t lf = bytes.rfind('\n');
+    return lf == std::string_view::npos ? 0 : lf + 1;
+}
+
+BanRows ParseRows(BanFileKind kind, std::string_view bytes) {
+    if (kind == BanFileKind::List) return ParseBanList(bytes);
+    BanLogParser parser;
+    parser.Feed(bytes);
+    return parser.Finish();
+}
+
+// The rows a server appended since read, after the unfinished bytes the
+// last read left (pending); false while the last line or record is still
+// being written, unless giveUp: then what is unfinished stays pending,
+// to be kept byte for byte at the end. read then covers every byte.
+bool ReadAppendedRows(const OpenedFile& file, BanFileKind kind, ReadInfo& read, std::string& pending, BanRows& rows,
+                      bool giveUp, std::optional<BanFileError>& error) {
+    std::string bytes = pending;
     ReadInfo tail;
     error = file.Read(
         read.bytes, [&](std::string_view block) { bytes.append(block); }, &tail, true, &read.hashState);
     if (error) return false;
-    const bool whole =
-        kind == BanFileKind::List ? bytes.size() % layout::kRecordSize == 0 : !bytes.empty() && bytes.back() == '\n';
-    if (!whole) return false;
-    if (kind == BanFileKind::List) {
-        rows = ParseBanList(bytes);
-    } else {
-        BanLogParser parser;
-        parser.Feed(bytes);
-        rows = parser.Finish();
-    }
+    const std::size_t whole = WholeEnd(kind, bytes);
+    if (whole < bytes.size() && !giveUp) return false;
+    rows = ParseRows(kind, std::string_view(bytes).substr(0, whole));
+    pending = bytes.substr(whole);
     read.bytes += tail.bytes;
     read.hash = tail.hash;
     read.hashState = tail.hashState;
@@ -66,17 +78,60 @@ bool ReadAppendedRows(const OpenedFile& file, BanFileKind kind, ReadInfo& read, 
     return true;
 }
 
+// The bytes after the last whole line or record that the load read: a line
+// or record a server is still writing.
+std::optional<BanFileError> UnfinishedTail(const OpenedFile& file, BanFileKind kind, const LoadReport& report,
+                                           std::string& tail) {
+    tail.clear();
+    if (kind == BanFileKind::List) {
+        if (report.trailingBytes == 0) return std::nullopt;
+        auto error = file.ReadTail(report.read.bytes - report.trailingBytes, tail);
+        tail.resize(std::min<std::size_t>(tail.size(), report.trailingBytes));
+        return error;
+    }
+    std::string block;
+    for (std::uint64_t end = report.read.bytes; end > 0;) {
+        const std::uint64_t start = end > (1 << 16) ? end - (1 << 16) : 0;
+        if (auto error = file.ReadTail(start, block)) return error;
+        block.resize(std::min<std::size_t>(block.size(), end - start));
+        const std::size_t lf = block.rfind('\n');
+        tail.insert(0, lf == std::string::npos ? block : block.substr(lf + 1));
+        if (lf != std::string::npos) break;
+        end = start;
+    }
+    return std::nullopt;
+}
+
+// Waits a while for the file to grow past size with a whole end; true
+// when it did (the caller reads it again).
+bool WaitForWholeEnd(const OpenedFile& file, BanFileKind kind, std::uint64_t size) {
+    std::string grown;
+    for (int wait = 0; wait < kWaitsForAWholeLine; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::uint64_t now = file.Size();
+        if (now <= size) continue;
+        if (kind == BanFileKind::List) {
+            if (now % layout::kRecordSize == 0) return true;
+        } else if (!file.ReadTail(size, grown) && grown.find('\n') != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Appends the table's rows from firstNew on to the file, as the writer
 // writes them, after whatever it holds now. False (nothing written) when
 // the file cannot simply grow: a ban list with a partial record at its end.
-bool AppendRows(const OpenedFile& file, const LoadReport& report, const BanTable& table, int firstNew,
+bool AppendRows(const OpenedFile& file, const std::string& pending, const BanTable& table, int firstNew,
                 std::optional<BanFileError>& error) {
-    if (report.trailingBytes > 0) return false;
+    const bool log = table.ColumnsCount() == layout::kBanLogColumns;
+    if (!log && !pending.empty()) return false;
     BanTable added;
     added.Assign(table.Columns(), std::vector<BanRow>(table.Items().begin() + firstNew, table.Items().end()));
     StringSink bytes;
     if ((error = WriteCheckedBanTable(added, bytes))) return true;
-    error = file.Append(bytes.text, table.ColumnsCount() == layout::kBanLogColumns ? layout::kLineBreak : "");
+    // After an unfinished line, the new line starts on a line of its own.
+    error = file.Append(bytes.text, log ? layout::kLineBreak : "");
     return true;
 }
 
@@ -94,11 +149,42 @@ struct InPlaceSave {
     const OpenedFile& file;
     LoadReport& report;
     BanFileKind kind;
+    std::string pending = {};                      // an unfinished last line or record, kept as it is
     std::vector<BanRows> appended = {};            // the rows read since the load live here
     int rows = 0;                                  // rows read in all
     bool growing = false;                          // the save stopped: the file only grew
     std::optional<int> editStatus = std::nullopt;  // an edit of appended rows failed (and said so)
 };
+
+// Saves the table, then the unfinished bytes as they are, over the file.
+std::optional<BanFileError> SaveTable(const InPlaceSave& save, const BanTable& table, const SaveHooks& hooks) {
+    const std::string& path = save.request.path;
+    if (auto refused = CheckBanTable(table)) {
+        refused->path = path;
+        return refused;
+    }
+    return SaveFile(
+        save.file.Where(), path,
+        [&](ByteSink& sink) -> std::optional<BanFileError> {
+            if (auto error = WriteCheckedBanTable(table, sink)) return error;
+            if (!save.pending.empty() && !sink.Write(save.pending)) return BanFileError::WriteFailed();
+            return std::nullopt;
+        },
+        hooks);
+}
+
+// The appended rows, once whole (or after a bounded wait, with what is
+// unfinished kept pending).
+std::optional<BanFileError> ReadAppended(InPlaceSave& save, BanRows& rows) {
+    std::optional<BanFileError> error;
+    for (int wait = 0; !ReadAppendedRows(save.file, save.kind, save.report.read, save.pending, rows,
+                                         wait == kWaitsForAWholeLine, error);
+         ++wait) {
+        if (error) return error;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return error;
+}
 
 // Saves the edited table over the file; when a server appended rows
 // meanwhile and the edit removes rows, runs it again over them and saves
@@ -119,19 +205,11 @@ std::optional<BanFileError> SaveInPlace(InPlaceSave& save, BanTable& table, Edit
         };
         ArchiveAppend archived;
         if (auto error = AppendToArchive(save.request, table, outcome.removedRows, archived)) return error;
-        auto error = SaveBanFile(table, save.file.Where(), path, hooks);
+        auto error = SaveTable(save, table, hooks);
         if (!error) archived.Keep();
         if (!error || !save.growing || !outcome.removed || round == kTailRounds) return error;
         BanRows rows;
-        std::optional<BanFileError> readError;
-        for (int wait = 0; !ReadAppendedRows(save.file, save.kind, save.report.read, rows, readError); ++wait) {
-            if (readError) return readError;
-            if (wait == kWaitsForAWholeLine)
-                return CannotWrite(path,
-                                   "another program left an unfinished line or record at its end; nothing "
-                                   "written");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        if (auto readError = ReadAppended(save, rows)) return readError;
         for (const BanRow& row : rows.rows) table.ItemsAdd(BanRow(row));
         save.rows += static_cast<int>(rows.rows.size());
         save.appended.push_back(std::move(rows));
@@ -145,10 +223,42 @@ std::optional<BanFileError> SaveInPlace(InPlaceSave& save, BanTable& table, Edit
     }
 }
 
+// Before any work: the archive must be of FILE's kind by its name (unless
+// --kind) and by what it already holds, read as the save would reach it.
+std::optional<int> CheckArchive(const TableEditRequest& request, Console& console) {
+    if (!request.archive) return std::nullopt;
+    const std::string& archive = *request.archive;
+    const BanFileKind kind = KindOfFile(request.path, request.kind);
+    BanTable empty;
+    empty.Assign(kind == BanFileKind::List ? BanListColumns(kNoViewWidth) : BanLogColumns(kNoViewWidth),
+                 std::vector<BanRow>{});
+    if (auto wrong = WrongKindToWrite(archive, empty, request.kind)) return ReportError(console, "--archive " + *wrong);
+    if (auto held = HeldBanFileKind(archive); held && *held != kind)
+        return ReportError(console, "--archive " + archive + " already holds " + KindWords(*held) + ", not " +
+                                        KindWords(kind) + "; nothing was done");
+    return std::nullopt;
+}
+
+// The unfinished last line or record the load found: waited for a while
+// (true: it ended, read again), else left out of the table and kept.
+bool WaitOrKeepUnfinished(const TableEditRequest& request, InPlaceSave& save, BanTable& table, Console& console,
+                          int attempt, std::optional<BanFileError>& error) {
+    if ((error = UnfinishedTail(save.file, save.kind, save.report, save.pending)) || save.pending.empty())
+        return false;
+    if (attempt < kEditsWhileGrowing && WaitForWholeEnd(save.file, save.kind, save.report.read.bytes)) return true;
+    if (save.kind == BanFileKind::Log && LineGivesRow(save.pending) && table.ItemsCount() > 0)
+        table.Delete(table.ItemsCount() - 1);
+    ReportWarning(console, request.path + ": its last " + (save.kind == BanFileKind::Log ? "line" : "record") +
+                               " is unfinished (" + std::to_string(save.pending.size()) +
+                               " bytes, no end after 2 s); it is kept as it is at the end");
+    return false;
+}
+
 }  // namespace
 
 int EditTable(const TableEditRequest& request, const std::function<EditOutcome(BanTable&)>& edit, Console& console) {
     const std::string& path = request.path;
+    if (auto status = CheckArchive(request, console)) return *status;
     // In place, the file must still be what was read when the edited table
     // replaces it; lines a server appended meanwhile are edited with the rest.
     const bool inPlace = !request.dryRun && SameFile(path, request.target);
@@ -169,6 +279,13 @@ int EditTable(const TableEditRequest& request, const std::function<EditOutcome(B
         LoadReport report;
         options.warn = attempt == 0;
         if (!LoadTableOrReport(path, table, console, options, &report)) return kExitError;
+        std::optional<InPlaceSave> inPlaceSave;
+        if (inPlace) {
+            inPlaceSave.emplace(InPlaceSave{request, edit, *file, report, KindOfFile(path, request.kind)});
+            std::optional<BanFileError> error;
+            if (WaitOrKeepUnfinished(request, *inPlaceSave, table, console, attempt, error)) continue;
+            if (error) return ReportError(console, *error);
+        }
         const int loaded = table.ItemsCount();
         EditOutcome outcome = edit(table);
         if (outcome.error) return *outcome.error;
@@ -186,13 +303,12 @@ int EditTable(const TableEditRequest& request, const std::function<EditOutcome(B
             archived.Keep();
         } else if (save) {
             std::optional<BanFileError> error;
-            if (!request.appendsRows || !AppendRows(*file, report, table, loaded, error)) {
-                InPlaceSave inPlaceSave{request, edit, *file, report, KindOfFile(path, request.kind)};
-                inPlaceSave.rows = loaded;
-                error = SaveInPlace(inPlaceSave, table, outcome);
-                rows = inPlaceSave.rows;
-                if (inPlaceSave.editStatus) return *inPlaceSave.editStatus;
-                if (error && inPlaceSave.growing && !outcome.removed && attempt < kEditsWhileGrowing) continue;
+            if (!request.appendsRows || !AppendRows(*file, inPlaceSave->pending, table, loaded, error)) {
+                inPlaceSave->rows = loaded;
+                error = SaveInPlace(*inPlaceSave, table, outcome);
+                rows = inPlaceSave->rows;
+                if (inPlaceSave->editStatus) return *inPlaceSave->editStatus;
+                if (error && inPlaceSave->growing && !outcome.removed && attempt < kEditsWhileGrowing) continue;
             }
             if (error) return ReportError(console, *error);
         }
@@ -230,9 +346,6 @@ std::optional<int> ParseEditCommandLine(const Command& command, const CommandArg
     std::uint64_t wait = static_cast<std::uint64_t>(line.request.waitSeconds);
     if (auto status = number(kWaitOption, 0, 86400, wait)) return status;
     line.request.waitSeconds = static_cast<int>(wait);
-    std::uint64_t maxBytes = MaxReadBytes();
-    if (auto status = number(kMaxBytesOption, 1, UINT64_MAX, maxBytes)) return status;
-    SetMaxReadBytes(maxBytes);
     line.request.archive = parsed.Value("--archive");
     if (const auto& archive = line.request.archive) {
         if (IsStandardStream(*archive)) return UsageError(command, "--archive needs a file, not \"-\"", console);
