@@ -517,8 +517,9 @@ std::optional<BanFileError> OpenedFile::Append(std::string_view bytes, std::stri
         return Error(BanFileError::Kind::CannotWrite, shown, "was replaced by another program; nothing was written");
     std::string text;
     char last = '\n';
-    if (!separator.empty() && mine.st_size > 0 && ReadAt(fd.Get(), &last, 1, static_cast<std::uint64_t>(mine.st_size - 1)) == 1 &&
-        last != '\n')
+    // Read through the held descriptor: the one appended to is write-only.
+    if (!separator.empty() && mine.st_size > 0 &&
+        ReadAt(fd_, &last, 1, static_cast<std::uint64_t>(mine.st_size - 1)) == 1 && last != '\n')
         text = separator;
     text.append(bytes);
     if (!WriteFully(fd.Get(), text) || ::fsync(fd.Get()) != 0)

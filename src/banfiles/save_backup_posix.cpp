@@ -217,14 +217,13 @@ void Backup::Remove() {
 
 namespace {
 
-// The stems of the journals the state folder holds for the file (st).
-std::vector<std::string> JournalsOf(int folder, const struct stat& st) {
+// The stems of the state folder's names of the file (st) that end in suffix.
+std::vector<std::string> StemsOf(int folder, const struct stat& st, const std::string& suffix) {
     std::vector<std::string> stems;
     DIR* dir = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
     if (dir == nullptr) return stems;
     ::rewinddir(dir);
     const std::string prefix = StemOf(st);
-    const std::string suffix = ".journal";
     while (const struct dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name.rfind(prefix, 0) == 0 && name.size() > suffix.size() &&
@@ -233,6 +232,16 @@ std::vector<std::string> JournalsOf(int folder, const struct stat& st) {
     }
     ::closedir(dir);
     return stems;
+}
+
+// A backup whose journal never came (a crash while it was copied) is no
+// backup: it goes.
+void RemoveUnjournaledBackups(int folder, const struct stat& st) {
+    for (const std::string& stem : StemsOf(folder, st, ".backup")) {
+        struct stat journal;
+        if (::fstatat(folder, (stem + ".journal").c_str(), &journal, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            ::unlinkat(folder, (stem + ".backup").c_str(), 0);
+    }
 }
 
 // Opens a file of the state folder that only this saver can have made:
@@ -339,7 +348,8 @@ std::optional<BanFileError> RestoreInterruptedSave(const FileInFolder& where, co
     std::string folderText, why;
     Descriptor folder(save::OpenStateFolder(false, folderText, why));
     if (folder.Get() < 0) return std::nullopt;
-    for (const std::string& stem : save::JournalsOf(folder.Get(), st))
+    save::RemoveUnjournaledBackups(folder.Get(), st);
+    for (const std::string& stem : save::StemsOf(folder.Get(), st, ".journal"))
         if (auto error = save::SettleBackup(where, shown, st, folder.Get(), folderText, stem, notice)) return error;
     return std::nullopt;
 }
