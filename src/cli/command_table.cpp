@@ -337,9 +337,12 @@ that give no row, gives one warning line; the command still succeeds.
 Saving: links are followed, so a link stays a link and the real file is
 replaced; the file keeps its mode, owner and group (when the saver cannot
 give them to a new file, or the file has other hard links, it is written in
-place, its old bytes kept until the new ones are safe). A device, FIFO or
-socket is written to as a stream. A device cannot be read; a FIFO is read to
-its end.
+place, its old bytes kept in the saver's own state folder until the new ones
+are safe). Every input and output other than "-" must be a regular file: a
+FIFO, socket or device is refused. Run as root, a folder that anyone but
+root may write is used as its owner only when that owner is provably the one
+account that can write it; otherwise it is refused with the fix (or give
+--as ACCOUNT).
 
 Exit status: 0 success, 1 find found nothing or unban found no row of the
 id, 2 any error. Errors are one line on standard error naming the file and,

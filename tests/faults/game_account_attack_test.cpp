@@ -148,19 +148,11 @@ TEST_F(GameFolder, ALinkSwappedInBeforeTheRenameReachesNoRootFile) {
 // An ACL that lets the server's account (4321) write and the group only
 // read, as the kernel stores it: a version, then tag, permissions and id.
 std::string ServerAcl() {
-    std::string acl("\x02\0\0\0", 4);
-    auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
-        for (int i = 0; i < 2; ++i) acl += static_cast<char>(tag >> (8 * i));
-        for (int i = 0; i < 2; ++i) acl += static_cast<char>(perm >> (8 * i));
-        for (int i = 0; i < 4; ++i) acl += static_cast<char>(id >> (8 * i));
-    };
-    const std::uint32_t none = 0xFFFFFFFF;
-    entry(0x01, 6, none);  // the owner: rw
-    entry(0x02, 6, 4321);  // the server's account: rw
-    entry(0x04, 4, none);  // the group: r
-    entry(0x10, 6, none);  // the mask: rw
-    entry(0x20, 4, none);  // others: r
-    return acl;
+    return test::AclBytes({{0x01, 6},          // the owner: rw
+                           {0x02, 6, 4321},    // the server's account: rw
+                           {0x04, 4},          // the group: r
+                           {0x10, 6},          // the mask: rw
+                           {0x20, 4}});        // others: r
 }
 
 std::string Attribute(const fs::path& path, const char* name) {

@@ -40,21 +40,9 @@ const std::string kSecret = "root's own bytes";
 // An access list of a folder: owner rwx, one named entry rwx, the group
 // r-x, mask rwx, others r-x, as the kernel stores it.
 std::string FolderAcl(std::uint16_t namedTag, std::uint32_t id) {
-    std::string acl("\x02\0\0\0", 4);
-    auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t who) {
-        for (int i = 0; i < 2; ++i) acl += static_cast<char>(tag >> (8 * i));
-        for (int i = 0; i < 2; ++i) acl += static_cast<char>(perm >> (8 * i));
-        for (int i = 0; i < 4; ++i) acl += static_cast<char>(who >> (8 * i));
-    };
-    const std::uint32_t none = 0xFFFFFFFF;
-    // Entries in the order of their tags, as the kernel wants them.
-    entry(0x01, 7, none);
-    if (namedTag == 0x02) entry(namedTag, 7, id);
-    entry(0x04, 5, none);
-    if (namedTag == 0x08) entry(namedTag, 7, id);
-    entry(0x10, 7, none);
-    entry(0x20, 5, none);
-    return acl;
+    std::vector<test::AclEntry> entries = {{0x01, 7}, {0x04, 5}, {0x10, 7}, {0x20, 5}};
+    entries.insert(entries.begin() + (namedTag == 0x02 ? 1 : 2), {namedTag, 7, id});
+    return test::AclBytes(entries);
 }
 
 // One folder setup: the game folder's owner, group, mode and access list,
