@@ -1,9 +1,14 @@
 #include "acting_identity.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <set>
 
 #ifndef _WIN32
+#include "access_list.h"
+#include "errno_text.h"
+
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -21,64 +26,76 @@ ActingAs::~ActingAs() = default;
 std::string ActingName(const ActingIdentity&) {
     return "this account";
 }
+std::optional<std::string> ChooseAccount(const std::string& account) {
+    if (account.empty()) return std::nullopt;
+    return "--as " + account + ": Windows has no accounts to act as";
+}
+const ActingIdentity& StartingIdentity() {
+    static const ActingIdentity own;
+    return own;
+}
 
 #else
 
 namespace {
 
-// Every account whose primary or supplementary group gid is.
-std::set<uid_t> AccountsOfGroup(gid_t gid) {
-    std::set<uid_t> accounts;
-    if (const struct group* group = ::getgrgid(gid)) {
-        std::vector<std::string> members;
-        for (char** name = group->gr_mem; name != nullptr && *name != nullptr; ++name) members.emplace_back(*name);
-        for (const std::string& name : members)
-            if (const struct passwd* account = ::getpwnam(name.c_str())) accounts.insert(account->pw_uid);
-    }
-    ::setpwent();
-    while (const struct passwd* account = ::getpwent())
-        if (account->pw_gid == gid) accounts.insert(account->pw_uid);
-    ::endpwent();
-    return accounts;
+ActingIdentity chosen;
+
+std::string GroupName(gid_t gid) {
+    if (const struct group* group = ::getgrgid(gid)) return group->gr_name;
+    return "gid " + std::to_string(gid);
 }
 
-ActingIdentity IdentityOfAccount(uid_t uid, gid_t folderGroup) {
+std::string AccountName(uid_t uid) {
+    if (const struct passwd* account = ::getpwuid(uid)) return account->pw_name;
+    return "uid " + std::to_string(uid);
+}
+
+// How to fix a folder that cannot be trusted: make it root's or one
+// account's alone, or run qevban as the account that should act.
+std::string Fix(const std::string& change, const std::string& folderText) {
+    return change + " " + folderText +
+           ", or run qevban as the account: runuser -u ACCOUNT -- qevban ... (or qevban --as ACCOUNT ...)";
+}
+
+// The identity of an account with a passwd entry (its groups with it);
+// nothing without one.
+std::optional<ActingIdentity> IdentityOfAccount(uid_t uid) {
+    const struct passwd* account = ::getpwuid(uid);
+    if (account == nullptr) return std::nullopt;
     ActingIdentity acting;
     acting.switched = true;
     acting.uid = uid;
-    acting.gid = folderGroup;
-    acting.groups = {folderGroup};
-    const struct passwd* account = ::getpwuid(uid);
-    if (account == nullptr) return acting;
     acting.gid = account->pw_gid;
+    const std::string name = account->pw_name;
     int count = 64;
     std::vector<gid_t> groups(static_cast<std::size_t>(count));
-    while (::getgrouplist(account->pw_name, account->pw_gid, groups.data(), &count) < 0)
+    while (::getgrouplist(name.c_str(), acting.gid, groups.data(), &count) < 0)
         groups.resize(static_cast<std::size_t>(count *= 2));
     groups.resize(static_cast<std::size_t>(count));
     acting.groups = groups;
     return acting;
 }
 
-// The accounts besides root that may change names in the folder; anyone
-// (more than one account) when the folder is writable by all without the
-// sticky bit.
-std::set<uid_t> FolderWriters(const struct stat& folder, const struct stat* entry, bool& anyone) {
-    std::set<uid_t> writers;
-    anyone = false;
-    // An owner may always give itself write access.
-    writers.insert(folder.st_uid);
-    const bool othersMayWrite = (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0;
-    if ((folder.st_mode & S_ISVTX) != 0) {
-        // In a sticky folder only the owner of a name may rename or remove it.
-        if (othersMayWrite && entry != nullptr) writers.insert(entry->st_uid);
-    } else {
-        if ((folder.st_mode & S_IWGRP) != 0 && folder.st_gid != 0)
-            for (uid_t uid : AccountsOfGroup(folder.st_gid)) writers.insert(uid);
-        anyone = (folder.st_mode & S_IWOTH) != 0;
+// Why a folder whose group bits let write (the mode's group, or an access
+// list's mask) is not one account's alone; nothing when it is.
+std::optional<std::string> GroupWritableFolder(int fd, const struct stat& folder, const std::string& folderText) {
+    const auto entries = acl::ReadAccessList(fd);
+    if (!entries) return "its access list cannot be read (" + ErrnoText(errno) + ")";
+    bool groupWrites = entries->empty();  // no list: the mode's group bits
+    for (const acl::Entry& entry : *entries) {
+        const bool writes = (entry.permissions & acl::kWrite) != 0;
+        if (entry.tag == acl::kGroupObj) groupWrites = writes;
+        if (writes && entry.tag == acl::kGroup)
+            return "its access list lets the group " + GroupName(entry.id) +
+                   " write it, and who is in a group cannot be proven; " + Fix("setfacl -b", folderText);
+        if (writes && entry.tag == acl::kUser && entry.id != 0)
+            return "its access list lets " + AccountName(entry.id) + " write it; " + Fix("setfacl -b", folderText);
     }
-    writers.erase(0);
-    return writers;
+    if (groupWrites)
+        return "its group " + GroupName(folder.st_gid) + " may write it, and who is in a group cannot be proven; " +
+               Fix("chmod g-w", folderText);
+    return std::nullopt;
 }
 
 std::vector<gid_t> CurrentGroups() {
@@ -122,17 +139,63 @@ void SetFsIdentity(const FsIdentity& to, const std::vector<gid_t>& groups) {
 
 }  // namespace
 
-std::optional<std::string> NarrowIdentityForFolder(const struct stat& folder, const struct stat* entry,
-                                                   ActingIdentity& acting) {
-    if (::geteuid() != 0) return std::nullopt;
-    bool anyone = false;
-    const std::set<uid_t> writers = FolderWriters(folder, entry, anyone);
-    if (anyone) return "every account may change names in it; there is no single owner to act as";
-    if (writers.empty()) return std::nullopt;
-    if (writers.size() > 1 || (acting.switched && acting.uid != *writers.begin()))
-        return "more than one account may change names in it; there is no single owner to act as";
-    if (!acting.switched) acting = IdentityOfAccount(*writers.begin(), folder.st_gid);
+FolderWriters WritersOfFolder(int fd, const struct stat& folder, const struct stat* entry,
+                              const std::string& folderText) {
+    FolderWriters writers;
+    // An owner may always give itself write access.
+    if (folder.st_uid != 0) writers.accounts.insert(folder.st_uid);
+    if ((folder.st_mode & S_ISVTX) != 0) {
+        // Only the owner of a name (or of the folder) may rename or remove it.
+        if (entry != nullptr && entry->st_uid != 0 && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+            writers.accounts.insert(entry->st_uid);
+        return writers;
+    }
+    if ((folder.st_mode & S_IWOTH) != 0)
+        writers.unprovable = "every account may write it; " + Fix("chmod o-w", folderText);
+    // With an access list the group bits are its mask: nothing named gets
+    // write without them.
+    else if ((folder.st_mode & S_IWGRP) != 0)
+        writers.unprovable = GroupWritableFolder(fd, folder, folderText);
+    return writers;
+}
+
+std::optional<std::string> NarrowIdentityForFolder(int fd, const struct stat& folder, const struct stat* entry,
+                                                   const std::string& folderText, ActingIdentity& acting) {
+    if (::geteuid() != 0 || chosen.switched) return std::nullopt;
+    const FolderWriters writers = WritersOfFolder(fd, folder, entry, folderText);
+    if (writers.unprovable) return writers.unprovable;
+    if (writers.accounts.empty()) return std::nullopt;
+    if (writers.accounts.size() > 1 || (acting.switched && acting.uid != *writers.accounts.begin()))
+        return "more than one account may change names in it (" + AccountName(*writers.accounts.begin()) + " and " +
+               (writers.accounts.size() > 1 ? AccountName(*writers.accounts.rbegin()) : AccountName(acting.uid)) +
+               "); there is no single owner to act as; " + Fix("chown", folderText);
+    const uid_t owner = *writers.accounts.begin();
+    if (acting.switched) return std::nullopt;
+    const auto identity = IdentityOfAccount(owner);
+    if (!identity)
+        return "its owner uid " + std::to_string(owner) +
+               " has no passwd entry to take the groups from; give it one, or run qevban as that uid: setpriv --reuid=" +
+               std::to_string(owner) + " --regid=GID --clear-groups qevban ...";
+    acting = *identity;
     return std::nullopt;
+}
+
+std::optional<std::string> ChooseAccount(const std::string& account) {
+    chosen = ActingIdentity{};
+    if (account.empty()) return std::nullopt;
+    const struct passwd* entry = ::getpwnam(account.c_str());
+    if (entry == nullptr && !account.empty() && account.find_first_not_of("0123456789") == std::string::npos)
+        entry = ::getpwuid(static_cast<uid_t>(std::stoul(account)));
+    if (entry == nullptr) return "--as " + account + ": no such account in the passwd database";
+    const uid_t uid = entry->pw_uid;
+    if (uid == ::geteuid()) return std::nullopt;
+    if (::geteuid() != 0) return "--as " + account + ": only root may act as another account";
+    chosen = *IdentityOfAccount(uid);
+    return std::nullopt;
+}
+
+const ActingIdentity& StartingIdentity() {
+    return chosen;
 }
 
 ActingAs::ActingAs(const ActingIdentity& acting) {

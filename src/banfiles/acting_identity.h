@@ -4,9 +4,17 @@
 // root takes that account's identity for everything it does in such a folder:
 // the file system then lets a planted link reach only what the account could
 // reach anyway. Run as anyone else, nothing is switched.
+//
+// The trust rule, run as root: a folder nobody but root can write is used as
+// root. Otherwise root acts as the folder's owner only when the owner is
+// provably the one account that can write it (it has a passwd entry, no
+// group may write the folder, no access-list entry grants write); in a
+// sticky folder the owner of the name stands in for the folder's writers.
+// Every other folder is refused, with the fix in the message.
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,14 +35,32 @@ struct ActingIdentity {
 };
 
 #ifndef _WIN32
-// Narrows acting for a lookup in a folder (its fstat) and, in a sticky folder,
-// for the entry looked at (its lstat, or nothing when there is none). The one
-// account besides root that may change names in the folder is the one to act
-// as. Returns why not, when a second account may change them too (there is
-// no single owner to act as).
-std::optional<std::string> NarrowIdentityForFolder(const struct stat& folder, const struct stat* entry,
-                                                   ActingIdentity& acting);
+// Who besides root may change names in a folder: the accounts that provably
+// can, or why that cannot be told (a group or every account may write it).
+struct FolderWriters {
+    std::set<uid_t> accounts;
+    std::optional<std::string> unprovable;
+};
+
+// The writers of the folder held by fd (its fstat folder) as far as the
+// entry looked up in it goes (its lstat; nothing when there is none). Reads
+// the mode bits and the folder's POSIX access list.
+FolderWriters WritersOfFolder(int fd, const struct stat& folder, const struct stat* entry,
+                              const std::string& folderText);
+
+// Narrows acting for a lookup in a folder (fd, its fstat) and, in a sticky
+// folder, for the entry looked at (its lstat, or nothing). Returns why the
+// folder is refused, with the fix; nothing when acting is right for it.
+std::optional<std::string> NarrowIdentityForFolder(int fd, const struct stat& folder, const struct stat* entry,
+                                                   const std::string& folderText, ActingIdentity& acting);
 #endif
+
+// --as ACCOUNT: every file of the command is reached as ACCOUNT (a name or a
+// uid with a passwd entry) and no folder is judged; "" goes back to the
+// process's own identity. Returns why it cannot be.
+std::optional<std::string> ChooseAccount(const std::string& account);
+// The identity a walk starts with: the chosen account's, else the process's.
+const ActingIdentity& StartingIdentity();
 
 // While it lives, the process acts as acting says on the file system (on
 // Linux the file system identity of the thread and the groups; elsewhere the

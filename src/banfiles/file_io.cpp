@@ -140,14 +140,10 @@ std::optional<std::uint64_t> HashFilePrefix(const std::filesystem::path& path, s
 
 FileChange ChangeSinceRead(const std::filesystem::path& path, const ReadInfo& read) {
     if (read.file) return read.file->ChangeSince(read);
-    const auto now = IdentifyFile(path);
-    if (!now || !now->SameFile(read.identity) || now->size < read.bytes) return FileChange::Other;
-    const bool untouched = now->size == read.bytes && now->modifiedNs == read.identity.modifiedNs;
-    if (untouched) return FileChange::None;
-    // Touched, or grown: the bytes that were read must still stand first.
-    const auto prefix = HashFilePrefix(path, read.bytes);
-    if (!prefix || *prefix != read.hash) return FileChange::Other;
-    return now->size == read.bytes ? FileChange::None : FileChange::Appended;
+    // The one check there is, on the file the name holds now.
+    std::shared_ptr<OpenedFile> file;
+    if (OpenedFile::Open(path, {}, file)) return FileChange::Other;
+    return file->ChangeSince(read);
 }
 
 std::optional<BanFileError> OpenForReading(const std::filesystem::path& path, std::shared_ptr<const OpenedFile>& file) {

@@ -24,6 +24,21 @@ public:
     std::uint64_t size = 0;
 };
 
+// Where the whole lines (a log) or records (a list) of bytes end; what
+// follows is still being written.
+std::size_t WholeEnd(BanFileKind kind, std::string_view bytes) {
+    if (kind == BanFileKind::List) return bytes.size() - bytes.size() % layout::kRecordSize;
+    const std::size_t lf = bytes.rfind('\n');
+    return lf == std::string_view::npos ? 0 : lf + 1;
+}
+
+BanRows ParseRows(BanFileKind kind, std::string_view bytes) {
+    if (kind == BanFileKind::List) return ParseBanList(bytes);
+    BanLogParser parser;
+    parser.Feed(bytes);
+    return parser.Finish();
+}
+
 BanFileError KeptChanging(const std::string& shown) {
     BanFileError error;
     error.kind = BanFileError::Kind::CannotWrite;
@@ -62,8 +77,12 @@ FileChange LockedSave::ChangeSince(const ReadInfo& expected) const {
 
 std::optional<BanFileError> LockedSave::SaveIfUnchanged(const BanTable& table, const std::string& shown,
                                                         const ReadInfo& expected, FileChange& change,
-                                                        const SaveHooks& hooks) {
+                                                        std::string_view trailing, const SaveHooks& hooks) {
     change = FileChange::None;
+    if (auto refused = CheckBanTable(table)) {
+        refused->path = shown;
+        return refused;
+    }
     SaveHooks checked = hooks;
     checked.beforeReplace = [&]() -> std::optional<BanFileError> {
         if (hooks.beforeReplace)
@@ -75,30 +94,29 @@ std::optional<BanFileError> LockedSave::SaveIfUnchanged(const BanTable& table, c
         cancelled.path = shown;
         return cancelled;
     };
-    auto error = file_ ? SaveBanFile(table, file_->Where(), shown, checked) : SaveBanFile(table, missing_, checked);
+    const ByteWriter write = [&](ByteSink& sink) -> std::optional<BanFileError> {
+        if (auto error = WriteCheckedBanTable(table, sink)) return error;
+        if (!trailing.empty() && !sink.Write(trailing)) return BanFileError::WriteFailed();
+        return std::nullopt;
+    };
+    auto error = file_ ? SaveFile(file_->Where(), shown, write, checked) : SaveFile(missing_, write, checked);
     if (change != FileChange::None) return std::nullopt;
     return error;
 }
 
-bool LockedSave::ReadAppended(BanFileKind kind, ReadInfo& read, BanRows& rows,
+bool LockedSave::ReadAppended(BanFileKind kind, ReadInfo& read, std::string& pending, BanRows& rows, bool giveUp,
                               std::optional<BanFileError>& error) const {
     error.reset();
     if (!file_) return false;
-    std::string bytes;
+    std::string bytes = pending;
     ReadInfo tail;
     error = file_->Read(
         read.bytes, [&](std::string_view block) { bytes.append(block); }, &tail, true, &read.hashState);
     if (error) return false;
-    const bool whole =
-        kind == BanFileKind::List ? bytes.size() % layout::kRecordSize == 0 : !bytes.empty() && bytes.back() == '\n';
-    if (!whole) return false;
-    if (kind == BanFileKind::List) {
-        rows = ParseBanList(bytes);
-    } else {
-        BanLogParser parser;
-        parser.Feed(bytes);
-        rows = parser.Finish();
-    }
+    const std::size_t whole = WholeEnd(kind, bytes);
+    if (whole < bytes.size() && !giveUp) return false;
+    rows = ParseRows(kind, std::string_view(bytes).substr(0, whole));
+    pending = bytes.substr(whole);
     read.bytes += tail.bytes;
     read.hash = tail.hash;
     read.hashState = tail.hashState;

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ban_file.h"
 #include "ban_file_error.h"
@@ -48,16 +49,20 @@ public:
     // was expected to exist, or exists but was not).
     FileChange ChangeSince(const ReadInfo& expected) const;
 
-    // Writes table over the file when, just before the replace, it is still
+    // Writes table, then trailing as it is (a line a server is still
+    // writing), over the file when, just before the replace, it is still
     // expected; otherwise writes nothing and change says how it differs.
     std::optional<BanFileError> SaveIfUnchanged(const BanTable& table, const std::string& shown,
                                                 const ReadInfo& expected, FileChange& change,
-                                                const SaveHooks& hooks = {});
+                                                std::string_view trailing = {}, const SaveHooks& hooks = {});
 
-    // The rows appended since read (whole lines or records only) into rows,
-    // and read moved on over them; false, with nothing read, while the last
-    // one is still being written or on an error.
-    bool ReadAppended(BanFileKind kind, ReadInfo& read, BanRows& rows, std::optional<BanFileError>& error) const;
+    // The rows appended since read into rows, after the unfinished bytes a
+    // last read left in pending, and read moved on over every byte. False,
+    // with nothing read, while the last line or record is still being
+    // written, unless giveUp: then what is unfinished stays in pending, to be
+    // kept byte for byte at the end. False on an error too.
+    bool ReadAppended(BanFileKind kind, ReadInfo& read, std::string& pending, BanRows& rows, bool giveUp,
+                      std::optional<BanFileError>& error) const;
 
     // The file as it is now, as what to expect from here on.
     std::optional<BanFileError> TakeAsItIs(ReadInfo& expected) const;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "descriptor.h"
 #include "errno_text.h"
 #include "file_io.h"
 
@@ -190,13 +191,28 @@ std::optional<BanFileError> OpenedFile::Append(std::string_view bytes, std::stri
 }
 
 FileChange OpenedFile::ChangeSince(const ReadInfo& read) const {
-    ReadInfo byPath = read;
-    byPath.file.reset();
-    return ChangeSinceRead(PathFromUtf8(where_.PathText()), byPath);
+    const fs::path path = PathFromUtf8(where_.PathText());
+    const auto now = IdentifyFile(path);
+    if (!now || !now->SameFile(read.identity) || now->size < read.bytes) return FileChange::Other;
+    if (now->size == read.bytes && now->modifiedNs == read.identity.modifiedNs) return FileChange::None;
+    const auto prefix = HashFilePrefix(path, read.bytes);
+    if (!prefix || *prefix != read.hash) return FileChange::Other;
+    return now->size == read.bytes ? FileChange::None : FileChange::Appended;
+}
+
+std::optional<BanFileError> OpenedFile::ReadTail(std::uint64_t offset, std::string& bytes) const {
+    bytes.clear();
+    return Read(offset, [&](std::string_view block) { bytes.append(block); }, nullptr, false);
+}
+
+std::string OpenedFile::Head(std::size_t bytes) const {
+    std::string head;
+    (void)Read(0, [&](std::string_view block) { head.append(block.substr(0, bytes - std::min(bytes, head.size()))); },
+               nullptr, false);
+    return head;
 }
 
 #else
-
 namespace {
 
 std::deque<std::string> NamesOf(const std::string& path) {
@@ -233,11 +249,9 @@ std::shared_ptr<HeldFolder> HoldFolder(int fd, const ActingIdentity& acting, std
 // Opens a folder by its name in parent; one that may be searched but not
 // read is held for lookups only.
 int OpenFolderIn(const HeldFolder& parent, const std::string& name) {
-    const ActingAs acting(parent.acting);
-    int fd = ::openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = parent.OpenAt(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 #ifdef O_PATH
-    if (fd < 0 && errno == EACCES)
-        fd = ::openat(parent.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = parent.OpenAt(name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 #endif
     return fd;
 }
@@ -252,10 +266,37 @@ std::optional<std::string> LinkTarget(const HeldFolder& folder, const std::strin
 
 constexpr int kMaxLinks = 40;
 
+std::string FolderText(const HeldFolder& folder) {
+    return folder.text.empty() ? "." : folder.text;
+}
+
 }  // namespace
 
 HeldFolder::~HeldFolder() {
     if (fd >= 0) ::close(fd);
+}
+
+int HeldFolder::OpenAt(const std::string& name, int flags, mode_t mode) const {
+    const ActingAs as(acting);
+    const int opened = ::openat(fd, name.c_str(), flags, mode);
+    const int error = errno;
+    errno = error;
+    return opened;
+}
+
+bool HeldFolder::StatAt(const std::string& name, struct stat& st, int flags) const {
+    const ActingAs as(acting);
+    return ::fstatat(fd, name.c_str(), &st, flags) == 0;
+}
+
+bool HeldFolder::RenameAt(const std::string& from, const std::string& to) const {
+    const ActingAs as(acting);
+    return ::renameat(fd, from.c_str(), fd, to.c_str()) == 0;
+}
+
+bool HeldFolder::UnlinkAt(const std::string& name) const {
+    const ActingAs as(acting);
+    return ::unlinkat(fd, name.c_str(), 0) == 0;
 }
 
 std::optional<BanFileError> WalkToFile(const fs::path& path, BanFileError::Kind kind, FileInFolder& found) {
@@ -265,7 +306,7 @@ std::optional<BanFileError> WalkToFile(const fs::path& path, BanFileError::Kind 
         const int fd = ::open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         return fd < 0 ? nullptr : HoldFolder(fd, acting, absolute ? "/" : "");
     };
-    std::shared_ptr<HeldFolder> folder = start(given.front() == '/', {});
+    std::shared_ptr<HeldFolder> folder = start(given.front() == '/', StartingIdentity());
     if (!folder) return Error(kind, given, "the current folder: " + ErrnoText(errno));
     std::deque<std::string> names = NamesOf(given);
     for (int links = 0; !names.empty();) {
@@ -277,13 +318,10 @@ std::optional<BanFileError> WalkToFile(const fs::path& path, BanFileError::Kind 
         }
         struct stat folderStat, entry;
         if (::fstat(folder->fd, &folderStat) != 0) return Error(kind, given, ErrnoText(errno));
-        bool hasEntry = false;
-        {
-            const ActingAs acting(folder->acting);
-            hasEntry = ::fstatat(folder->fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
-        }
-        if (auto why = NarrowIdentityForFolder(folderStat, hasEntry ? &entry : nullptr, folder->acting))
-            return Error(kind, given, "the folder " + (folder->text.empty() ? "." : folder->text) + ": " + *why);
+        const bool hasEntry = folder->StatAt(name, entry, AT_SYMLINK_NOFOLLOW);
+        if (auto why = NarrowIdentityForFolder(folder->fd, folderStat, hasEntry ? &entry : nullptr, FolderText(*folder),
+                                               folder->acting))
+            return Error(kind, given, "the folder " + FolderText(*folder) + ": " + *why);
         if (hasEntry && S_ISLNK(entry.st_mode)) {
             // A descriptor of this process: opened through its link.
             if (folder->processFiles && names.empty()) {
@@ -314,16 +352,29 @@ std::optional<BanFileError> WalkToFile(const fs::path& path, BanFileError::Kind 
     return Error(kind, given, "is a folder, not a file");
 }
 
+namespace {
+
+// Why a file of this mode is not read or written.
+std::string NotRegularReason(mode_t mode) {
+    if (S_ISDIR(mode)) return "is a folder, not a file";
+    if (S_ISFIFO(mode)) return "not a regular file (a FIFO); give - to use standard input or output";
+    if (S_ISSOCK(mode)) return "not a regular file (a socket)";
+    return "not a regular file (a device)";
+}
+
+}  // namespace
+
 std::optional<BanFileError> OpenForAppending(const fs::path& path, int& fd, bool& created) {
     const std::string given = path.native();
     FileInFolder where;
     if (auto error = WalkToFile(path, BanFileError::Kind::CannotWrite, where)) return error;
-    const ActingAs acting(where.folder->acting);
+    // O_APPEND: a server's line written at the same moment lands before or
+    // after ours, never under it.
     const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     created = false;
-    fd = ::openat(where.folder->fd, where.name.c_str(), flags);
+    fd = where.folder->OpenAt(where.name, flags);
     if (fd < 0 && errno == ENOENT) {
-        fd = ::openat(where.folder->fd, where.name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        fd = where.folder->OpenAt(where.name, flags | O_CREAT | O_EXCL, 0666);
         created = fd >= 0;
     }
     if (fd < 0) return Error(BanFileError::Kind::CannotWrite, given, ErrnoText(errno));
@@ -331,7 +382,7 @@ std::optional<BanFileError> OpenForAppending(const fs::path& path, int& fd, bool
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         fd = -1;
-        return Error(BanFileError::Kind::CannotWrite, given, "not a regular file");
+        return Error(BanFileError::Kind::CannotWrite, given, NotRegularReason(st.st_mode));
     }
     // A new file's name must last as long as what is written to it.
     if (created && ::fsync(where.folder->fd) != 0) {
@@ -350,43 +401,42 @@ OpenedFile::~OpenedFile() {
 
 namespace {
 
-// Opens the name in its folder as it was looked at (named), without
-// following a link and without waiting on a FIFO that must be refused.
-int OpenNamed(const FileInFolder& where, const struct stat& named, bool regularOnly, std::string& why) {
-    if (S_ISCHR(named.st_mode) || S_ISBLK(named.st_mode)) {
-        why = "not a regular file (a device)";
-        return -1;
-    }
-    if (S_ISDIR(named.st_mode)) {
-        why = "is a folder, not a file";
-        return -1;
-    }
-    if (regularOnly && !S_ISREG(named.st_mode) && !S_ISLNK(named.st_mode)) {
-        why = "not a regular file";
-        return -1;
-    }
+// Opens the name in its folder as it was looked at (named), a regular file
+// only, without following a link and without waiting on anything else.
+int OpenNamed(const FileInFolder& where, const struct stat& named, std::string& why) {
     const bool follow = where.folder->processFiles;
     if (S_ISLNK(named.st_mode) && !follow) {
         why = "was replaced by a link while it was opened";
         return -1;
     }
-    const ActingAs acting(where.folder->acting);
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW) | (regularOnly ? O_NONBLOCK : 0);
-    const int fd = ::openat(where.folder->fd, where.name.c_str(), flags);
+    if (!S_ISREG(named.st_mode)) {
+        why = NotRegularReason(named.st_mode);
+        return -1;
+    }
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW);
+    const int fd = where.folder->OpenAt(where.name, flags);
     if (fd < 0) why = ErrnoText(errno);
     return fd;
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Whether the name in the folder still holds the open file.
 bool NameHolds(const FileInFolder& where, const struct stat& open) {
     if (where.folder->processFiles) return true;
-    const ActingAs acting(where.folder->acting);
     struct stat named;
-    return ::fstatat(where.folder->fd, where.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, open);
+    return where.folder->StatAt(where.name, named, AT_SYMLINK_NOFOLLOW) && SameFile(named, open);
+}
+
+// Waits up to waitSeconds for an exclusive lock on fd; why it was not had.
+std::optional<std::string> Lock(int fd, int waitSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR) return "cannot lock it: " + ErrnoText(errno);
+        if (std::chrono::steady_clock::now() >= deadline)
+            return "another program is saving it (still locked after " + std::to_string(waitSeconds) +
+                   " s); nothing was changed";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -397,38 +447,22 @@ std::optional<BanFileError> OpenedFile::Open(const fs::path& path, const OpenOpt
     std::shared_ptr<OpenedFile> file(new OpenedFile);
     if (auto error = WalkToFile(path, BanFileError::Kind::CannotOpen, file->where_)) return error;
     const FileInFolder& where = file->where_;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.waitSeconds);
     for (;;) {
         struct stat named, open;
-        {
-            const ActingAs acting(where.folder->acting);
-            const int found = where.folder->processFiles
-                                  ? ::fstatat(where.folder->fd, where.name.c_str(), &named, 0)
-                                  : ::fstatat(where.folder->fd, where.name.c_str(), &named, AT_SYMLINK_NOFOLLOW);
-            if (found != 0) return Error(BanFileError::Kind::CannotOpen, given, ErrnoText(errno));
-        }
+        if (!where.folder->StatAt(where.name, named, where.folder->processFiles ? 0 : AT_SYMLINK_NOFOLLOW))
+            return Error(BanFileError::Kind::CannotOpen, given, ErrnoText(errno));
         std::string why;
-        const int fd = OpenNamed(where, named, options.regularOnly, why);
+        const int fd = OpenNamed(where, named, why);
         if (fd < 0) return Error(BanFileError::Kind::CannotOpen, given, why);
         if (file->fd_ >= 0) ::close(file->fd_);
         file->fd_ = fd;
         if (::fstat(fd, &open) != 0) return Error(BanFileError::Kind::CannotOpen, given, ErrnoText(errno));
-        if (S_ISCHR(open.st_mode) || S_ISBLK(open.st_mode) || (!where.folder->processFiles && !SameFile(open, named)) ||
-            (options.regularOnly && !S_ISREG(open.st_mode)))
+        if (!S_ISREG(open.st_mode)) return Error(BanFileError::Kind::CannotOpen, given, NotRegularReason(open.st_mode));
+        if (!where.folder->processFiles && !SameFile(open, named))
             return Error(BanFileError::Kind::CannotOpen, given, "was replaced by another program while it was opened");
-        if (options.regularOnly) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        file->regular_ = S_ISREG(open.st_mode);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         if (!options.lock) break;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                return Error(BanFileError::Kind::CannotOpen, given, "cannot lock it: " + ErrnoText(errno));
-            if (std::chrono::steady_clock::now() >= deadline)
-                return Error(BanFileError::Kind::CannotOpen, given,
-                             "another program is saving it (still locked after " + std::to_string(options.waitSeconds) +
-                                 " s); nothing was changed");
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            continue;
-        }
+        if (auto why = Lock(fd, options.waitSeconds)) return Error(BanFileError::Kind::CannotOpen, given, *why);
         // The saver before us may have put a new file in its place.
         if (NameHolds(where, open)) break;
     }
@@ -441,15 +475,31 @@ std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::fu
                                              const BlockRoom* room) const {
     ReadInfo seen;
     struct stat st;
-    if (::fstat(fd_, &st) == 0) seen.identity = IdentityOfStat(st);
+    if (::fstat(fd_, &st) != 0) return Error(BanFileError::Kind::CannotRead, where_.PathText(), ErrnoText(errno));
+    seen.identity = IdentityOfStat(st);
+    // A sparse file may claim far more than it holds: its size decides.
+    if (static_cast<std::uint64_t>(st.st_size) > MaxReadBytes())
+        return Error(BanFileError::Kind::CannotRead, where_.PathText(),
+                     "is " + std::to_string(st.st_size) + " bytes, " + TooLarge() + "; nothing was read");
     const auto failure = ReadBlocks(
         [&](char* block, std::size_t size, std::uint64_t at) {
-            return static_cast<long long>(regular_ ? ::pread(fd_, block, size, static_cast<off_t>(at))
-                                                   : ::read(fd_, block, size));
+            return static_cast<long long>(ReadAt(fd_, block, size, at));
         },
         offset, where_.PathText(), onBlock, seen, wantHash, resume, room);
     if (info != nullptr) *info = seen;
     return failure;
+}
+
+std::optional<BanFileError> OpenedFile::ReadTail(std::uint64_t offset, std::string& bytes) const {
+    bytes.clear();
+    return Read(offset, [&](std::string_view block) { bytes.append(block); }, nullptr, false);
+}
+
+std::string OpenedFile::Head(std::size_t bytes) const {
+    std::string head(bytes, '\0');
+    const ssize_t n = ReadAt(fd_, head.data(), head.size(), 0);
+    head.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return head;
 }
 
 std::uint64_t OpenedFile::Size() const {
@@ -459,34 +509,22 @@ std::uint64_t OpenedFile::Size() const {
 
 std::optional<BanFileError> OpenedFile::Append(std::string_view bytes, std::string_view separator) const {
     const std::string shown = where_.PathText();
-    int fd;
-    {
-        const ActingAs acting(where_.folder->acting);
-        fd = ::openat(where_.folder->fd, where_.name.c_str(),
-                      O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    }
-    if (fd < 0) return Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(errno));
+    // O_APPEND: a server's line written at the same moment is not overwritten.
+    Descriptor fd(where_.folder->OpenAt(where_.name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (fd.Get() < 0) return Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(errno));
     struct stat mine, held;
-    std::optional<BanFileError> error;
-    if (::fstat(fd, &mine) != 0 || ::fstat(fd_, &held) != 0 || !SameFile(mine, held) || !S_ISREG(mine.st_mode))
-        error = Error(BanFileError::Kind::CannotWrite, shown, "was replaced by another program; nothing was written");
+    if (::fstat(fd.Get(), &mine) != 0 || ::fstat(fd_, &held) != 0 || !SameFile(mine, held) || !S_ISREG(mine.st_mode))
+        return Error(BanFileError::Kind::CannotWrite, shown, "was replaced by another program; nothing was written");
     std::string text;
     char last = '\n';
-    if (!error && !separator.empty() && mine.st_size > 0 && ::pread(fd, &last, 1, mine.st_size - 1) == 1 &&
-        last != '\n')
+    // Read through the held descriptor: the one appended to is write-only.
+    if (!separator.empty() && mine.st_size > 0 &&
+        ReadAt(fd_, &last, 1, static_cast<std::uint64_t>(mine.st_size - 1)) == 1 && last != '\n')
         text = separator;
     text.append(bytes);
-    for (std::string_view left = text; !error && !left.empty();) {
-        const ssize_t n = ::write(fd, left.data(), left.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-            error = Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(n < 0 ? errno : EIO));
-        else
-            left.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (!error && ::fsync(fd) != 0) error = Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(errno));
-    ::close(fd);
-    return error;
+    if (!WriteFully(fd.Get(), text) || ::fsync(fd.Get()) != 0)
+        return Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(errno));
+    return std::nullopt;
 }
 
 FileChange OpenedFile::ChangeSince(const ReadInfo& read) const {
@@ -500,8 +538,7 @@ FileChange OpenedFile::ChangeSince(const ReadInfo& read) const {
     std::vector<char> block(1 << 20);
     for (std::uint64_t at = 0; at < read.bytes;) {
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), read.bytes - at));
-        const ssize_t got = ::pread(fd_, block.data(), want, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR) continue;
+        const ssize_t got = ReadAt(fd_, block.data(), want, at);
         if (got <= 0) return FileChange::Other;
         hash.Feed(std::string_view(block.data(), static_cast<std::size_t>(got)));
         at += static_cast<std::uint64_t>(got);
@@ -509,7 +546,6 @@ FileChange OpenedFile::ChangeSince(const ReadInfo& read) const {
     if (hash.Value() != read.hash) return FileChange::Other;
     return identity.size == read.bytes ? FileChange::None : FileChange::Appended;
 }
-
 #endif
 
 }  // namespace qev

@@ -40,6 +40,15 @@ struct HeldFolder {
     HeldFolder(const HeldFolder&) = delete;
     HeldFolder& operator=(const HeldFolder&) = delete;
     ~HeldFolder();
+
+#ifndef _WIN32
+    // The calls on names in the folder, each made as acting says (errno
+    // as the call left it).
+    int OpenAt(const std::string& name, int flags, mode_t mode = 0) const;
+    bool StatAt(const std::string& name, struct stat& st, int flags) const;
+    bool RenameAt(const std::string& from, const std::string& to) const;
+    bool UnlinkAt(const std::string& name) const;
+#endif
 };
 
 // name inside the folder whose path is folder (empty: the current folder),
@@ -64,8 +73,10 @@ std::optional<BanFileError> WalkToFile(const std::filesystem::path& path, BanFil
 // and its folder synced, and created says so. fd is the caller's to close.
 std::optional<BanFileError> OpenForAppending(const std::filesystem::path& path, int& fd, bool& created);
 
+// Every file opened is a regular file: a FIFO, socket or device is refused
+// before anything waits on it.
 struct OpenOptions {
-    bool regularOnly = false;  // refuse a FIFO or socket too (an edit in place)
+    bool regularOnly = true;   // kept for callers; every open is regular only
     bool lock = false;         // hold an exclusive advisory lock (flock)
     int waitSeconds = 10;      // for the lock
 };
@@ -82,8 +93,8 @@ std::uint64_t MaxReadBytes();
 
 class OpenedFile {
 public:
-    // Opens the file that path names for reading. A character or block
-    // device is refused before it is opened. With lock, waits up to
+    // Opens the file that path names for reading, a regular file only
+    // (opened without waiting, then checked on its descriptor). With lock, waits up to
     // waitSeconds for other savers to finish; the lock is on the file that
     // the name holds once it is granted.
     static std::optional<BanFileError> Open(const std::filesystem::path& path, const OpenOptions& options,
@@ -100,21 +111,31 @@ public:
 
     // Reads from offset to the end, in blocks, in order; info says what was
     // read (identity now; the hash when wantHash, going on from resume when
-    // given). Stops with an error past MaxReadBytes. With room, each block is
+    // given). A file larger than MaxReadBytes is refused before the first
+    // read, one that grows past it while read stops with the same error. With room, each block is
     // read straight into the place room gives (at least one byte), so that
     // a caller keeping the bytes copies nothing.
     std::optional<BanFileError> Read(std::uint64_t offset, const std::function<void(std::string_view)>& onBlock,
                                      ReadInfo* info, bool wantHash, const ContentHash* resume = nullptr,
                                      const BlockRoom* room = nullptr) const;
 
-    // Appends bytes at the file's end as it is now (O_APPEND), after
+    // Appends bytes at the file's end as it is now (O_APPEND, so that a
+    // server's line written at the same moment is not overwritten), after
     // separator when the file does not end with a line feed, and syncs
     // them. The name must still hold this file.
     std::optional<BanFileError> Append(std::string_view bytes, std::string_view separator) const;
 
     // How the file now differs from what read saw: the name in the folder
     // must still hold this very file, its first read.bytes bytes unchanged.
+    // A file of the same size and modification time counts as unchanged;
+    // any other is hashed. The one check of every save that replaces a
+    // file it read.
     FileChange ChangeSince(const ReadInfo& read) const;
+
+    // Up to the first bytes of the file (fewer when it is shorter).
+    std::string Head(std::size_t bytes) const;
+    // The bytes from offset to the end as the file holds them now.
+    std::optional<BanFileError> ReadTail(std::uint64_t offset, std::string& bytes) const;
 
 private:
     OpenedFile() = default;

@@ -12,8 +12,8 @@ namespace {
 
 // The options of the edits that remove rows (purge, unban).
 std::vector<OptionSyntax> RemovingEditOptions() {
-    return {kNowOption,  {"--dry-run"},  {"--output", OptionValue::Path}, kArchiveOption, kKindOption,
-            kWaitOption, kMaxBytesOption};
+    return {kNowOption,  {"--dry-run"},     {"--output", OptionValue::Path}, kArchiveOption, kKindOption,
+            kWaitOption, kMaxBytesOption, kAsOption};
 }
 
 // Adding a command: one entry here, its run function (commands.h) and its
@@ -23,7 +23,7 @@ const Command kCommands[] = {
     {.name = "show",
      .synopsis = "show [--json | --json-lines [--now SECONDS]] FILE",
      .summary = "print the table as TSV (or JSON)",
-     .options = {{"--json"}, {"--json-lines"}, kNowOption, kKindOption},
+     .options = {{"--json"}, {"--json-lines"}, kNowOption, kKindOption, kMaxBytesOption, kAsOption},
      .operands = 1,
      .help = R"(Usage: qevban show [--json | --json-lines [--now SECONDS]] [--kind list|log]
                    FILE
@@ -50,12 +50,16 @@ leaves undefined and that decodes to a C1 control (U+0098).
            and sub-items in order; id, ends, ends_utc and active as in "bans"
   --now SECONDS   with --json or --json-lines, judge "active" at SECONDS
            since 1970-01-01 00:00 UTC instead of the current time
+  --max-bytes N   refuse an input larger than N bytes (default 4294967296)
+                  before reading any of it
+  --as ACCOUNT    run as root, reach every file as ACCOUNT (a name or uid
+                  with a passwd entry) instead of judging the folders
 )",
      .run = RunShow},
     {.name = "find",
      .synopsis = "find [--exact] [--column N] [--count] FILE TEXT",
      .summary = "print every cell that contains TEXT",
-     .options = {{"--exact"}, {"--column", OptionValue::Text}, {"--count"}, kKindOption},
+     .options = {{"--exact"}, {"--column", OptionValue::Text}, {"--count"}, kKindOption, kMaxBytesOption, kAsOption},
      .operands = 2,
      .help = R"(Usage: qevban find [--kind list|log] FILE TEXT
 Prints every cell that contains TEXT, in the editor's Find and Next order, one
@@ -69,6 +73,10 @@ letters match without regard to case. Exit status 1 when nothing is found.
                  7 in a ban log) is a usage error
   --count        print only the number of matching cells (0, with exit
                  status 1, when none matches)
+  --max-bytes N   refuse an input larger than N bytes (default 4294967296)
+                  before reading any of it
+  --as ACCOUNT    run as root, reach every file as ACCOUNT (a name or uid
+                  with a passwd entry) instead of judging the folders
 )",
      .run = RunFind},
     {.name = "purge",
@@ -104,12 +112,15 @@ regular file.
   --wait SECONDS  wait this long (default 10) for another qevban or the
                   editor to finish saving FILE before giving up
   --max-bytes N   refuse a FILE larger than N bytes (default 4294967296)
+                  before reading any of it
+  --as ACCOUNT    run as root, reach every file as ACCOUNT (a name or uid
+                  with a passwd entry) instead of judging the folders
 )",
      .run = RunPurge},
     {.name = "rewrite",
      .synopsis = "rewrite IN OUT",
      .summary = "load IN and write its table to OUT",
-     .options = {kKindOption},
+     .options = {kKindOption, kMaxBytesOption, kAsOption},
      .operands = 2,
      .help = R"(Usage: qevban rewrite [--kind list|log] IN OUT
 Loads IN and writes its table to OUT with the writer the editor's Save would
@@ -117,12 +128,16 @@ choose: a ban list for a two-column table, a ban log for a seven-column one.
 A row the writer refuses is an error naming the row and column; OUT is then
 neither created nor changed. IN "-" reads standard input (with --kind); OUT
 "-" writes standard output.
+  --max-bytes N   refuse an input larger than N bytes (default 4294967296)
+                  before reading any of it
+  --as ACCOUNT    run as root, reach every file as ACCOUNT (a name or uid
+                  with a passwd entry) instead of judging the folders
 )",
      .run = RunRewrite},
     {.name = "merge",
      .synopsis = "merge OUT IN...",
      .summary = "merge ban files of one kind into OUT",
-     .options = {kKindOption},
+     .options = {kKindOption, kMaxBytesOption, kAsOption},
      .operands = 2,
      .moreOperands = true,
      .help = R"help(Usage: qevban merge [--kind list|log] OUT IN...
@@ -136,13 +151,17 @@ an earlier one byte for byte (the same row, cell for cell).
 OUT is written as every command writes (the same guards, links followed,
 mode kept, replaced at once). IN "-" reads standard input (with --kind);
 OUT "-" writes standard output, and the line then goes to standard error.
+  --max-bytes N   refuse an input larger than N bytes (default 4294967296)
+                  before reading any of it
+  --as ACCOUNT    run as root, reach every file as ACCOUNT (a name or uid
+                  with a passwd entry) instead of judging the folders
 )help",
      .run = RunMerge},
     {.name = "export",
      .synopsis = "export FILE [--utc] [--delimiter D] [--bom] [--encoding E]\n"
                  "      [--output OUT]",
      .summary = "write the table as CSV",
-     .options = {{"--utc"}, kDelimiterOption, {"--bom"}, kEncodingOption, {"--output", OptionValue::Path}, kKindOption},
+     .options = {{"--utc"}, kDelimiterOption, {"--bom"}, kEncodingOption, {"--output", OptionValue::Path}, kKindOption, kMaxBytesOption, kAsOption},
      .operands = 1,
      .help = R"(Usage: qevban export [--kind list|log] FILE [--output OUT] [--utc]
                      [--delimiter ,|;|tab] [--bom] [--encoding utf-8|cp1251]
@@ -164,12 +183,16 @@ shows it as text instead of running it as a formula.
                  without it)
   --encoding E   utf-8 (the default) or cp1251: the file's own Windows-1251
                  bytes, as a Russian-locale spreadsheet saves "CSV"
+  --max-bytes N   refuse an input larger than N bytes (default 4294967296)
+                  before reading any of it
+  --as ACCOUNT    run as root, reach every file as ACCOUNT (a name or uid
+                  with a passwd entry) instead of judging the folders
 )",
      .run = RunExport},
     {.name = "import",
      .synopsis = "import [--encoding E] CSV OUT",
      .summary = "write a ban file from a CSV table",
-     .options = {kEncodingOption, kKindOption},
+     .options = {kEncodingOption, kKindOption, kMaxBytesOption, kAsOption},
      .operands = 2,
      .help = R"(Usage: qevban import [--encoding utf-8|cp1251] [--kind list|log] CSV OUT
 Reads a CSV table as 'export' writes it (UTF-8, quoted fields with commas,
@@ -193,6 +216,10 @@ Fields may be separated by "," ";" or tab: the first of them that splits the
 header into 2 or 7 fields is taken, as a spreadsheet writes it in any locale.
   --encoding E   utf-8 (the default) or cp1251: the CSV is Windows-1251
                  text, as a Russian-locale spreadsheet saves "CSV"
+  --max-bytes N   refuse an input larger than N bytes (default 4294967296)
+                  before reading any of it
+  --as ACCOUNT    run as root, reach every file as ACCOUNT (a name or uid
+                  with a passwd entry) instead of judging the folders
 )",
      .run = RunImport},
     {.name = "ban",
@@ -209,7 +236,7 @@ header into 2 or 7 fields is taken, as a spreadsheet writes it in any locale.
                  {"--output", OptionValue::Path},
                  kKindOption,
                  kWaitOption,
-                 kMaxBytesOption},
+                 kMaxBytesOption, kAsOption},
      .operands = 2,
      .help = R"(Usage: qevban ban FILE ID --for DURATION [--name TEXT] [--ip TEXT] [--reason TEXT]
                   [--admin TEXT] [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
@@ -235,6 +262,9 @@ where not given. ID is a decimal number.
   --wait SECONDS  wait this long (default 10) for another qevban or the
                   editor to finish saving FILE before giving up
   --max-bytes N   refuse a FILE larger than N bytes (default 4294967296)
+                  before reading any of it
+  --as ACCOUNT    run as root, reach every file as ACCOUNT (a name or uid
+                  with a passwd entry) instead of judging the folders
 )",
      .run = RunBan},
     {.name = "unban",
@@ -260,6 +290,9 @@ the table still goes, unchanged).
   --wait SECONDS  wait this long (default 10) for another qevban or the
                   editor to finish saving FILE before giving up
   --max-bytes N   refuse a FILE larger than N bytes (default 4294967296)
+                  before reading any of it
+  --as ACCOUNT    run as root, reach every file as ACCOUNT (a name or uid
+                  with a passwd entry) instead of judging the folders
 )",
      .run = RunUnban},
 };
@@ -304,9 +337,12 @@ that give no row, gives one warning line; the command still succeeds.
 Saving: links are followed, so a link stays a link and the real file is
 replaced; the file keeps its mode, owner and group (when the saver cannot
 give them to a new file, or the file has other hard links, it is written in
-place, its old bytes kept until the new ones are safe). A device, FIFO or
-socket is written to as a stream. A device cannot be read; a FIFO is read to
-its end.
+place, its old bytes kept in the saver's own state folder until the new ones
+are safe). Every input and output other than "-" must be a regular file: a
+FIFO, socket or device is refused. Run as root, a folder that anyone but
+root may write is used as its owner only when that owner is provably the one
+account that can write it; otherwise it is refused with the fix (or give
+--as ACCOUNT).
 
 Exit status: 0 success, 1 find found nothing or unban found no row of the
 id, 2 any error. Errors are one line on standard error naming the file and,

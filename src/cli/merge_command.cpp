@@ -1,6 +1,7 @@
 // qevban merge: ban files of one kind into one, for servers that share bans.
 // Its options, operands and help are its entry in command_table.cpp.
 #include <algorithm>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +13,8 @@
 #include "command_line.h"
 #include "commands.h"
 #include "number_scan.h"
+#include "file_io.h"
+#include "table_edit.h"
 #include "table_loading.h"
 
 namespace qev::cli {
@@ -84,6 +87,29 @@ std::optional<BanFileKind> KindOfInputs(std::span<const std::string> inputs, std
     return first;
 }
 
+// Whether input names the file OUT names (an existing one).
+bool IsTarget(const std::string& input, const std::string& target) {
+    if (IsStandardStream(input) || IsStandardStream(target)) return false;
+    const auto a = IdentifyFile(PathFromUtf8(input));
+    const auto b = IdentifyFile(PathFromUtf8(target));
+    return a && b && a->SameFile(*b);
+}
+
+// The inputs merged in order into table; table's own rows (OUT's) stand
+// where OUT is an input (null). Returns the summary line.
+std::string MergeInto(BanTable& table, BanFileKind kind, const std::vector<std::unique_ptr<BanTable>>& inputs) {
+    Merger merger(kind);
+    for (const auto& input : inputs)
+        for (const BanRow& row : (input ? *input : table).Items()) merger.Add(row);
+    BanRows rows;
+    rows.rows = merger.TakeRows();
+    const std::size_t merged = rows.rows.size();
+    table.Assign(kind == BanFileKind::List ? BanListColumns() : BanLogColumns(),
+                 std::move(rows));
+    return "merged " + std::to_string(merged) + " rows from " + std::to_string(inputs.size()) + " files (" +
+           std::to_string(merger.Read() - merged) + " duplicates)";
+}
+
 }  // namespace
 
 int RunMerge(const Command& command, const CommandArguments& parsed, Console& console) {
@@ -96,23 +122,38 @@ int RunMerge(const Command& command, const CommandArguments& parsed, Console& co
     const auto kind = KindOfInputs(inputs, kindOption, console);
     if (!kind) return kExitError;
 
-    Merger merger(*kind);
+    // OUT's own rows are read under its lock below, with whatever a server
+    // appends meanwhile; every other input is read once, here.
+    std::vector<std::unique_ptr<BanTable>> tables;
     for (const std::string& input : inputs) {
-        BanTable table;
-        if (!LoadTableOrReport(input, table, console, {.kind = *kind})) return kExitError;
-        for (const BanRow& row : table.Items()) merger.Add(row);
+        tables.emplace_back();
+        if (IsTarget(input, target)) continue;
+        tables.back() = std::make_unique<BanTable>();
+        if (!LoadTableOrReport(input, *tables.back(), console, {.kind = *kind})) return kExitError;
     }
-    BanRows rows;
-    rows.rows = merger.TakeRows();
-    const std::size_t merged = rows.rows.size();
     BanTable table;
-    table.Assign(*kind == BanFileKind::List ? BanListColumns() : BanLogColumns(),
-                 std::move(rows));
-    if (auto status = WriteTableOrReport(table, target, kindOption, console)) return *status;
-    // A table on standard output keeps that stream to itself.
-    (IsStandardStream(target) ? console.err : console.out) << "merged " << merged << " rows from " << inputs.size()
-                                                           << " files (" << merger.Read() - merged << " duplicates)\n";
-    return kExitSuccess;
+    const bool live = !IsStandardStream(target) && IdentifyFile(PathFromUtf8(target)).has_value();
+    if (!live) {
+        const std::string summary = MergeInto(table, *kind, tables);
+        if (auto status = WriteTableOrReport(table, target, kindOption, console)) return *status;
+        // A table on standard output keeps that stream to itself.
+        (IsStandardStream(target) ? console.err : console.out) << summary << '\n';
+        return kExitSuccess;
+    }
+    MergeInto(table, *kind, {});
+    if (auto wrong = WrongKindToWrite(target, table, kindOption)) return ReportError(console, *wrong);
+    TableEditRequest request;
+    request.path = request.target = target;
+    request.kind = *kind;
+    request.doneWord = "merged";
+    return EditTable(
+        request,
+        [&](BanTable& out) {
+            EditOutcome outcome;
+            outcome.summary = MergeInto(out, *kind, tables);
+            return outcome;
+        },
+        console);
 }
 
 }  // namespace qev::cli

@@ -5,6 +5,7 @@
 
 #include "command_table.h"
 #include "console.h"
+#include "table_loading.h"
 #include "zone_model.h"
 
 #ifndef QEV_VERSION
@@ -45,6 +46,7 @@ int Dispatch(const std::vector<std::string>& args, Console& console) {
     CommandArguments parsed;
     if (auto status = ParseCommandArguments(*command, std::span<const std::string>(args).subspan(1), parsed, console))
         return *status;
+    if (auto status = ApplyFileOptions(*command, parsed, console)) return *status;
     return command->run(*command, parsed, console);
 }
 

@@ -1,5 +1,6 @@
 #include "table_edit.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <thread>
@@ -41,17 +42,60 @@ BanFileError CannotWrite(const std::string& path, std::string reason) {
     return error;
 }
 
+// The bytes after the last whole line or record that the load read: a line
+// or record a server is still writing.
+std::optional<BanFileError> UnfinishedTail(const OpenedFile& file, BanFileKind kind, const LoadReport& report,
+                                           std::string& tail) {
+    tail.clear();
+    if (kind == BanFileKind::List) {
+        if (report.trailingBytes == 0) return std::nullopt;
+        auto error = file.ReadTail(report.read.bytes - report.trailingBytes, tail);
+        tail.resize(std::min<std::size_t>(tail.size(), report.trailingBytes));
+        return error;
+    }
+    std::string block;
+    for (std::uint64_t end = report.read.bytes; end > 0;) {
+        const std::uint64_t start = end > (1 << 16) ? end - (1 << 16) : 0;
+        if (auto error = file.ReadTail(start, block)) return error;
+        block.resize(std::min<std::size_t>(block.size(), end - start));
+        const std::size_t lf = block.rfind('\n');
+        tail.insert(0, lf == std::string::npos ? block : block.substr(lf + 1));
+        if (lf != std::string::npos) break;
+        end = start;
+    }
+    return std::nullopt;
+}
+
+// Waits a while for the file to grow past size with a whole end; true
+// when it did (the caller reads it again).
+bool WaitForWholeEnd(const OpenedFile& file, BanFileKind kind, std::uint64_t size) {
+    std::string grown;
+    for (int wait = 0; wait < kWaitsForAWholeLine; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::uint64_t now = file.Size();
+        if (now <= size) continue;
+        if (kind == BanFileKind::List) {
+            if (now % layout::kRecordSize == 0) return true;
+        } else if (!file.ReadTail(size, grown) && grown.find('\n') != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Appends the table's rows from firstNew on to the file, as the writer
 // writes them, after whatever it holds now. False (nothing written) when
 // the file cannot simply grow: a ban list with a partial record at its end.
-bool AppendRows(const OpenedFile& file, const LoadReport& report, const BanTable& table, int firstNew,
+bool AppendRows(const OpenedFile& file, const std::string& pending, const BanTable& table, int firstNew,
                 std::optional<BanFileError>& error) {
-    if (report.trailingBytes > 0) return false;
+    const bool log = table.ColumnsCount() == layout::kBanLogColumns;
+    if (!log && !pending.empty()) return false;
     BanTable added;
     added.Assign(table.Columns(), std::vector<BanRow>(table.Items().begin() + firstNew, table.Items().end()));
     StringSink bytes;
     if ((error = WriteCheckedBanTable(added, bytes))) return true;
-    error = file.Append(bytes.text, table.ColumnsCount() == layout::kBanLogColumns ? layout::kLineBreak : "");
+    // After an unfinished line, the new line starts on a line of its own.
+    error = file.Append(bytes.text, log ? layout::kLineBreak : "");
     return true;
 }
 
@@ -69,11 +113,25 @@ struct InPlaceSave {
     LockedSave& file;
     LoadReport& report;
     BanFileKind kind;
+    std::string pending = {};                      // an unfinished last line or record, kept as it is
     std::vector<BanRows> appended = {};            // the rows read since the load live here
     int rows = 0;                                  // rows read in all
     bool growing = false;                          // the save stopped: the file only grew
     std::optional<int> editStatus = std::nullopt;  // an edit of appended rows failed (and said so)
 };
+
+// The appended rows, once whole (or after a bounded wait, with what is
+// unfinished kept pending).
+std::optional<BanFileError> ReadAppended(InPlaceSave& save, BanRows& rows) {
+    std::optional<BanFileError> error;
+    for (int wait = 0; !save.file.ReadAppended(save.kind, save.report.read, save.pending, rows,
+                                               wait == kWaitsForAWholeLine, error);
+         ++wait) {
+        if (error) return error;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return error;
+}
 
 // Saves the edited table over the file; when a server appended rows
 // meanwhile and the edit removes rows, runs it again over them and saves
@@ -84,7 +142,7 @@ std::optional<BanFileError> SaveInPlace(InPlaceSave& save, BanTable& table, Edit
         ArchiveAppend archived;
         if (auto error = AppendToArchive(save.request, table, outcome.removedRows, archived)) return error;
         FileChange change = FileChange::None;
-        auto error = save.file.SaveIfUnchanged(table, path, save.report.read, change);
+        auto error = save.file.SaveIfUnchanged(table, path, save.report.read, change, save.pending);
         save.growing = change == FileChange::Appended;
         if (change != FileChange::None)
             error = CannotWrite(path, save.growing ? "another program kept appending to it; " +
@@ -95,15 +153,7 @@ std::optional<BanFileError> SaveInPlace(InPlaceSave& save, BanTable& table, Edit
         if (!error) archived.Keep();
         if (!error || !save.growing || !outcome.removed || round == kTailRounds) return error;
         BanRows rows;
-        std::optional<BanFileError> readError;
-        for (int wait = 0; !save.file.ReadAppended(save.kind, save.report.read, rows, readError); ++wait) {
-            if (readError) return readError;
-            if (wait == kWaitsForAWholeLine)
-                return CannotWrite(path,
-                                   "another program left an unfinished line or record at its end; nothing "
-                                   "written");
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        if (auto readError = ReadAppended(save, rows)) return readError;
         for (const BanRow& row : rows.rows) table.ItemsAdd(BanRow(row));
         save.rows += static_cast<int>(rows.rows.size());
         save.appended.push_back(std::move(rows));
@@ -117,10 +167,42 @@ std::optional<BanFileError> SaveInPlace(InPlaceSave& save, BanTable& table, Edit
     }
 }
 
+// Before any work: the archive must be of FILE's kind by its name (unless
+// --kind) and by what it already holds, read as the save would reach it.
+std::optional<int> CheckArchive(const TableEditRequest& request, Console& console) {
+    if (!request.archive) return std::nullopt;
+    const std::string& archive = *request.archive;
+    const BanFileKind kind = KindOfFile(request.path, request.kind);
+    BanTable empty;
+    empty.Assign(kind == BanFileKind::List ? BanListColumns() : BanLogColumns(),
+                 std::vector<BanRow>{});
+    if (auto wrong = WrongKindToWrite(archive, empty, request.kind)) return ReportError(console, "--archive " + *wrong);
+    if (auto held = HeldBanFileKind(archive); held && *held != kind)
+        return ReportError(console, "--archive " + archive + " already holds " + KindWords(*held) + ", not " +
+                                        KindWords(kind) + "; nothing was done");
+    return std::nullopt;
+}
+
+// The unfinished last line or record the load found: waited for a while
+// (true: it ended, read again), else left out of the table and kept.
+bool WaitOrKeepUnfinished(const TableEditRequest& request, InPlaceSave& save, BanTable& table, Console& console,
+                          int attempt, std::optional<BanFileError>& error) {
+    const OpenedFile& file = *save.file.File();
+    if ((error = UnfinishedTail(file, save.kind, save.report, save.pending)) || save.pending.empty()) return false;
+    if (attempt < kEditsWhileGrowing && WaitForWholeEnd(file, save.kind, save.report.read.bytes)) return true;
+    if (save.kind == BanFileKind::Log && LineGivesRow(save.pending) && table.ItemsCount() > 0)
+        table.Delete(table.ItemsCount() - 1);
+    ReportWarning(console, request.path + ": its last " + (save.kind == BanFileKind::Log ? "line" : "record") +
+                               " is unfinished (" + std::to_string(save.pending.size()) +
+                               " bytes, no end after 2 s); it is kept as it is at the end");
+    return false;
+}
+
 }  // namespace
 
 int EditTable(const TableEditRequest& request, const std::function<EditOutcome(BanTable&)>& edit, Console& console) {
     const std::string& path = request.path;
+    if (auto status = CheckArchive(request, console)) return *status;
     // In place, the file must still be what was read when the edited table
     // replaces it; lines a server appended meanwhile are edited with the rest.
     const bool inPlace = !request.dryRun && SameFile(path, request.target);
@@ -135,12 +217,20 @@ int EditTable(const TableEditRequest& request, const std::function<EditOutcome(B
                 return ReportError(console, *error);
         options.file = file;
     }
+    LockedSave locked(file);
 
     for (int attempt = 0;; ++attempt) {
         BanTable table;
         LoadReport report;
         options.warn = attempt == 0;
         if (!LoadTableOrReport(path, table, console, options, &report)) return kExitError;
+        std::optional<InPlaceSave> inPlaceSave;
+        if (inPlace) {
+            inPlaceSave.emplace(InPlaceSave{request, edit, locked, report, KindOfFile(path, request.kind)});
+            std::optional<BanFileError> error;
+            if (WaitOrKeepUnfinished(request, *inPlaceSave, table, console, attempt, error)) continue;
+            if (error) return ReportError(console, *error);
+        }
         const int loaded = table.ItemsCount();
         EditOutcome outcome = edit(table);
         if (outcome.error) return *outcome.error;
@@ -158,14 +248,12 @@ int EditTable(const TableEditRequest& request, const std::function<EditOutcome(B
             archived.Keep();
         } else if (save) {
             std::optional<BanFileError> error;
-            if (!request.appendsRows || !AppendRows(*file, report, table, loaded, error)) {
-                LockedSave locked(file);
-                InPlaceSave inPlaceSave{request, edit, locked, report, KindOfFile(path, request.kind)};
-                inPlaceSave.rows = loaded;
-                error = SaveInPlace(inPlaceSave, table, outcome);
-                rows = inPlaceSave.rows;
-                if (inPlaceSave.editStatus) return *inPlaceSave.editStatus;
-                if (error && inPlaceSave.growing && !outcome.removed && attempt < kEditsWhileGrowing) continue;
+            if (!request.appendsRows || !AppendRows(*file, inPlaceSave->pending, table, loaded, error)) {
+                inPlaceSave->rows = loaded;
+                error = SaveInPlace(*inPlaceSave, table, outcome);
+                rows = inPlaceSave->rows;
+                if (inPlaceSave->editStatus) return *inPlaceSave->editStatus;
+                if (error && inPlaceSave->growing && !outcome.removed && attempt < kEditsWhileGrowing) continue;
             }
             if (error) return ReportError(console, *error);
         }
@@ -203,9 +291,6 @@ std::optional<int> ParseEditCommandLine(const Command& command, const CommandArg
     std::uint64_t wait = static_cast<std::uint64_t>(line.request.waitSeconds);
     if (auto status = number(kWaitOption, 0, 86400, wait)) return status;
     line.request.waitSeconds = static_cast<int>(wait);
-    std::uint64_t maxBytes = MaxReadBytes();
-    if (auto status = number(kMaxBytesOption, 1, UINT64_MAX, maxBytes)) return status;
-    SetMaxReadBytes(maxBytes);
     line.request.archive = parsed.Value("--archive");
     if (const auto& archive = line.request.archive) {
         if (IsStandardStream(*archive)) return UsageError(command, "--archive needs a file, not \"-\"", console);

@@ -59,7 +59,6 @@ struct EditCommandLine {
 // Fills line from the parsed arguments; returns the exit status of a usage
 // error (a --kind or --now value it cannot take).
 inline constexpr OptionSyntax kWaitOption{"--wait", OptionValue::Text};
-inline constexpr OptionSyntax kMaxBytesOption{"--max-bytes", OptionValue::Text};
 
 std::optional<int> ParseEditCommandLine(const Command& command, const CommandArguments& parsed,
                                         std::string_view doneWord, EditCommandLine& line, Console& console);

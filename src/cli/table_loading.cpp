@@ -4,6 +4,10 @@
 #include "ban_list_file.h"
 #include "ban_log_file.h"
 
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <vector>
@@ -15,9 +19,6 @@ std::string_view KindName(BanFileKind kind) {
     return kind == BanFileKind::List ? "list" : "log";
 }
 
-std::string KindWords(BanFileKind kind) {
-    return kind == BanFileKind::List ? "a ban list" : "a ban log";
-}
 
 BanFileKind OtherKind(BanFileKind kind) {
     return kind == BanFileKind::List ? BanFileKind::Log : BanFileKind::List;
@@ -40,6 +41,10 @@ std::optional<BanFileError> ReadStandardInput(std::istream* in, const std::funct
         in->read(block.data(), static_cast<std::streamsize>(block.size()));
         const std::string_view read(block.data(), static_cast<std::size_t>(in->gcount()));
         report.read.bytes += read.size();
+        if (report.read.bytes > MaxReadBytes()) {
+            error.reason = "is larger than the read limit of " + std::to_string(MaxReadBytes()) + " bytes";
+            return error;
+        }
         onBlock(read);
     }
     if (in->bad()) {
@@ -87,6 +92,25 @@ bool NeedsKindForStandardInput(const std::string& path, std::optional<BanFileKin
 
 }  // namespace
 
+std::string KindWords(BanFileKind kind) {
+    return kind == BanFileKind::List ? "a ban list" : "a ban log";
+}
+
+std::optional<BanFileKind> KindOfContent(const OpenedFile& file) {
+    const std::uint64_t size = file.Size();
+    if (size == 0) return std::nullopt;
+    const std::string head = file.Head(1 << 16);
+    if (head.find(layout::kFieldStart) != std::string::npos) return BanFileKind::Log;
+    if (size % layout::kRecordSize == 0) return BanFileKind::List;
+    return std::nullopt;
+}
+
+std::optional<BanFileKind> HeldBanFileKind(const std::string& path) {
+    std::shared_ptr<OpenedFile> file;
+    if (OpenedFile::Open(PathFromUtf8(path), {}, file)) return std::nullopt;
+    return KindOfContent(*file);
+}
+
 std::string ReadName(const std::string& path) {
     return IsStandardStream(path) ? std::string(kStandardInputName) : path;
 }
@@ -124,6 +148,24 @@ std::optional<int> ParseKindOption(const Command& command, const CommandArgument
     } else {
         return UsageError(command, "--kind takes list or log, not '" + *value + "'", console);
     }
+    return std::nullopt;
+}
+
+std::optional<int> ApplyFileOptions(const Command& command, const CommandArguments& parsed, Console& console) {
+    // A process that runs several commands starts each from the defaults.
+    SetMaxReadBytes(kDefaultMaxReadBytes);
+    (void)ChooseAccount("");
+    if (const auto text = parsed.Value(kMaxBytesOption.name)) {
+        std::uint64_t bytes = 0;
+        const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), bytes);
+        if (error != std::errc() || end != text->data() + text->size() || bytes == 0)
+            return UsageError(command, "--max-bytes takes a whole number from 1 to " + std::to_string(UINT64_MAX) +
+                                           ", not '" + *text + "'",
+                              console);
+        SetMaxReadBytes(bytes);
+    }
+    if (const auto account = parsed.Value(kAsOption.name))
+        if (auto why = ChooseAccount(*account)) return ReportError(console, *why);
     return std::nullopt;
 }
 
@@ -203,21 +245,22 @@ std::optional<std::string> WrongKindToWrite(const std::string& target, const Ban
 std::optional<std::string> OverwritesBanFile(const std::string& target, const std::string& input, bool banFilesToo,
                                              std::optional<BanFileKind> kind) {
     if (kind || IsStandardStream(target)) return std::nullopt;
-    const auto out = IdentifyFile(PathFromUtf8(target));
-    if (!out || !out->regular) return std::nullopt;
+    // Looked at as the save will reach it: a name the account planted shows
+    // nothing it could not see itself. One that cannot be opened is left to
+    // the save to report.
+    std::shared_ptr<OpenedFile> out;
+    if (OpenedFile::Open(PathFromUtf8(target), {}, out)) return std::nullopt;
+    struct stat st;
+    if (::fstat(out->Fd(), &st) != 0) return std::nullopt;
+    const FileIdentity identity = IdentityOfStat(st);
     const std::string advice = "; pass --kind to write it anyway";
     if (!IsStandardStream(input))
-        if (const auto in = IdentifyFile(PathFromUtf8(input)); in && in->SameFile(*out))
+        if (const auto in = IdentifyFile(PathFromUtf8(input)); in && in->SameFile(identity))
             return target + " already holds a ban file: it is the input" + advice;
-    if (!banFilesToo || out->size == 0) return std::nullopt;
+    if (!banFilesToo || identity.size == 0) return std::nullopt;
     if (BanFileKindOfPath(PathFromUtf8(target)) == BanFileKind::List)
         return target + " already holds a ban file (a ban list by its name)" + advice;
-    std::ifstream file(PathFromUtf8(target), std::ios::binary);
-    std::string head(1 << 16, '\0');
-    file.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(file.gcount()));
-    if (head.find(layout::kFieldStart) != std::string::npos)
-        return target + " already holds a ban file (a ban log)" + advice;
+    if (KindOfContent(*out) == BanFileKind::Log) return target + " already holds a ban file (a ban log)" + advice;
     return std::nullopt;
 }
 

@@ -22,6 +22,15 @@ namespace qev::cli {
 // the command, read or written.
 inline constexpr OptionSyntax kKindOption{"--kind", OptionValue::Kind};
 
+// "--as ACCOUNT": run as root, every file is reached as ACCOUNT.
+inline constexpr OptionSyntax kAsOption{"--as", OptionValue::Text};
+// "--max-bytes N": an input larger than N bytes is refused before it is read.
+inline constexpr OptionSyntax kMaxBytesOption{"--max-bytes", OptionValue::Text};
+
+// Takes --as and --max-bytes, for the whole command, from the parsed
+// arguments; returns the exit status of an error it reported.
+std::optional<int> ApplyFileOptions(const Command& command, const CommandArguments& parsed, Console& console);
+
 // The kind --kind gives (nothing when it is not given) in kind. Returns the
 // exit status of a usage error for any other value.
 std::optional<int> ParseKindOption(const Command& command, const CommandArguments& parsed,
@@ -80,6 +89,16 @@ bool ReadBytesOrReport(const std::string& path, std::optional<BanFileKind> kind,
 bool CheckReadOrReport(const std::string& name, BanFileKind kind, std::uint64_t rows, const LoadReport& seen, bool warn,
                        Console& console);
 std::string ReadName(const std::string& path);
+// "a ban list" or "a ban log".
+std::string KindWords(BanFileKind kind);
+
+// The kind of ban file the file holds by its first bytes: a ban log's field
+// markers, else a ban list's whole records; nothing for an empty file or
+// one that is neither.
+std::optional<BanFileKind> KindOfContent(const OpenedFile& file);
+// The same for the file at path, opened as every ban file is (through the
+// walk, as the acting identity); nothing when it cannot be opened.
+std::optional<BanFileKind> HeldBanFileKind(const std::string& path);
 
 // Why the table must not be written to target: the name implies the other
 // kind (without --kind), or --kind names another kind than the table's.

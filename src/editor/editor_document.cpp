@@ -133,8 +133,9 @@ bool EditorDocument::TakeAppendedRows(const LockedSave& save) {
     // A line still being written is waited for, a little.
     constexpr int kWaits = 100;
     BanRows rows;
+    std::string unfinished;
     std::optional<BanFileError> error;
-    for (int wait = 0; !save.ReadAppended(BanFileKindOfPath(file_), known_, rows, error); ++wait) {
+    for (int wait = 0; !save.ReadAppended(BanFileKindOfPath(file_), known_, unfinished, rows, false, error); ++wait) {
         if (error || wait == kWaits) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

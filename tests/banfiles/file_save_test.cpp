@@ -162,67 +162,36 @@ TEST(SaveFile, AHookErrorCancelsTheSaveEitherWay) {
     }
 }
 
-TEST(SaveFile, WritesAFifoAsAStreamAndLeavesTheNode) {
+// A FIFO, a pipe named through the process's own descriptor links (as
+// /dev/stdout names standard output) or a device node of our own (never the
+// system's) could keep a save or a read waiting for ever: each is refused at
+// once and left as it is.
+TEST(SaveFile, RefusesAnythingButARegularFileAndLeavesIt) {
     TempDir dir;
-    const fs::path fifo = dir / "pipe.log";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // The reader is there first, so the save's open does not wait; a save
-    // that replaced the node would leave it nothing to read.
-    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    const auto error = SaveFile(fifo, Bytes("streamed"));
-    char received[64] = {};
-    const ssize_t got = ::read(reader, received, sizeof received);
-    ::close(reader);
-    EXPECT_FALSE(error);
-    EXPECT_EQ(std::string(received, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), "streamed");
-    EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode));
-}
-
-// A pipe named through the process's own descriptor links, as /dev/stdout
-// names standard output: the link leads to no path, only to the pipe.
-TEST(SaveFile, WritesAPipeNamedByItsDescriptor) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
-    const std::string named = "/proc/self/fd/" + std::to_string(ends[1]);
-    const auto error = SaveFile(named, Bytes("piped"));
-    ::close(ends[1]);
-    char received[64] = {};
-    const ssize_t got = ::read(ends[0], received, sizeof received);
-    ::close(ends[0]);
-    EXPECT_FALSE(error) << error->Message();
-    EXPECT_EQ(std::string(received, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), "piped");
-}
-
-// A device node of our own (the null device's numbers), never the system's.
-TEST(SaveFile, WritesADeviceInPlaceOfReplacingIt) {
-    if (geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
-    TempDir dir;
-    const fs::path node = dir / "null";
-    ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-    fs::create_symlink(node, dir / "out.log");
-    EXPECT_FALSE(SaveFile(dir / "out.log", Bytes("gone")));
-    EXPECT_TRUE(S_ISCHR(StatOf(node).st_mode));
-    EXPECT_TRUE(fs::is_symlink(dir / "out.log"));
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"null", "out.log"}));
-}
-
-TEST(ReadFileBlocks, RefusesADeviceAndReadsAFifoToItsEnd) {
-    TempDir dir;
+    const fs::path fifo = dir / "pipe.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::pair<fs::path, std::string>> nodes = {
+        {fifo, "a FIFO"}, {"/proc/self/fd/" + std::to_string(ends[1]), "a FIFO"}};
     if (geteuid() == 0) {
         const fs::path node = dir / "zero";
         ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
-        const auto error = ReadFileBlocks(node, [](std::string_view) { FAIL() << "a device was read"; });
-        ASSERT_TRUE(error);
-        EXPECT_NE(error->reason.find("not a regular file"), std::string::npos) << error->Message();
+        fs::create_symlink(node, dir / "out.log");
+        nodes.emplace_back(dir / "out.log", "a device");
     }
-    const fs::path fifo = dir / "pipe.log";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::thread writer([&] { WriteBytes(fifo, std::string(300000, 'x')); });
-    std::size_t bytes = 0;
-    EXPECT_FALSE(ReadFileBlocks(fifo, [&](std::string_view block) { bytes += block.size(); }));
-    writer.join();
-    EXPECT_EQ(bytes, 300000u);
+    for (const auto& [node, kind] : nodes) {
+        SCOPED_TRACE(node.string());
+        const auto saved = SaveFile(node, Bytes("gone"));
+        ASSERT_TRUE(saved);
+        EXPECT_NE(saved->reason.find(kind), std::string::npos) << saved->Message();
+        const auto read = ReadFileBlocks(node, [](std::string_view) { FAIL() << "it was read"; });
+        ASSERT_TRUE(read);
+        EXPECT_NE(read->reason.find(kind), std::string::npos) << read->Message();
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode));
 }
 
 #endif  // _WIN32

@@ -13,6 +13,8 @@
 //   QEV_ACT=swapname QEV_ACT_ARG=VICTIM QEV_ACT_TEXT=PATH
 //       puts a link to VICTIM in place of PATH (the file being saved), as
 //       the account that owns its folder would just before the rename
+//   QEV_ACT=overwrite QEV_ACT_ARG=FILE QEV_ACT_TEXT=TEXT   writes TEXT over
+//       the first bytes of FILE, its size kept (a same-size rewrite)
 //   QEV_ACT=signal          sends the process SIGTERM
 //   QEV_ACT=kill            kills the process (SIGKILL), as a crash would
 //   QEV_ACT=trace           (any QEV_ACT_CALL) prints each fsync, rename and
@@ -149,6 +151,11 @@ void MaybeAct(const char* name, int fd) {
         const char* text = std::getenv("QEV_ACT_TEXT");
         const int out = open(arg, O_WRONLY | O_APPEND | O_CLOEXEC);
         if (out >= 0 && text != nullptr) WriteAll(out, text, std::strlen(text));
+        if (out >= 0) close(out);
+    } else if (std::strcmp(act, "overwrite") == 0 && arg != nullptr) {
+        const char* text = std::getenv("QEV_ACT_TEXT");
+        const int out = open(arg, O_WRONLY | O_CLOEXEC);
+        if (out >= 0 && text != nullptr) pwrite(out, text, std::strlen(text), 0);
         if (out >= 0) close(out);
     } else if (std::strcmp(act, "swapname") == 0 && arg != nullptr) {
         if (const char* path = std::getenv("QEV_ACT_TEXT")) {

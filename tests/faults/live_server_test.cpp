@@ -206,11 +206,14 @@ TEST(LiveServerTest, EverySaverKeepsTheFileWhatItWas) {
             TempDir dir;
             ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
             const fs::path file = setting.prepare(dir.Path());
-            // A write in place keeps its backup in the saver's own folder
-            // when the file's folder may not hold it: ours, not /var/tmp.
+            // A write in place keeps its backup in the saver's own state
+            // folder, which is the saver's alone.
             const fs::path state = dir.Path() / "state";
             fs::create_directory(state);
-            ASSERT_EQ(::chmod(state.c_str(), 0777), 0);
+            ASSERT_EQ(::chmod(state.c_str(), 0700), 0);
+            if (setting.run.asNobody) {
+                ASSERT_EQ(::chown(state.c_str(), test::kNobody, test::kNobody), 0);
+            }
             const Outcome outcome =
                 RunProcess(saver.command(file, dir.Path()), {"XDG_STATE_HOME=" + state.string()}, setting.run);
             EXPECT_EQ(outcome.status, 0) << outcome.output;
@@ -273,7 +276,7 @@ TEST_F(LiveServerFolder, ALinkSwappedForTheTemporaryFileTouchesNothing) {
     EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"qev_ban.log", "victim"}));
 }
 
-TEST_F(LiveServerFolder, ADeviceNodeIsWrittenAndStays) {
+TEST_F(LiveServerFolder, ADeviceNodeIsRefusedAndStays) {
     if (geteuid() != 0) GTEST_SKIP() << "only root makes device nodes";
     const fs::path node = dir_ / "null";  // our own node with the null device's numbers
     ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
@@ -282,7 +285,8 @@ TEST_F(LiveServerFolder, ADeviceNodeIsWrittenAndStays) {
          {std::vector<std::string>{QEV_QEVBAN, "export", file.string(), "--output", node.string()},
           std::vector<std::string>{QEV_QEVBAN, "rewrite", "--kind", "log", file.string(), node.string()}}) {
         const Outcome outcome = RunProcess(command, {});
-        EXPECT_EQ(outcome.status, 0) << command[1] << "\n" << outcome.output;
+        EXPECT_EQ(outcome.status, 2) << command[1] << "\n" << outcome.output;
+        EXPECT_NE(outcome.output.find("not a regular file (a device)"), std::string::npos) << outcome.output;
         EXPECT_TRUE(S_ISCHR(StatOf(node).st_mode)) << command[1];
     }
     const Outcome read = RunProcess({QEV_QEVBAN, "show", "--kind", "log", node.string()}, {});

@@ -117,4 +117,24 @@ private:
     std::optional<std::string> old_;
 };
 
+// One entry of a POSIX access list: tag, permissions (rwx as 7) and id.
+struct AclEntry {
+    std::uint16_t tag;
+    std::uint16_t permissions;
+    std::uint32_t id = 0xFFFFFFFF;  // none, for the owner, group, mask and others
+};
+
+// The access list as the kernel stores it in system.posix_acl_access: a
+// version, then tag, permissions and id of each entry, little-endian, in
+// the order of their tags.
+inline std::string AclBytes(const std::vector<AclEntry>& entries) {
+    std::string acl("\x02\0\0\0", 4);
+    for (const AclEntry& e : entries) {
+        for (int i = 0; i < 2; ++i) acl += static_cast<char>(e.tag >> (8 * i));
+        for (int i = 0; i < 2; ++i) acl += static_cast<char>(e.permissions >> (8 * i));
+        for (int i = 0; i < 4; ++i) acl += static_cast<char>(e.id >> (8 * i));
+    }
+    return acl;
+}
+
 }  // namespace qev::test

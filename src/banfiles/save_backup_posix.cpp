@@ -1,0 +1,357 @@
+#include "save_backup.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "acting_identity.h"
+#include "file_io.h"
+#include "file_save.h"
+#include "save_support.h"
+
+namespace qev::save {
+namespace {
+
+// Where the state folder is: $XDG_STATE_HOME/qevban, else root's
+// /var/lib/qevban or ~/.local/state/qevban. Empty when there is none.
+std::string StateFolderPath() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/') return std::string(state) + "/qevban";
+    if (::geteuid() == 0) return "/var/lib/qevban";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/qevban";
+    return {};
+}
+
+// Why the folder held by fd (st) may not hold this saver's state: someone
+// but the saver or root may change the name looked up in it (entry).
+std::optional<std::string> NotOurs(int fd, const struct stat& st, const struct stat* entry, const std::string& text) {
+    const FolderWriters writers = WritersOfFolder(fd, st, entry, text);
+    if (writers.unprovable) return text + ": " + *writers.unprovable;
+    for (uid_t uid : writers.accounts)
+        if (uid != ::geteuid()) return text + ": another account (uid " + std::to_string(uid) + ") may change it";
+    return std::nullopt;
+}
+
+// Opens (with create, makes 0700) the state folder, walking from / on
+// descriptors; -1 with why when it is missing or not the saver's alone.
+int OpenStateFolder(bool create, std::string& text, std::string& why) {
+    text = StateFolderPath();
+    if (text.empty()) {
+        why = "there is no state folder to keep a backup in (set XDG_STATE_HOME)";
+        return -1;
+    }
+    Descriptor folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::string walked;
+    std::istringstream names(text);
+    for (std::string name; std::getline(names, name, '/');) {
+        if (name.empty()) continue;
+        struct stat st, entry;
+        const bool exists = ::fstatat(folder.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+        if (::fstat(folder.Get(), &st) != 0) return -1;
+        if (auto notOurs = NotOurs(folder.Get(), st, exists ? &entry : nullptr, walked.empty() ? "/" : walked)) {
+            why = "the state folder " + text + " is not safe: " + *notOurs;
+            return -1;
+        }
+        if (!exists && (!create || ::mkdirat(folder.Get(), name.c_str(), 0700) != 0)) {
+            why = "the state folder " + text + ": " + ErrnoText(create ? errno : ENOENT);
+            return -1;
+        }
+        walked += "/" + name;
+        folder.Reset(::openat(folder.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.Get() < 0) {
+            why = "the state folder " + walked + ": " + ErrnoText(errno);
+            return -1;
+        }
+    }
+    struct stat st;
+    if (::fstat(folder.Get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        why = "the state folder " + text + " must be this account's own, mode 0700";
+        return -1;
+    }
+    return ::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0);
+}
+
+// The path of the file as the kernel knows its held folder.
+std::string RealPath(const FileInFolder& where) {
+    char link[64], path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", where.folder->fd);
+    const ssize_t n = ::readlink(link, path, sizeof path - 1);
+    if (n <= 0) return where.PathText();
+    return JoinedPath(std::string(path, static_cast<std::size_t>(n)), where.name);
+}
+
+// The journal of one backup: which file, and what it held and was to hold.
+struct Journal {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t owner = 0;
+    BytesState old;
+    BytesState next;
+    std::string path;
+};
+
+constexpr const char* kJournalHead = "qevban backup journal 1";
+
+std::string JournalText(const Journal& j) {
+    std::ostringstream out;
+    out << kJournalHead << "\ndevice " << j.device << "\ninode " << j.inode << "\nowner " << j.owner << "\nold "
+        << j.old.size << ' ' << j.old.hash << "\nnew " << j.next.size << ' ' << j.next.hash << "\npath " << j.path;
+    return out.str();
+}
+
+std::optional<Journal> ParseJournal(const std::string& text) {
+    std::istringstream in(text);
+    std::string head, word;
+    Journal j;
+    std::getline(in, head);
+    if (head != kJournalHead) return std::nullopt;
+    auto field = [&](const char* name) { return in >> word && word == name; };
+    if (!(field("device") && in >> j.device && field("inode") && in >> j.inode && field("owner") && in >> j.owner &&
+          field("old") && in >> j.old.size >> j.old.hash && field("new") && in >> j.next.size >> j.next.hash &&
+          field("path") && in.get() == ' '))
+        return std::nullopt;
+    std::getline(in, j.path, '\0');
+    return j;
+}
+
+std::string StemOf(const struct stat& st) {
+    return std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
+           std::to_string(static_cast<unsigned long long>(st.st_ino)) + "-";
+}
+
+}  // namespace
+
+EndingSignalsHeld::EndingSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&held, s);
+    pthread_sigmask(SIG_BLOCK, &held, &before_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() {
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+}
+
+bool CopyBytes(int from, int to) {
+    if (::ftruncate(to, 0) != 0 || ::lseek(to, 0, SEEK_SET) < 0) return false;
+    std::vector<char> block(1 << 20);
+    for (std::uint64_t at = 0;;) {
+        const ssize_t n = ReadAt(from, block.data(), block.size(), at);
+        if (n < 0) return false;
+        if (n == 0) break;
+        if (!WriteFully(to, std::string_view(block.data(), static_cast<std::size_t>(n)))) return false;
+        at += static_cast<std::uint64_t>(n);
+    }
+    return ::fsync(to) == 0;
+}
+
+std::optional<std::uint64_t> HashOfFirst(int fd, std::uint64_t bytes) {
+    ContentHash hash;
+    std::vector<char> block(1 << 20);
+    for (std::uint64_t at = 0; at < bytes;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), bytes - at));
+        const ssize_t got = ReadAt(fd, block.data(), want, at);
+        if (got <= 0) return std::nullopt;
+        hash.Feed(std::string_view(block.data(), static_cast<std::size_t>(got)));
+        at += static_cast<std::uint64_t>(got);
+    }
+    return hash.Value();
+}
+
+std::optional<std::string> Backup::Make(const FileInFolder& where, int fd, const struct stat& st, BytesState next) {
+    std::string folderText, why;
+    folder_.Reset(OpenStateFolder(true, folderText, why));
+    if (folder_.Get() < 0) return why;
+    static std::random_device random;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    stem_ = StemOf(st) + suffix;
+    text_ = JoinedPath(folderText, stem_ + ".backup");
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    file_.Reset(::openat(folder_.Get(), (stem_ + ".backup").c_str(), flags, 0600));
+    if (file_.Get() < 0) return text_ + ": " + ErrnoText(errno);
+    const auto oldHash = HashOfFirst(fd, static_cast<std::uint64_t>(st.st_size));
+    if (!oldHash || !CopyBytes(fd, file_.Get())) {
+        const std::string error = ErrnoText(errno);
+        ::unlinkat(folder_.Get(), (stem_ + ".backup").c_str(), 0);
+        return text_ + ": " + error;
+    }
+    const Journal journal{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_uid,
+                          {static_cast<std::uint64_t>(st.st_size), *oldHash}, next, RealPath(where)};
+    // The journal appears whole, after its backup is synced, or not at all.
+    const std::string temp = stem_ + ".journal-new";
+    Descriptor out(::openat(folder_.Get(), temp.c_str(), (flags & ~O_RDWR) | O_WRONLY, 0600));
+    const bool written = out.Get() >= 0 && WriteFully(out.Get(), JournalText(journal)) && ::fsync(out.Get()) == 0 &&
+                         out.Close() &&
+                         ::renameat(folder_.Get(), temp.c_str(), folder_.Get(), (stem_ + ".journal").c_str()) == 0 &&
+                         ::fsync(folder_.Get()) == 0;
+    if (!written) {
+        const std::string error = ErrnoText(errno);
+        ::unlinkat(folder_.Get(), temp.c_str(), 0);
+        ::unlinkat(folder_.Get(), (stem_ + ".journal").c_str(), 0);
+        ::unlinkat(folder_.Get(), (stem_ + ".backup").c_str(), 0);
+        return JoinedPath(folderText, stem_ + ".journal") + ": " + error;
+    }
+    return std::nullopt;
+}
+
+void Backup::Remove() {
+    if (folder_.Get() < 0) return;
+    // The journal first: a backup without one is never restored.
+    ::unlinkat(folder_.Get(), (stem_ + ".journal").c_str(), 0);
+    ::unlinkat(folder_.Get(), (stem_ + ".backup").c_str(), 0);
+    ::fsync(folder_.Get());
+    folder_.Reset();
+}
+
+// ---- After a crash ----
+
+namespace {
+
+// The stems of the state folder's names of the file (st) that end in suffix.
+std::vector<std::string> StemsOf(int folder, const struct stat& st, const std::string& suffix) {
+    std::vector<std::string> stems;
+    DIR* dir = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (dir == nullptr) return stems;
+    ::rewinddir(dir);
+    const std::string prefix = StemOf(st);
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.rfind(prefix, 0) == 0 && name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            stems.push_back(name.substr(0, name.size() - suffix.size()));
+    }
+    ::closedir(dir);
+    return stems;
+}
+
+// A backup whose journal never came (a crash while it was copied) is no
+// backup: it goes.
+void RemoveUnjournaledBackups(int folder, const struct stat& st) {
+    for (const std::string& stem : StemsOf(folder, st, ".backup")) {
+        struct stat journal;
+        if (::fstatat(folder, (stem + ".journal").c_str(), &journal, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            ::unlinkat(folder, (stem + ".backup").c_str(), 0);
+    }
+}
+
+// Opens a file of the state folder that only this saver can have made:
+// a regular file of its own, 0600 at most, with no other name.
+int OpenOwn(int folder, const std::string& name, int flags, std::string& why) {
+    const int fd = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        why = name + ": " + ErrnoText(errno);
+    } else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 || st.st_nlink != 1) {
+        why = name + " is not this account's own private file";
+    } else {
+        return fd;
+    }
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
+// A backup whose journal names this very file and whose bytes are the ones
+// the journal names; why not, otherwise.
+std::optional<std::string> CheckBackup(const FileInFolder& where, const struct stat& st, int folder,
+                                       const std::string& stem, Journal& journal, Descriptor& backup) {
+    std::string why;
+    Descriptor in(OpenOwn(folder, stem + ".journal", O_RDONLY, why));
+    if (in.Get() < 0) return why;
+    std::string text(64 << 10, '\0');
+    const ssize_t n = ReadAt(in.Get(), text.data(), text.size(), 0);
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    const auto parsed = ParseJournal(text);
+    if (!parsed) return "its journal cannot be read";
+    journal = *parsed;
+    if (journal.device != static_cast<std::uint64_t>(st.st_dev) || journal.inode != static_cast<std::uint64_t>(st.st_ino) ||
+        journal.owner != st.st_uid || journal.path != RealPath(where))
+        return "its journal names another file (" + journal.path + ", owner uid " + std::to_string(journal.owner) + ")";
+    backup.Reset(OpenOwn(folder, stem + ".backup", O_RDONLY, why));
+    if (backup.Get() < 0) return why;
+    struct stat held;
+    if (::fstat(backup.Get(), &held) != 0 || static_cast<std::uint64_t>(held.st_size) != journal.old.size ||
+        HashOfFirst(backup.Get(), journal.old.size) != journal.old.hash)
+        return "its bytes are not the ones its journal names";
+    return std::nullopt;
+}
+
+void RemoveBackup(int folder, const std::string& stem) {
+    ::unlinkat(folder, (stem + ".journal").c_str(), 0);
+    ::unlinkat(folder, (stem + ".backup").c_str(), 0);
+    ::fsync(folder);
+}
+
+// Neither the old bytes nor the new: the file as found goes aside to
+// NAME.found, the old bytes back in; says where the found bytes are.
+std::optional<std::string> PutOldBytesBack(int file, int backup, int folder, const std::string& folderText,
+                                           const std::string& stem) {
+    const std::string found = stem + ".found";
+    Descriptor aside(::openat(folder, found.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (aside.Get() < 0 || !CopyBytes(file, aside.Get()) || ::fsync(folder) != 0) return std::nullopt;
+    if (!CopyBytes(backup, file)) return std::nullopt;
+    return JoinedPath(folderText, found);
+}
+
+// Settles one interrupted save of the file (st) by what the file holds.
+std::optional<BanFileError> SettleBackup(const FileInFolder& where, const std::string& shown, const struct stat& st,
+                                         int folder, const std::string& folderText, const std::string& stem,
+                                         const std::function<void(const std::string&)>& notice) {
+    const std::string backupText = JoinedPath(folderText, stem + ".backup");
+    Journal journal;
+    Descriptor backup;
+    if (auto why = CheckBackup(where, st, folder, stem, journal, backup)) {
+        if (notice) notice(shown + ": the backup " + backupText + " was left alone, not restored: " + *why);
+        return std::nullopt;
+    }
+    Descriptor file(where.folder->OpenAt(where.name, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat now;
+    if (file.Get() < 0 || ::fstat(file.Get(), &now) != 0 || !SameFile(now, st))
+        return WriteError(shown, "a save was cut short and its backup " + backupText +
+                                     " cannot be checked against the file: " + ErrnoText(file.Get() < 0 ? errno : ESTALE));
+    const EndingSignalsHeld held;
+    std::string what;
+    if (HashOfFirst(file.Get(), journal.next.size) == journal.next.hash) {
+        what = "it had written the new bytes; its backup " + backupText + " was removed";
+    } else if (HashOfFirst(file.Get(), journal.old.size) == journal.old.hash) {
+        what = "it had not begun to write; its backup " + backupText + " was removed";
+    } else if (const auto found = PutOldBytesBack(file.Get(), backup.Get(), folder, folderText, stem)) {
+        what = "its old bytes were restored from the backup " + backupText + "; the file as it was found is kept in " +
+               *found;
+    } else {
+        return WriteError(shown, "a save was cut short and writing back its backup " + backupText +
+                                     " failed: " + ErrnoText(errno) + "; both are kept");
+    }
+    RemoveBackup(folder, stem);
+    if (notice) notice(shown + ": an earlier save was cut short; " + what);
+    return std::nullopt;
+}
+
+}  // namespace
+}  // namespace qev::save
+
+namespace qev {
+
+std::optional<BanFileError> RestoreInterruptedSave(const FileInFolder& where, const std::string& shown,
+                                                   const std::function<void(const std::string&)>& notice) {
+    struct stat st;
+    if (!where.folder->StatAt(where.name, st, AT_SYMLINK_NOFOLLOW) || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::string folderText, why;
+    Descriptor folder(save::OpenStateFolder(false, folderText, why));
+    if (folder.Get() < 0) return std::nullopt;
+    save::RemoveUnjournaledBackups(folder.Get(), st);
+    for (const std::string& stem : save::StemsOf(folder.Get(), st, ".journal"))
+        if (auto error = save::SettleBackup(where, shown, st, folder.Get(), folderText, stem, notice)) return error;
+    return std::nullopt;
+}
+
+}  // namespace qev
