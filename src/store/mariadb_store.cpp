@@ -1,6 +1,7 @@
 #include "mariadb_store.h"
 
 #include <errmsg.h>
+#include <cstdlib>
 #include <mysql.h>
 
 #include "mysql_statement.h"
@@ -203,6 +204,13 @@ private:
 }  // namespace
 
 std::unique_ptr<Store> OpenMariadbStore(const MysqlAddress& address, const std::string& shown) {
+    // The library's global state, set up once and given back at exit.
+    static const bool initialised = [] {
+        mysql_library_init(0, nullptr, nullptr);
+        std::atexit([] { mysql_library_end(); });
+        return true;
+    }();
+    (void)initialised;
     bool noTls = false;
     Connection db = Connect(address, shown, true, noTls);
     if (!db) db = Connect(address, shown, false, noTls);
