@@ -318,14 +318,16 @@ the server offers it.
     {.name = "history",
      .synopsis = "history ID --store STORE [--json-lines]",
      .summary = "list every event of ID in the store",
-     .options = {kStoreOption, {"--json-lines"}},
+     .options = {kStoreOption, {"--json-lines"}, kKindOption},
      .operands = 1,
-     .help = R"(Usage: qevban history ID --store STORE [--json-lines]
+     .help = R"(Usage: qevban history ID --store STORE [--json-lines] [--kind list|log]
 Lists every event of ID in the store, oldest first, as TSV: a header, then
 when (ISO 8601 UTC), server, who, what ("ban until END", "unban", "purge",
 or "invalid: why" for a row that is no valid ban) and reason. Exit status 1
 when the store holds no event of ID.
   --store STORE   the store, as for sync (needed)
+  --kind list|log only the events that travel to ban lists (records) or to
+                  ban logs (lines); unbans and purges go with both
   --json-lines    one JSON object per event instead: {"seq": 7, "at": ...,
                   "at_utc": "...", "server": "...", "admin": "...",
                   "what": "ban", "ends": ..., "ends_utc": "...",

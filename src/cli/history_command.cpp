@@ -14,6 +14,7 @@
 #include "store_options.h"
 #include "str_to_int.h"
 #include "sync_events.h"
+#include "table_loading.h"
 
 namespace qev::cli {
 namespace {
@@ -95,6 +96,12 @@ int RunHistory(const Command& command, const CommandArguments& parsed, Console& 
     const auto address = parsed.Value(kStoreOption.name);
     if (!address) return UsageError(command, "--store STORE is needed", console);
     const bool json = parsed.Has("--json-lines");
+    std::optional<BanFileKind> kind;
+    if (auto status = ParseKindOption(command, parsed, kind, console)) return *status;
+    // The ban events of the other kind of file, when --kind names one.
+    const int otherBans = !kind                        ? 0
+                          : *kind == BanFileKind::List ? static_cast<int>(store::EventKind::BanLine)
+                                                       : static_cast<int>(store::EventKind::BanRecord);
     const auto store = OpenStoreOrReport(*address, console);
     if (!store) return kExitError;
     OutputBuffer output(console.out);
@@ -103,6 +110,7 @@ int RunHistory(const Command& command, const CommandArguments& parsed, Console& 
     try {
         const LocalZoneScope zone;
         store->History(*id, [&](const store::Event& event) {
+            if (event.kind == otherBans) return;
             ++events;
             (json ? AppendJsonLine : AppendTableRow)(output.Text(), event, EntryOf(event));
             output.Written();
