@@ -49,8 +49,11 @@ EditOutcome FileSync::Edit(BanTable& table, Console& console) {
         if (!begun_) Start();
         Push(table);
         ApplyEvents(table);
-        next_ = {std::max(store_.LastSeq(), cursor_.seq), table.ItemsCount(),
-                 RowsHash(kind_, table, table.ItemsCount())};
+        // The mark of the edited table: the hash goes on from the rows it
+        // has taken while the run only appended rows after them.
+        if (rewritten_) hash_ = RowsHash(), hashed_ = 0;
+        hash_.Feed(kind_, table, hashed_, table.ItemsCount());
+        next_ = {std::max(store_.LastSeq(), cursor_.seq), table.ItemsCount(), hash_.Value()};
     } catch (const store::StoreError& error) {
         outcome.error = ReportStoreError(error, console);
         return outcome;
@@ -116,9 +119,14 @@ void FileSync::Push(const BanTable& table) {
     const LocalZoneScope zone;
     const int rows = table.ItemsCount();
     int first = 0;
-    if (cursor_.markRows >= 0 && cursor_.markRows <= rows &&
-        RowsHash(kind_, table, static_cast<int>(cursor_.markRows)) == cursor_.markHash)
-        first = static_cast<int>(cursor_.markRows);
+    hash_ = RowsHash();
+    hashed_ = 0;
+    if (cursor_.markRows >= 0 && cursor_.markRows <= rows) {
+        hash_.Feed(kind_, table, 0, static_cast<int>(cursor_.markRows));
+        hashed_ = static_cast<int>(cursor_.markRows);
+        if (hash_.Value() == cursor_.markHash) first = hashed_;
+    }
+    newRows_ = first < rows;
     if (batch_.empty()) batch_.assign(kPushBatch, ActorEvent({actor_.server, "", "", actor_.now}, {}));
     std::size_t used = 0;
     auto flush = [&] {
@@ -137,6 +145,7 @@ void FileSync::Push(const BanTable& table) {
 
 void FileSync::ApplyEvents(BanTable& table) {
     counts_.pulled = counts_.unbanned = counts_.merged = 0;
+    rewritten_ = false;
     rowsOfId_.clear();
     rowsOfIdMade_ = false;
     seqOfPulledRow_.clear();
@@ -169,8 +178,12 @@ void FileSync::ApplyEvents(BanTable& table) {
             ++counts_.pulled;
         }
     }
-    if (kind_ == BanFileKind::List) FoldRecords(table);
-    if (counts_.unbanned > 0 || counts_.merged > 0) table.DeleteRows(remove_);
+    // Rows within the mark were folded when it was made.
+    if (kind_ == BanFileKind::List && (newRows_ || counts_.pulled > 0)) FoldRecords(table);
+    if (counts_.unbanned > 0 || counts_.merged > 0) {
+        table.DeleteRows(remove_);
+        rewritten_ = true;
+    }
 }
 
 void FileSync::Unban(BanTable& table, const store::Event& unban) {
@@ -188,6 +201,7 @@ void FileSync::AddRecord(BanTable& table, const store::Event& event, const BanRo
         CellRoom cell;
         if (BanListRecordOfRow(table.Item(at), cell).minutes >= *event.ends) return;
         table.ReplaceRow(at, BanRow(row));
+        rewritten_ = true;
         seqOfPulledRow_[at] = event.seq;
         ++counts_.pulled;
         return;
@@ -216,7 +230,10 @@ void FileSync::FoldRecords(BanTable& table) {
                 ++counts_.merged;
             }
         }
-        if (best != keep) table.ReplaceRow(keep, BanRow(table.Item(best)));
+        if (best != keep) {
+            table.ReplaceRow(keep, BanRow(table.Item(best)));
+            rewritten_ = true;
+        }
     }
 }
 

@@ -26,6 +26,7 @@
 #include "ban_file.h"
 #include "store.h"
 #include "store_options.h"
+#include "sync_events.h"
 #include "table_edit.h"
 
 namespace qev::cli {
@@ -81,6 +82,10 @@ private:
     std::unordered_map<int, std::int64_t> seqOfPulledRow_;
     std::vector<bool> remove_;
     std::vector<store::Event> batch_;  // reused for every push
+    RowsHash hash_;                    // of the rows before firstNew_, then of the edited table
+    int hashed_ = 0;                   // rows hash_ has taken
+    bool newRows_ = false;             // the file holds rows after its mark
+    bool rewritten_ = false;           // the run removed or replaced a row (not only appended)
 };
 
 }  // namespace qev::cli

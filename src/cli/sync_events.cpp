@@ -1,12 +1,12 @@
 #include "sync_events.h"
 
+#include <cstring>
 #include <limits>
 
 #include "ban_file_layout.h"
 #include "ban_list_file.h"
 #include "ban_log_file.h"
 #include "ban_time.h"
-#include "file_io.h"
 #include "number_scan.h"
 
 namespace qev::cli {
@@ -53,13 +53,31 @@ std::string_view RowBytes(BanFileKind kind, const BanRow& row, std::string& room
     return room;
 }
 
-std::uint64_t RowsHash(BanFileKind kind, const BanTable& table, int rows) {
+void RowsHash::Feed(BanFileKind kind, const BanTable& table, int from, int to) {
     const LocalZoneScope zone;
-    ContentHash hash;
     std::string room;
     CellRoom cell;
-    for (int i = 0; i < rows; ++i) hash.Feed(RowBytes(kind, table.Item(i), room, cell));
-    return hash.Value();
+    for (int i = from; i < to; ++i) FeedBytes(RowBytes(kind, table.Item(i), room, cell));
+}
+
+void RowsHash::FeedBytes(std::string_view bytes) {
+    constexpr std::uint64_t kPrime = 0x100000001B3ull;
+    std::uint64_t state = (state_ ^ bytes.size()) * kPrime;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        state = (state ^ word) * kPrime;
+        state ^= state >> 29;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+    state_ = ((state ^ tail) * kPrime) ^ (state >> 31);
+}
+
+std::uint64_t RowsHash::Value() const {
+    const std::uint64_t h = state_ * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 31);
 }
 
 bool FillBanEvent(BanFileKind kind, const BanRow& row, store::Event& event, std::string& why) {

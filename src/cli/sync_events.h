@@ -19,8 +19,18 @@ namespace qev::cli {
 // made in room when they are not the row's own.
 std::string_view RowBytes(BanFileKind kind, const BanRow& row, std::string& room, CellRoom& cell);
 
-// The hash of the first rows rows' bytes, as a store cursor marks a file.
-std::uint64_t RowsHash(BanFileKind kind, const BanTable& table, int rows);
+// A hash of rows' bytes fed in order, as a store cursor marks a file: 8
+// bytes at a step, each row's length mixed in so that rows cannot shift.
+class RowsHash {
+public:
+    // Feeds rows [from, to) of table.
+    void Feed(BanFileKind kind, const BanTable& table, int from, int to);
+    std::uint64_t Value() const;
+
+private:
+    void FeedBytes(std::string_view bytes);
+    std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
+};
 
 // Fills event (kind, id, ends, line) from row; false with why when the
 // store cannot hold it (a line longer than store::kMaxLineBytes).

@@ -92,6 +92,9 @@ public:
         }
         sqlite3_busy_timeout(db_, kBusyMilliseconds);
         Execute("PRAGMA journal_mode = WAL", StoreError::Code::Unreachable);
+        // The unique key of a million lines is a tree of some 100 MiB; pages
+        // kept in memory save rereading them for every insert.
+        Execute("PRAGMA cache_size = -65536");
         Execute("BEGIN IMMEDIATE", StoreError::Code::Unreachable);
         try {
             MigrateSchema();
