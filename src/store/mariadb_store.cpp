@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mysql.h>
 
+#include "event_columns.h"
 #include "mysql_statement.h"
 #include "schema.h"
 #include "store_sql.h"
@@ -154,15 +155,7 @@ private:
     static void ReadEvents(MysqlStatement& read, const std::function<void(const Event&)>& onEvent) {
         Event event;
         while (read.Fetch()) {
-            event.seq = read.IntAt(0).value_or(0);
-            event.kind = static_cast<int>(read.IntAt(1).value_or(0));
-            event.id = read.IntAt(2);
-            event.ends = read.IntAt(3);
-            read.BytesAt(4, event.line);
-            read.BytesAt(5, event.server);
-            read.BytesAt(6, event.admin);
-            read.BytesAt(7, event.reason);
-            event.at = read.IntAt(8).value_or(0);
+            ReadEventColumns(read, event);
             onEvent(event);
         }
     }

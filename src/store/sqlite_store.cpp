@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "event_columns.h"
 #include "schema.h"
 #include "store_sql.h"
 
@@ -68,19 +69,6 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     const std::string& shown_;
 };
-
-// An Event from the columns of sql::kEventColumns, into event's buffers.
-void ReadEvent(const Statement& row, Event& event) {
-    event.seq = row.IntAt(0).value_or(0);
-    event.kind = static_cast<int>(row.IntAt(1).value_or(0));
-    event.id = row.IntAt(2);
-    event.ends = row.IntAt(3);
-    row.BytesAt(4, event.line);
-    row.BytesAt(5, event.server);
-    row.BytesAt(6, event.admin);
-    row.BytesAt(7, event.reason);
-    event.at = row.IntAt(8).value_or(0);
-}
 
 class SqliteStore final : public Store {
 public:
@@ -185,7 +173,7 @@ private:
         Event event;
         try {
             while (read.Step()) {
-                ReadEvent(read, event);
+                ReadEventColumns(read, event);
                 onEvent(event);
             }
         } catch (...) {
