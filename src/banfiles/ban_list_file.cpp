@@ -143,17 +143,23 @@ std::optional<BanFileError> SaveBanList(const BanTable& table, ByteSink& out) {
     return WriteCheckedBanList(table, out);
 }
 
+void PutBanListRecord(const BanListRecord& record, char* out) {
+    PutLittle32(out + layout::kIdOffset, record.id);
+    PutLittle32(out + layout::kMinutesOffset, static_cast<std::uint32_t>(record.minutes));
+}
+
+BanListRecord BanListRecordOfRow(const BanRow& row, CellRoom& room) {
+    if (const std::optional<BanListRecord> source = row.SourceRecord()) return *source;
+    return {IdAsWritten(row.Cell(0, room)).value_or(0), static_cast<std::int32_t>(BanListRowEnd(row) / 60)};
+}
+
 std::optional<BanFileError> WriteCheckedBanList(const BanTable& table, ByteSink& out) {
     const LocalZoneScope zone;
     BufferedSink buffered(out);
     CellRoom room;
     for (const BanRow& row : table.Items()) {
-        const std::optional<BanListRecord> source = row.SourceRecord();
-        const std::uint32_t id = source ? source->id : IdAsWritten(row.Cell(0, room)).value_or(0);
-        const auto minutes = source ? source->minutes : static_cast<std::int32_t>(BanListRowEnd(row) / 60);
         char record[layout::kRecordSize];
-        PutLittle32(record + layout::kIdOffset, id);
-        PutLittle32(record + layout::kMinutesOffset, static_cast<std::uint32_t>(minutes));
+        PutBanListRecord(BanListRecordOfRow(row, room), record);
         if (!buffered.Write(std::string_view(record, sizeof record))) break;
     }
     if (!buffered.Flush()) {

@@ -42,6 +42,13 @@ std::optional<BanFileError> SaveBanList(const BanTable& table, ByteSink& out);
 // The same for a table that has passed CheckBanList since its last change.
 std::optional<BanFileError> WriteCheckedBanList(const BanTable& table, ByteSink& out);
 
+// The record the writer writes for a row that passed CheckBanList: the one
+// it was read from, else its id and BanListRowEnd / 60. Keep a
+// LocalZoneScope around the calls for many rows.
+BanListRecord BanListRecordOfRow(const BanRow& row, CellRoom& room);
+// The record's 8 bytes, little-endian, at out.
+void PutBanListRecord(const BanListRecord& record, char* out);
+
 // The ban end a row stands for: the Minutes it was loaded with (kept exactly,
 // negative ones and the repeated hour included) while its ban end cell still
 // holds the text the reader made of them; otherwise ParseBanTime of the

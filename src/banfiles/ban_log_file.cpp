@@ -212,22 +212,20 @@ std::optional<BanFileError> SaveBanLog(const BanTable& table, ByteSink& out) {
     return WriteCheckedBanLog(table, out);
 }
 
-namespace {
-
-// The writer's line for a row, field by field.
-bool WriteLogLine(const BanRow& row, BufferedSink& out) {
+std::string_view BanLogLineBytes(const BanRow& row, std::string& room) {
+    const std::string_view line = row.SourceLine();
+    if (!line.empty()) return line;
     const int fields = 1 + std::max(row.SubItemsCount(), layout::kLogSubItems);
-    bool ok = out.Write(layout::kLineStart);
-    CellRoom room;
-    for (int k = 0; k < fields && ok; ++k) {
-        ok = out.Write(layout::kFieldStart);
-        if (k < row.CellCount()) ok = ok && out.Write(row.Cell(k, room));
-        ok = ok && out.Write(layout::kFieldEnd);
+    room.assign(layout::kLineStart);
+    CellRoom cell;
+    for (int k = 0; k < fields; ++k) {
+        room += layout::kFieldStart;
+        if (k < row.CellCount()) room += row.Cell(k, cell);
+        room += layout::kFieldEnd;
     }
-    return ok && out.Write(layout::kLineEnd) && out.Write(layout::kLineBreak);
+    (room += layout::kLineEnd) += layout::kLineBreak;
+    return room;
 }
-
-}  // namespace
 
 std::optional<BanFileError> WriteCheckedBanLog(const BanTable& table, ByteSink& out) {
     BufferedSink buffered(out);
@@ -235,6 +233,7 @@ std::optional<BanFileError> WriteCheckedBanLog(const BanTable& table, ByteSink& 
     // Untouched lines that the writer would write as they are go out as they
     // are, neighbours in the file in one piece.
     std::string_view run;
+    std::string room;
     for (const BanRow& row : table.Items()) {
         const std::string_view line = row.SourceLine();
         if (!line.empty() && run.data() + run.size() == line.data()) {
@@ -243,7 +242,7 @@ std::optional<BanFileError> WriteCheckedBanLog(const BanTable& table, ByteSink& 
         }
         ok = buffered.Write(run);
         run = line;
-        if (line.empty()) ok = ok && WriteLogLine(row, buffered);
+        if (line.empty()) ok = ok && buffered.Write(BanLogLineBytes(row, room));
         if (!ok) break;
     }
     ok = ok && buffered.Write(run);

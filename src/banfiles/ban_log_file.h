@@ -133,6 +133,10 @@ private:
     std::uint64_t linesWithoutRow_ = 0;
 };
 
+// The bytes the writer writes for row, CR LF included: the line the reader
+// found, when the writer would write it as it is, else a line made in room.
+std::string_view BanLogLineBytes(const BanRow& row, std::string& room);
+
 // The first cell the writer cannot store so that it reads back: one that
 // holds a line feed or the field end marker.
 std::optional<BanFileError> CheckBanLog(const BanTable& table);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "action_recorder.h"
 #include "ban_end.h"
 #include "ban_file.h"
 #include "ban_file_layout.h"
@@ -11,6 +12,7 @@
 #include "commands.h"
 #include "cp1251.h"
 #include "iso_time.h"
+#include "sync_events.h"
 #include "table_edit.h"
 #include "time_options.h"
 
@@ -73,9 +75,10 @@ std::optional<int> CheckBanTimes(BanTime now, std::int64_t minutes, Console& con
 // The new row of a ban list; nothing after reporting why the list cannot
 // hold it (outcome.error then holds the status).
 std::optional<BanRow> NewBanListRow(const CommandArguments& parsed, const std::string& idText, BanTime now,
-                                    std::int64_t minutes, EditOutcome& outcome, Console& console) {
+                                    std::int64_t minutes, bool recorded, EditOutcome& outcome, Console& console) {
     for (const TextField& field : kTextFields)
-        if (parsed.Value(field.option)) {
+        // Recorded in the store, the admin and the reason go there.
+        if (parsed.Value(field.option) && !(recorded && (field.option == "--admin" || field.option == "--reason"))) {
             outcome.error = ReportError(console, "ban: " + std::string(field.option) +
                                                      " is for a ban log; a ban list holds only the id and the end");
             return std::nullopt;
@@ -114,6 +117,15 @@ int ReportRefusedRow(const BanFileError& refused, int added, const std::string& 
         console, refused.row == added + 1 ? "ban: " + what + ": " + refused.reason : path + ": " + refused.Message());
 }
 
+// --store: the new row as a ban event of this server and admin.
+std::optional<int> RecordBan(ActionRecorder& recorder, const BanTable& table, int added, Console& console) {
+    store::Event event = recorder.NewEvent(store::EventKind::BanLine);
+    std::string why;
+    const BanFileKind kind = table.ColumnsCount() == layout::kBanListColumns ? BanFileKind::List : BanFileKind::Log;
+    if (!FillBanEvent(kind, table.Item(added), event, why)) return ReportError(console, "ban: --store: " + why);
+    return recorder.Record({&event, 1}, console);
+}
+
 }  // namespace
 
 int RunBan(const Command& command, const CommandArguments& parsed, Console& console) {
@@ -134,13 +146,16 @@ int RunBan(const Command& command, const CommandArguments& parsed, Console& cons
     line.request.appendsRows = true;
     std::vector<std::string> texts;
     if (auto status = TextFieldCells(parsed, texts, console)) return *status;
+    ActionRecorder recorder;
+    if (auto status = recorder.Open(command, parsed, now, console)) return *status;
 
-    return EditTable(
+    const int status = EditTable(
         line.request,
         [&](BanTable& table) {
             EditOutcome outcome;
             std::optional<BanRow> row = table.ColumnsCount() == layout::kBanListColumns
-                                            ? NewBanListRow(parsed, idText, now, *minutes, outcome, console)
+                                            ? NewBanListRow(parsed, idText, now, *minutes, recorder.Active(),
+                                                            outcome, console)
                                             : NewBanLogRow(texts, idText, now, *minutes);
             if (!row) return outcome;
             const int added = table.ItemsAdd(std::move(*row));
@@ -148,11 +163,13 @@ int RunBan(const Command& command, const CommandArguments& parsed, Console& cons
                 outcome.error = ReportRefusedRow(*refused, added, path, console);
                 return outcome;
             }
+            if (recorder.Active() && (outcome.error = RecordBan(recorder, table, added, console))) return outcome;
             const auto ban = BanEndOfRow(table, added);
             outcome.summary = "banned " + idText + " until " + (ban ? FormatIsoUtc(ban->end) : std::string("?"));
             return outcome;
         },
         console);
+    return recorder.Finish(status, status == kExitSuccess && !line.request.dryRun, console);
 }
 
 }  // namespace qev::cli

@@ -3,6 +3,7 @@
 #include "archive.h"
 #include "commands.h"
 #include "csv_options.h"
+#include "store_options.h"
 #include "table_edit.h"
 #include "table_loading.h"
 #include "time_options.h"
@@ -13,8 +14,17 @@ namespace {
 // The options of the edits that remove rows (purge, unban).
 std::vector<OptionSyntax> RemovingEditOptions() {
     return {kNowOption,  {"--dry-run"},     {"--output", OptionValue::Path}, kArchiveOption, kKindOption,
-            kWaitOption, kMaxBytesOption, kAsOption};
+            kWaitOption, kMaxBytesOption, kAsOption, kStoreOption, kServerOption, kAdminOption, kReasonOption};
 }
+
+// What --store and its companions say in the help of ban, unban and purge.
+#define QEV_RECORD_HELP(WHAT)                                                         \
+    "  --store STORE   record " WHAT " in the shared store (see 'qevban sync --help'),\n" \
+    "                  with this server's name, the admin, the time and the reason;\n"  \
+    "                  committed only once FILE is saved\n"                               \
+    "  --server NAME   this server's name in the store (default: the host name)\n"      \
+    "  --admin NAME    who acted, for the store (default: the login name)\n"            \
+    "  --reason TEXT   why, for the store\n"
 
 // Adding a command: one entry here, its run function (commands.h) and its
 // section of the manual page (doc/qevban.1). Dispatch, the help texts, the
@@ -115,7 +125,7 @@ regular file.
                   before reading any of it
   --as ACCOUNT    run as root, reach every file as ACCOUNT (a name or uid
                   with a passwd entry) instead of judging the folders
-)",
+)" QEV_RECORD_HELP("one purge event per id whose rows went"),
      .run = RunPurge},
     {.name = "rewrite",
      .synopsis = "rewrite IN OUT",
@@ -236,7 +246,10 @@ header into 2 or 7 fields is taken, as a spreadsheet writes it in any locale.
                  {"--output", OptionValue::Path},
                  kKindOption,
                  kWaitOption,
-                 kMaxBytesOption, kAsOption},
+                 kMaxBytesOption,
+                 kAsOption,
+                 kStoreOption,
+                 kServerOption},
      .operands = 2,
      .help = R"(Usage: qevban ban FILE ID --for DURATION [--name TEXT] [--ip TEXT] [--reason TEXT]
                   [--admin TEXT] [--now SECONDS] [--dry-run] [--output OUT] [--kind list|log]
@@ -253,8 +266,8 @@ where not given. ID is a decimal number.
                   error
   --name TEXT     the player's name (ban log only)
   --ip TEXT       the address (ban log only)
-  --reason TEXT   the reason (ban log only)
-  --admin TEXT    who banned (ban log only)
+  --reason TEXT   the reason (ban log only, or with --store)
+  --admin TEXT    who banned (ban log only, or with --store)
   --now SECONDS   ban at SECONDS since 1970-01-01 00:00 UTC instead of now
   --dry-run       only print the line; write nothing
   --output OUT    save to OUT instead of FILE ("-": standard output, and the
@@ -265,6 +278,11 @@ where not given. ID is a decimal number.
                   before reading any of it
   --as ACCOUNT    run as root, reach every file as ACCOUNT (a name or uid
                   with a passwd entry) instead of judging the folders
+  --store STORE   record the ban in the shared store (see 'qevban sync
+                  --help') with this server's name, the admin (--admin or
+                  the login name), the time and the reason; committed only
+                  once FILE is saved
+  --server NAME   this server's name in the store (default: the host name)
 )",
      .run = RunBan},
     {.name = "unban",
@@ -293,8 +311,66 @@ the table still goes, unchanged).
                   before reading any of it
   --as ACCOUNT    run as root, reach every file as ACCOUNT (a name or uid
                   with a passwd entry) instead of judging the folders
-)",
+)" QEV_RECORD_HELP("the unban (even when FILE holds no row of ID), so that\n                  'qevban sync' lifts the ban on every server"),
      .run = RunUnban},
+    {.name = "sync",
+     .synopsis = "sync FILE... --store STORE [--server NAME] [--dry-run]",
+     .summary = "share bans and unbans with the other servers",
+     .options = {kStoreOption, kServerOption, {"--dry-run"}, kKindOption, kWaitOption, kMaxBytesOption, kAsOption},
+     .operands = 1,
+     .moreOperands = true,
+     .help = R"help(Usage: qevban sync FILE... --store STORE [--server NAME] [--dry-run] [--kind list|log]
+Shares each ban FILE with a store that every server of a fleet syncs with,
+for cron on each server. For each FILE, under its lock and in one store
+transaction: pushes to the store the rows it lacks (a ban log line by its
+exact bytes, a ban list record by id and end), pulls what the store got
+since this server's last sync, applies the unbans recorded since, and saves
+FILE once as purge does (lines a server appends meanwhile are kept). Then
+prints on standard error "FILE: pushed N, pulled M, unbanned K", or
+"FILE: nothing to do". A failure leaves FILE as it was and the store
+without any of the push.
+A ban log line travels to the ban logs, a ban list record to the ban
+lists, an unban ('qevban unban --store') to both: it removes every row of
+its id that the store got before it. A ban list keeps one record per id,
+the latest end. Rows removed by hand or by purge are not pulled back, and
+do not travel; edits of a row travel as a new row.
+STORE is sqlite:PATH (one machine) or mysql://USER@HOST[:PORT]/DB
+(MariaDB or MySQL), with settings after "?" joined by "&": tls=required,
+socket=PATH, option-file=PATH. The password is read from the client
+library's option files ([client] or [qevban] group of ~/.my.cnf, or the
+file option-file names), never from the command line. TLS is used when
+the server offers it.
+  --store STORE   the store (needed)
+  --server NAME   this server's name in the store, which keeps where it
+                  left off by it (default: the host name)
+  --dry-run       print what it would push, pull and unban; change nothing
+  --wait SECONDS  wait this long (default 10) for another qevban or the
+                  editor to finish saving FILE before giving up
+  --max-bytes N   refuse a FILE larger than N bytes (default 4294967296)
+                  before reading any of it
+  --as ACCOUNT    run as root, reach every file as ACCOUNT (a name or uid
+                  with a passwd entry) instead of judging the folders
+)help",
+     .run = RunSync},
+    {.name = "history",
+     .synopsis = "history ID --store STORE [--json-lines]",
+     .summary = "list every event of ID in the store",
+     .options = {kStoreOption, {"--json-lines"}, kKindOption},
+     .operands = 1,
+     .help = R"(Usage: qevban history ID --store STORE [--json-lines] [--kind list|log]
+Lists every event of ID in the store, oldest first, as TSV: a header, then
+when (ISO 8601 UTC), server, who, what ("ban until END", "unban", "purge",
+or "invalid: why" for a row that is no valid ban) and reason. Exit status 1
+when the store holds no event of ID.
+  --store STORE   the store, as for sync (needed)
+  --kind list|log only the events that travel to ban lists (records) or to
+                  ban logs (lines); unbans and purges go with both
+  --json-lines    one JSON object per event instead: {"seq": 7, "at": ...,
+                  "at_utc": "...", "server": "...", "admin": "...",
+                  "what": "ban", "ends": ..., "ends_utc": "...",
+                  "reason": "..."}
+)",
+     .run = RunHistory},
 };
 
 constexpr std::string_view kHelpBeforeCommands =

@@ -17,5 +17,7 @@ int RunExport(const Command& command, const CommandArguments& parsed, Console& c
 int RunImport(const Command& command, const CommandArguments& parsed, Console& console);
 int RunBan(const Command& command, const CommandArguments& parsed, Console& console);
 int RunUnban(const Command& command, const CommandArguments& parsed, Console& console);
+int RunSync(const Command& command, const CommandArguments& parsed, Console& console);
+int RunHistory(const Command& command, const CommandArguments& parsed, Console& console);
 
 }  // namespace qev::cli

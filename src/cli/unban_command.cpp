@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "action_recorder.h"
 #include "archive.h"
 #include "ban_file.h"
 #include "ban_file_layout.h"
@@ -32,8 +33,10 @@ int RunUnban(const Command& command, const CommandArguments& parsed, Console& co
     if (idText.empty() || idText.find_first_not_of("0123456789") != std::string::npos)
         return ReportError(console, "unban: the ID must be a decimal number, not '" + idText + "'");
     const std::uint32_t id = *IdAsWritten(idText);
+    ActionRecorder recorder;
+    if (auto status = recorder.Open(command, parsed, line.now, console)) return *status;
 
-    return EditTable(
+    const int status = EditTable(
         line.request,
         [&](BanTable& table) {
             EditOutcome refused;
@@ -42,6 +45,12 @@ int RunUnban(const Command& command, const CommandArguments& parsed, Console& co
             if (table.ColumnsCount() == layout::kBanListColumns && !FitsBanListId(idText)) {
                 refused.error = ReportError(console, "unban: a ban list holds ids up to 4294967295, not " + idText);
                 return refused;
+            }
+            // The unban travels even when this file holds no row of the id.
+            if (recorder.Active()) {
+                store::Event unban = recorder.NewEvent(store::EventKind::Unban);
+                unban.id = id;
+                if ((refused.error = recorder.Record({&unban, 1}, console))) return refused;
             }
             std::vector<bool> remove(static_cast<std::size_t>(table.ItemsCount()), false);
             int matched = 0;
@@ -63,6 +72,8 @@ int RunUnban(const Command& command, const CommandArguments& parsed, Console& co
             return outcome;
         },
         console);
+    const bool keep = (status == kExitSuccess || status == kExitNotFound) && !line.request.dryRun;
+    return recorder.Finish(status, keep, console);
 }
 
 }  // namespace qev::cli

@@ -57,7 +57,8 @@ std::string RoffEscaped(const std::string& option) {
 
 TEST(ManualTest, HelpListsEveryCommand) {
     EXPECT_THAT(CommandsOfHelp(),
-                testing::ElementsAre("show", "find", "purge", "rewrite", "merge", "export", "import", "ban", "unban"));
+                testing::ElementsAre("show", "find", "purge", "rewrite", "merge", "export", "import", "ban", "unban", "sync",
+                                     "history"));
 }
 
 TEST(ManualTest, ManualCoversEveryCommandAndOption) {
@@ -140,7 +141,7 @@ TEST_F(CompletionTest, OffersValuesByTheOptionsKind) {
         {{"qevban", "show", "--json", "--now", ""}, "\n"},
         {{"qevban", "ban", "x.log", "1", "--for", ""}, "\n"},
         {{"qevban", "ban", "x.log", "1", "--admin", ""}, "\n"},
-        {{"qevban", "help", ""}, "ban\nexport\nfind\nimport\nmerge\npurge\nrewrite\nshow\nunban\n"},
+        {{"qevban", "help", ""}, "ban\nexport\nfind\nhistory\nimport\nmerge\npurge\nrewrite\nshow\nsync\nunban\n"},
     };
     for (const ValueCase& c : cases) EXPECT_EQ(Complete(c.words), c.offered) << testing::PrintToString(c.words);
 }

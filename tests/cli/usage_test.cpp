@@ -69,8 +69,9 @@ TEST(HelpTest, AlignsTheSummariesOfTheCommands) {
              "      [--admin TEXT] [--now SECONDS] [--dry-run] [--output OUT]\n" +
                  under + "add a ban for ID\n",
              "\n  unban FILE ID [--now SECONDS] [--dry-run] [--output OUT]\n"
-             "      [--archive ARCHIVE]        remove every row of ID\n\nRun 'qevban COMMAND --help' for the details "
-             "of a command.",
+             "      [--archive ARCHIVE]        remove every row of ID\n",
+             "\n  history ID --store STORE [--json-lines]\n" + under +
+                 "list every event of ID in the store\n\nRun 'qevban COMMAND --help' for the details of a command.",
          })
         EXPECT_THAT(help, HasSubstr(lines));
 }

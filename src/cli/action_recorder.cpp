@@ -1,0 +1,48 @@
+#include "action_recorder.h"
+
+namespace qev::cli {
+
+std::optional<int> ActionRecorder::Open(const Command& command, const CommandArguments& parsed, BanTime now,
+                                        Console& console) {
+    const auto address = parsed.Value(kStoreOption.name);
+    if (!address) {
+        for (const OptionSyntax* option : {&kServerOption})
+            if (parsed.Value(option->name))
+                return UsageError(command, std::string(option->name) + " goes with --store", console);
+        return std::nullopt;
+    }
+    if (auto status = ParseStoreActor(command, parsed, now, actor_, console)) return status;
+    store_ = OpenStoreOrReport(*address, console);
+    if (!store_) return kExitError;
+    return std::nullopt;
+}
+
+std::optional<int> ActionRecorder::Record(std::span<const store::Event> events, Console& console) {
+    try {
+        if (!begun_) {
+            store_->Begin();
+            begun_ = true;
+        }
+        store_->Add(events);
+    } catch (const store::StoreError& error) {
+        return ReportStoreError(error, console);
+    }
+    return std::nullopt;
+}
+
+int ActionRecorder::Finish(int status, bool keep, Console& console) {
+    if (!begun_) return status;
+    if (!keep) {
+        store_->Rollback();
+        return status;
+    }
+    try {
+        store_->Commit();
+    } catch (const store::StoreError& error) {
+        store_->Rollback();
+        return ReportStoreError(error, console);
+    }
+    return status;
+}
+
+}  // namespace qev::cli

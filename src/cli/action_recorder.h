@@ -1,0 +1,42 @@
+// --store on ban, unban and purge: what the command did goes into the
+// shared store with this server's name, the admin, the time and the reason.
+// The events are added under the file's lock, in one transaction that is
+// committed only once the file is saved, as sync does; a command that
+// fails or only looks (--dry-run) records nothing.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+
+#include "command_line.h"
+#include "console.h"
+#include "store.h"
+#include "store_options.h"
+
+namespace qev::cli {
+
+class ActionRecorder {
+public:
+    // Takes --store, --server, --admin and --reason; without --store nothing
+    // is recorded. Returns the exit status of an error it reported.
+    std::optional<int> Open(const Command& command, const CommandArguments& parsed, BanTime now, Console& console);
+    bool Active() const { return store_ != nullptr; }
+    const StoreActor& Actor() const { return actor_; }
+
+    // A new event of this command, for Record.
+    store::Event NewEvent(store::EventKind kind) const { return ActorEvent(actor_, kind); }
+    // Adds events, starting the transaction first; the exit status of an
+    // error it reported.
+    std::optional<int> Record(std::span<const store::Event> events, Console& console);
+    // After the edit: commits when the command ended with one of the
+    // statuses that keep its record and wrote, else takes it all back.
+    int Finish(int status, bool keep, Console& console);
+
+private:
+    std::unique_ptr<store::Store> store_;
+    StoreActor actor_;
+    bool begun_ = false;
+};
+
+}  // namespace qev::cli

@@ -1,0 +1,265 @@
+#include "file_sync.h"
+
+#include <deque>
+#include <span>
+#include <unordered_set>
+
+#include "ban_file_layout.h"
+#include "ban_list_file.h"
+#include "ban_log_file.h"
+#include "ban_time.h"
+#include "number_scan.h"
+#include "sync_events.h"
+
+namespace qev::cli {
+namespace {
+
+// Rows pushed per statement batch.
+constexpr std::size_t kPushBatch = 2048;
+
+// A refused row or event, reported by Edit.
+struct Refused {
+    std::string message;
+};
+
+std::span<const store::EventKind> PulledKinds(BanFileKind kind) {
+    static constexpr store::EventKind kLog[] = {store::EventKind::BanLine, store::EventKind::Unban};
+    static constexpr store::EventKind kList[] = {store::EventKind::BanRecord, store::EventKind::Unban};
+    return kind == BanFileKind::Log ? std::span<const store::EventKind>(kLog) : std::span<const store::EventKind>(kList);
+}
+
+bool IsBan(const store::Event& event) {
+    return event.kind == static_cast<int>(store::EventKind::BanLine) ||
+           event.kind == static_cast<int>(store::EventKind::BanRecord);
+}
+
+}  // namespace
+
+store::FileKind StoreFileKind(BanFileKind kind) {
+    return kind == BanFileKind::Log ? store::FileKind::Log : store::FileKind::List;
+}
+
+EditOutcome FileSync::Edit(BanTable& table, Console& console) {
+    EditOutcome outcome;
+    try {
+        if (auto refused = CheckBanTable(table)) {
+            outcome.error = ReportError(console, path_ + ": " + refused->Message());
+            return outcome;
+        }
+        if (!begun_) Start();
+        Push(table);
+        ApplyEvents(table);
+        // The mark of the edited table: the hash goes on from the rows it
+        // has taken while the run only appended rows after them.
+        if (rewritten_) hash_ = RowsHash(), hashed_ = 0;
+        hash_.Feed(kind_, table, hashed_, table.ItemsCount());
+        next_ = {std::max(store_.LastSeq(), cursor_.seq), table.ItemsCount(), hash_.Value()};
+    } catch (const store::StoreError& error) {
+        outcome.error = ReportStoreError(error, console);
+        return outcome;
+    } catch (const Refused& refused) {
+        outcome.error = ReportError(console, refused.message);
+        return outcome;
+    }
+    outcome.save = counts_.pulled > 0 || counts_.unbanned > 0 || counts_.merged > 0;
+    return outcome;
+}
+
+std::optional<store::Cursor> FileSync::NewCursor() const {
+    if (next_ == cursor_) return std::nullopt;
+    return next_;
+}
+
+void FileSync::Start() {
+    store_.Begin();
+    begun_ = true;
+    cursor_ = store_.ReadCursor(actor_.server, StoreFileKind(kind_));
+    next_ = cursor_;
+    store_.ReadAfter(cursor_.seq, PulledKinds(kind_), [&](const store::Event& event) {
+        if (auto why = RefusalOfEvent(kind_, event)) throw Refused{RefusedEventMessage(event, *why)};
+        pulled_.push_back(event);
+    });
+    ParsePulledRows();
+}
+
+// The rows of the pulled bans, made by the file's own reader from their
+// bytes; a line the writer would not write back byte for byte is refused.
+void FileSync::ParsePulledRows() {
+    std::string bytes;
+    char record[layout::kRecordSize];
+    for (const store::Event& event : pulled_) {
+        if (event.kind == static_cast<int>(store::EventKind::BanLine)) {
+            bytes += event.line;
+        } else if (event.kind == static_cast<int>(store::EventKind::BanRecord)) {
+            PutBanListRecord(RecordOfEvent(event), record);
+            bytes.append(record, sizeof record);
+        }
+    }
+    if (kind_ == BanFileKind::Log) {
+        BanLogParser parser;
+        parser.Feed(bytes);
+        pulledRows_ = parser.Finish();
+    } else {
+        pulledRows_ = ParseBanList(bytes);
+    }
+    std::string().swap(bytes);
+    std::size_t k = 0;
+    std::string room;
+    for (store::Event& event : pulled_) {
+        if (!IsBan(event)) continue;
+        if (k == pulledRows_.rows.size() ||
+            (kind_ == BanFileKind::Log && BanLogLineBytes(pulledRows_.rows[k], room) != event.line))
+            throw Refused{RefusedEventMessage(event, "its line is not one the ban log writer writes")};
+        ++k;
+        std::string().swap(event.line);  // the row holds it now
+    }
+}
+
+void FileSync::Push(const BanTable& table) {
+    const LocalZoneScope zone;
+    const int rows = table.ItemsCount();
+    int first = 0;
+    hash_ = RowsHash();
+    hashed_ = 0;
+    if (cursor_.markRows >= 0 && cursor_.markRows <= rows) {
+        hash_.Feed(kind_, table, 0, static_cast<int>(cursor_.markRows));
+        hashed_ = static_cast<int>(cursor_.markRows);
+        if (hash_.Value() == cursor_.markHash) first = hashed_;
+    }
+    newRows_ = first < rows;
+    if (batch_.empty()) batch_.assign(kPushBatch, ActorEvent({actor_.server, "", "", actor_.now}, {}));
+    std::size_t used = 0;
+    auto flush = [&] {
+        counts_.pushed += store_.Add(std::span<const store::Event>(batch_.data(), used));
+        used = 0;
+    };
+    std::string why;
+    for (int i = first; i < rows; ++i) {
+        if (used == batch_.size()) flush();
+        if (!FillBanEvent(kind_, table.Item(i), batch_[used], why))
+            throw Refused{path_ + ": row " + std::to_string(i + 1) + ": " + why};
+        ++used;
+    }
+    flush();
+}
+
+void FileSync::ApplyEvents(BanTable& table) {
+    counts_.pulled = counts_.unbanned = counts_.merged = 0;
+    rewritten_ = false;
+    rowsOfId_.clear();
+    rowsOfIdMade_ = false;
+    seqOfPulledRow_.clear();
+    remove_.assign(static_cast<std::size_t>(table.ItemsCount()), false);
+    std::unordered_set<std::string_view> lines;
+    std::deque<std::string> madeLines;  // lines the writer makes anew, seen by lines
+    bool linesMade = false;
+    std::size_t k = 0;
+    for (const store::Event& event : pulled_) {
+        if (event.kind == static_cast<int>(store::EventKind::Unban)) {
+            Unban(table, event);
+        } else if (event.kind == static_cast<int>(store::EventKind::BanRecord)) {
+            AddRecord(table, event, pulledRows_.rows[k++]);
+        } else if (event.kind == static_cast<int>(store::EventKind::BanLine)) {
+            if (!linesMade) {
+                std::string room;
+                for (const BanRow& row : table.Items()) {
+                    std::string_view line = BanLogLineBytes(row, room);
+                    if (line.data() == room.data()) line = madeLines.emplace_back(room);
+                    lines.insert(line);
+                }
+                linesMade = true;
+            }
+            const BanRow& row = pulledRows_.rows[k++];
+            if (!lines.insert(row.SourceLine()).second) continue;
+            const int at = table.ItemsAdd(BanRow(row));
+            remove_.push_back(false);
+            seqOfPulledRow_[at] = event.seq;
+            if (rowsOfIdMade_ && event.id) rowsOfId_[static_cast<std::uint32_t>(*event.id)].push_back(at);
+            ++counts_.pulled;
+        }
+    }
+    // Rows within the mark were folded when it was made.
+    if (kind_ == BanFileKind::List && (newRows_ || counts_.pulled > 0)) FoldRecords(table);
+    if (counts_.unbanned > 0 || counts_.merged > 0) {
+        table.DeleteRows(remove_);
+        rewritten_ = true;
+    }
+}
+
+void FileSync::Unban(BanTable& table, const store::Event& unban) {
+    for (int row : RowsOfId(table, static_cast<std::uint32_t>(*unban.id))) {
+        if (remove_[static_cast<std::size_t>(row)] || SeqOfRow(table, row) > unban.seq) continue;
+        remove_[static_cast<std::size_t>(row)] = true;
+        ++counts_.unbanned;
+    }
+}
+
+void FileSync::AddRecord(BanTable& table, const store::Event& event, const BanRow& row) {
+    std::vector<int>& rows = RowsOfId(table, static_cast<std::uint32_t>(*event.id));
+    for (int at : rows) {
+        if (remove_[static_cast<std::size_t>(at)]) continue;
+        CellRoom cell;
+        if (BanListRecordOfRow(table.Item(at), cell).minutes >= *event.ends) return;
+        table.ReplaceRow(at, BanRow(row));
+        rewritten_ = true;
+        seqOfPulledRow_[at] = event.seq;
+        ++counts_.pulled;
+        return;
+    }
+    const int at = table.ItemsAdd(BanRow(row));
+    remove_.push_back(false);
+    rows.push_back(at);
+    seqOfPulledRow_[at] = event.seq;
+    ++counts_.pulled;
+}
+
+// One record per id: the latest end of its records, at its first place.
+void FileSync::FoldRecords(BanTable& table) {
+    RowsOfId(table, 0);
+    CellRoom cell;
+    for (const auto& [id, rows] : rowsOfId_) {
+        int keep = -1, best = -1;
+        std::int32_t bestMinutes = 0;
+        for (int at : rows) {
+            if (remove_[static_cast<std::size_t>(at)]) continue;
+            const std::int32_t minutes = BanListRecordOfRow(table.Item(at), cell).minutes;
+            if (keep < 0) keep = at;
+            if (best < 0 || minutes > bestMinutes) best = at, bestMinutes = minutes;
+            if (at != keep) {
+                remove_[static_cast<std::size_t>(at)] = true;
+                ++counts_.merged;
+            }
+        }
+        if (best != keep) {
+            table.ReplaceRow(keep, BanRow(table.Item(best)));
+            rewritten_ = true;
+        }
+    }
+}
+
+std::int64_t FileSync::SeqOfRow(const BanTable& table, int row) {
+    if (const auto pulled = seqOfPulledRow_.find(row); pulled != seqOfPulledRow_.end()) return pulled->second;
+    store::Event ban;
+    std::string why;
+    if (!FillBanEvent(kind_, table.Item(row), ban, why)) return 0;
+    return store_.SeqOfBan(ban).value_or(0);
+}
+
+std::vector<int>& FileSync::RowsOfId(const BanTable& table, std::uint32_t id) {
+    if (!rowsOfIdMade_) {
+        const LocalZoneScope zone;
+        CellRoom cell;
+        for (int i = 0; i < table.ItemsCount(); ++i) {
+            const BanRow& row = table.Item(i);
+            const std::optional<std::uint32_t> rowId =
+                kind_ == BanFileKind::List ? std::optional(BanListRecordOfRow(row, cell).id)
+                : row.CellCount() > 1      ? IdAsWritten(row.Cell(1, cell))
+                                           : std::nullopt;
+            if (rowId) rowsOfId_[*rowId].push_back(i);
+        }
+        rowsOfIdMade_ = true;
+    }
+    return rowsOfId_[id];
+}
+
+}  // namespace qev::cli

@@ -1,0 +1,91 @@
+// One file's sync with the store, run as the edit of the safe edit loop
+// (table_edit.h) under the file's lock, inside one store transaction that
+// the caller commits once the file is saved:
+//   1. read the events after this server's cursor (before pushing, so that
+//      its own pushes are not read back);
+//   2. push the rows the store lacks: those after the rows the cursor's
+//      mark says were already in the store, or every row when the file's
+//      start is no longer what the mark says (added once: unique keys);
+//   3. apply the events in order: a ban line the file lacks is appended; a
+//      ban record replaces an earlier end of its id or is appended; an
+//      unban removes the rows of its id whose ban the store numbered
+//      before it (a ban pushed just now, after the unban, stays);
+//   4. in a ban list, keep one record per id, the latest end, at the id's
+//      first place;
+//   5. mark the edited file and move the cursor to the store's last event.
+// The edit may run again on a fresh read of the file (a server appended
+// meanwhile); each run starts from the table it is given.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ban_file.h"
+#include "store.h"
+#include "store_options.h"
+#include "sync_events.h"
+#include "table_edit.h"
+
+namespace qev::cli {
+
+// The cursor kind of a ban file kind.
+store::FileKind StoreFileKind(BanFileKind kind);
+
+struct SyncCounts {
+    std::uint64_t pushed = 0;
+    std::uint64_t pulled = 0;    // rows added or given a later end
+    std::uint64_t unbanned = 0;  // rows removed by unbans
+    std::uint64_t merged = 0;    // ban list records folded into their id's first
+};
+
+class FileSync {
+public:
+    FileSync(store::Store& store, BanFileKind kind, const StoreActor& actor, std::string path)
+        : store_(store), kind_(kind), actor_(actor), path_(std::move(path)) {}
+
+    // The edit; store errors and refused events are reported here.
+    EditOutcome Edit(BanTable& table, Console& console);
+
+    bool Begun() const { return begun_; }
+    const SyncCounts& Counts() const { return counts_; }
+    // The cursor to write once the file is saved; nothing when it stays.
+    std::optional<store::Cursor> NewCursor() const;
+
+private:
+    void Start();
+    void Push(const BanTable& table);
+    void ApplyEvents(BanTable& table);
+    void Unban(BanTable& table, const store::Event& unban);
+    void AddRecord(BanTable& table, const store::Event& event, const BanRow& row);
+    void FoldRecords(BanTable& table);
+    std::int64_t SeqOfRow(const BanTable& table, int row);
+    std::vector<int>& RowsOfId(const BanTable& table, std::uint32_t id);
+    void ParsePulledRows();
+
+    store::Store& store_;
+    BanFileKind kind_;
+    const StoreActor& actor_;
+    std::string path_;
+    bool begun_ = false;
+    store::Cursor cursor_;
+    store::Cursor next_;
+    std::vector<store::Event> pulled_;  // events after the cursor, checked
+    BanRows pulledRows_;                // the rows of pulled bans, in order
+    SyncCounts counts_;
+    // Per run: the rows of each id, the seq of rows the pull put in, the
+    // rows to remove, and how many rows the file had.
+    std::unordered_map<std::uint32_t, std::vector<int>> rowsOfId_;
+    bool rowsOfIdMade_ = false;
+    std::unordered_map<int, std::int64_t> seqOfPulledRow_;
+    std::vector<bool> remove_;
+    std::vector<store::Event> batch_;  // reused for every push
+    RowsHash hash_;                    // of the rows before firstNew_, then of the edited table
+    int hashed_ = 0;                   // rows hash_ has taken
+    bool newRows_ = false;             // the file holds rows after its mark
+    bool rewritten_ = false;           // the run removed or replaced a row (not only appended)
+};
+
+}  // namespace qev::cli

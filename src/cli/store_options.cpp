@@ -1,0 +1,81 @@
+#include "store_options.h"
+
+#include <cstdlib>
+
+#ifndef _WIN32
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
+namespace qev::cli {
+namespace {
+
+std::string HostName() {
+#ifdef _WIN32
+    if (const char* name = std::getenv("COMPUTERNAME")) return name;
+    return "windows";
+#else
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+    return name;
+#endif
+}
+
+std::string LoginName() {
+#ifndef _WIN32
+    if (const struct passwd* account = getpwuid(geteuid())) return account->pw_name;
+#endif
+    for (const char* variable : {"LOGNAME", "USER", "USERNAME"})
+        if (const char* name = std::getenv(variable); name && *name) return name;
+    return "unknown";
+}
+
+// A name or reason as the store keeps it: printable UTF-8 of at most limit bytes.
+bool FitsStore(const std::string& text, std::size_t limit) {
+    if (text.size() > limit) return false;
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<int> ParseStoreActor(const Command& command, const CommandArguments& parsed, BanTime now,
+                                   StoreActor& actor, Console& console) {
+    actor.server = parsed.Value(kServerOption.name).value_or(HostName());
+    actor.admin = parsed.Value(kAdminOption.name).value_or(LoginName());
+    actor.reason = parsed.Value(kReasonOption.name).value_or("");
+    actor.now = now;
+    if (actor.server.empty() || !FitsStore(actor.server, store::kMaxNameBytes))
+        return UsageError(command, "--server takes a name of 1 to 64 bytes without control characters", console);
+    if (!FitsStore(actor.admin, store::kMaxNameBytes))
+        return UsageError(command, "--admin takes a name of at most 64 bytes without control characters", console);
+    if (!FitsStore(actor.reason, store::kMaxReasonBytes))
+        return UsageError(command, "--reason takes at most 255 bytes without control characters", console);
+    return std::nullopt;
+}
+
+std::unique_ptr<store::Store> OpenStoreOrReport(const std::string& address, Console& console) {
+    try {
+        return store::OpenStore(address);
+    } catch (const store::StoreError& error) {
+        ReportStoreError(error, console);
+        return nullptr;
+    }
+}
+
+int ReportStoreError(const store::StoreError& error, Console& console) {
+    return ReportError(console, std::string("store: ") + error.what());
+}
+
+store::Event ActorEvent(const StoreActor& actor, store::EventKind kind) {
+    store::Event event;
+    event.kind = static_cast<int>(kind);
+    event.server = actor.server;
+    event.admin = actor.admin;
+    event.reason = actor.reason;
+    event.at = actor.now;
+    return event;
+}
+
+}  // namespace qev::cli

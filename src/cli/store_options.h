@@ -1,0 +1,45 @@
+// The options by which a command works with the shared ban store: --store
+// STORE (sync, history, and ban, unban and purge, which then record what
+// they did), --server NAME (this server's name in the store; the host name
+// by default) and --admin NAME (who acted; the login name by default).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ban_time.h"
+#include "command_line.h"
+#include "console.h"
+#include "store.h"
+
+namespace qev::cli {
+
+inline constexpr OptionSyntax kStoreOption{"--store", OptionValue::Text};
+inline constexpr OptionSyntax kServerOption{"--server", OptionValue::Text};
+inline constexpr OptionSyntax kAdminOption{"--admin", OptionValue::Text};
+inline constexpr OptionSyntax kReasonOption{"--reason", OptionValue::Text};
+
+// Who records an action in the store, and where.
+struct StoreActor {
+    std::string server;  // UTF-8, at most store::kMaxNameBytes
+    std::string admin;
+    std::string reason;
+    BanTime now = 0;
+};
+
+// Fills actor from --server, --admin and --reason (defaults: the host name,
+// the login name, nothing); returns the exit status of a refused value.
+std::optional<int> ParseStoreActor(const Command& command, const CommandArguments& parsed, BanTime now,
+                                   StoreActor& actor, Console& console);
+
+// Opens the store --store names; nothing after reporting why it cannot.
+std::unique_ptr<store::Store> OpenStoreOrReport(const std::string& address, Console& console);
+
+// Reports a store error as "store: ..." and returns kExitError.
+int ReportStoreError(const store::StoreError& error, Console& console);
+
+// A new event of this actor.
+store::Event ActorEvent(const StoreActor& actor, store::EventKind kind);
+
+}  // namespace qev::cli

@@ -1,0 +1,68 @@
+// qevban sync: each ban file with the shared store, one transaction each.
+// Its options, operands and help are its entry in command_table.cpp.
+#include "commands.h"
+#include "file_sync.h"
+#include "store_options.h"
+#include "table_edit.h"
+
+namespace qev::cli {
+namespace {
+
+std::string CountsText(const SyncCounts& counts, bool dryRun) {
+    if (counts.pushed == 0 && counts.pulled == 0 && counts.unbanned == 0 && counts.merged == 0)
+        return "nothing to do";
+    const std::string text = (dryRun ? "would push " : "pushed ") + std::to_string(counts.pushed) +
+                             (dryRun ? ", pull " : ", pulled ") + std::to_string(counts.pulled) +
+                             (dryRun ? ", unban " : ", unbanned ") + std::to_string(counts.unbanned);
+    return counts.merged ? text + " (" + std::to_string(counts.merged) + " records of repeated ids folded)" : text;
+}
+
+// Syncs one file: the edit loop saves it, then the store's transaction is
+// committed; a failure before the commit takes the whole push back. A
+// commit that fails after the save leaves in the file only what the store
+// already held, which the next sync finds there.
+int SyncFile(store::Store& store, const TableEditRequest& base, const std::string& path, const StoreActor& actor,
+             Console& console) {
+    TableEditRequest request = base;
+    request.path = request.target = path;
+    const BanFileKind kind = KindOfFile(path, request.kind);
+    FileSync sync(store, kind, actor, path);
+    const int status =
+        EditTable(request, [&](BanTable& table) { return sync.Edit(table, console); }, console);
+    if (!sync.Begun()) return status;
+    if (status != kExitSuccess || request.dryRun) {
+        store.Rollback();
+        if (status == kExitSuccess) console.err << path << ": " << CountsText(sync.Counts(), true) << '\n';
+        return status;
+    }
+    try {
+        if (const auto cursor = sync.NewCursor()) store.WriteCursor(actor.server, StoreFileKind(kind), *cursor);
+        store.Commit();
+    } catch (const store::StoreError& error) {
+        store.Rollback();
+        return ReportStoreError(error, console);
+    }
+    console.err << path << ": " << CountsText(sync.Counts(), false) << '\n';
+    return kExitSuccess;
+}
+
+}  // namespace
+
+int RunSync(const Command& command, const CommandArguments& parsed, Console& console) {
+    EditCommandLine line;
+    if (auto status = ParseEditCommandLine(command, parsed, "synced", line, console)) return *status;
+    const auto address = parsed.Value(kStoreOption.name);
+    if (!address) return UsageError(command, "--store STORE is needed", console);
+    for (const std::string& path : parsed.operands)
+        if (IsStandardStream(path)) return UsageError(command, "sync works on files, not on \"-\"", console);
+    StoreActor actor;
+    if (auto status = ParseStoreActor(command, parsed, line.now, actor, console)) return *status;
+    const auto store = OpenStoreOrReport(*address, console);
+    if (!store) return kExitError;
+    int status = kExitSuccess;
+    for (const std::string& path : parsed.operands)
+        status = std::max(status, SyncFile(*store, line.request, path, actor, console));
+    return status;
+}
+
+}  // namespace qev::cli

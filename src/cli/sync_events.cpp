@@ -1,0 +1,137 @@
+#include "sync_events.h"
+
+#include <cstring>
+#include <limits>
+
+#include "ban_file_layout.h"
+#include "ban_list_file.h"
+#include "ban_log_file.h"
+#include "ban_time.h"
+#include "number_scan.h"
+
+namespace qev::cli {
+namespace {
+
+constexpr int kQevIdCell = 1;  // of a ban log row
+
+std::string_view KindName(int kind) {
+    switch (static_cast<store::EventKind>(kind)) {
+        case store::EventKind::BanLine: return "ban line";
+        case store::EventKind::BanRecord: return "ban record";
+        case store::EventKind::Unban: return "unban";
+        case store::EventKind::Purge: return "purge";
+    }
+    return "event of an unknown kind";
+}
+
+bool IsId(const std::optional<std::int64_t>& id) {
+    return id && *id >= 0 && *id <= std::numeric_limits<std::uint32_t>::max();
+}
+
+// A ban line as a server pushes it: one line the reader reads as one row
+// of the ban log's seven fields, whose qev_id is the stored id.
+std::optional<std::string> RefusalOfLine(const store::Event& event) {
+    const std::string_view line = event.line;
+    if (line.size() > store::kMaxLineBytes) return "the line is longer than the store holds";
+    if (!line.ends_with(layout::kLineBreak) || line.find('\n') != line.size() - 1)
+        return "it is not one line ended by CR LF";
+    std::vector<std::string_view> fields;
+    SplitBanLogFields(line.substr(0, line.size() - layout::kLineBreak.size()), fields);
+    if (fields.size() != static_cast<std::size_t>(layout::kBanLogColumns))
+        return "it has " + std::to_string(fields.size()) + " fields, not 7";
+    const auto id = IdAsWritten(fields[kQevIdCell]);
+    if (!id ? event.id.has_value() : event.id != std::int64_t{*id}) return "its id is not the qev_id of its line";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view RowBytes(BanFileKind kind, const BanRow& row, std::string& room, CellRoom& cell) {
+    if (kind == BanFileKind::Log) return BanLogLineBytes(row, room);
+    room.resize(layout::kRecordSize);
+    PutBanListRecord(BanListRecordOfRow(row, cell), room.data());
+    return room;
+}
+
+void RowsHash::Feed(BanFileKind kind, const BanTable& table, int from, int to) {
+    const LocalZoneScope zone;
+    std::string room;
+    CellRoom cell;
+    for (int i = from; i < to; ++i) FeedBytes(RowBytes(kind, table.Item(i), room, cell));
+}
+
+void RowsHash::FeedBytes(std::string_view bytes) {
+    constexpr std::uint64_t kPrime = 0x100000001B3ull;
+    std::uint64_t state = (state_ ^ bytes.size()) * kPrime;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        state = (state ^ word) * kPrime;
+        state ^= state >> 29;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+    state_ = ((state ^ tail) * kPrime) ^ (state >> 31);
+}
+
+std::uint64_t RowsHash::Value() const {
+    const std::uint64_t h = state_ * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 31);
+}
+
+bool FillBanEvent(BanFileKind kind, const BanRow& row, store::Event& event, std::string& why) {
+    CellRoom cell;
+    if (kind == BanFileKind::List) {
+        const BanListRecord record = BanListRecordOfRow(row, cell);
+        event.kind = static_cast<int>(store::EventKind::BanRecord);
+        event.id = record.id;
+        event.ends = record.minutes;
+        event.line.clear();
+        return true;
+    }
+    const std::string_view line = BanLogLineBytes(row, event.line);
+    if (line.data() != event.line.data()) event.line.assign(line);
+    if (event.line.size() > store::kMaxLineBytes) {
+        why = "its line has " + std::to_string(event.line.size()) + " bytes; the store holds lines of up to " +
+              std::to_string(store::kMaxLineBytes);
+        return false;
+    }
+    event.kind = static_cast<int>(store::EventKind::BanLine);
+    const auto id = row.CellCount() > kQevIdCell ? IdAsWritten(row.Cell(kQevIdCell, cell)) : std::nullopt;
+    event.id = id ? std::optional<std::int64_t>(*id) : std::nullopt;
+    event.ends.reset();
+    return true;
+}
+
+std::optional<std::string> RefusalOfEvent(BanFileKind kind, const store::Event& event) {
+    switch (static_cast<store::EventKind>(event.kind)) {
+        case store::EventKind::BanLine:
+            if (kind != BanFileKind::Log) return "a ban line cannot go into a ban list";
+            return RefusalOfLine(event);
+        case store::EventKind::BanRecord:
+            if (kind != BanFileKind::List) return "a ban record cannot go into a ban log";
+            if (!IsId(event.id)) return "its id is not a number from 0 to 4294967295";
+            if (!event.ends || *event.ends < std::numeric_limits<std::int32_t>::min() ||
+                *event.ends > std::numeric_limits<std::int32_t>::max())
+                return "its end is not a ban list's Minutes";
+            if (!event.line.empty()) return "a ban record holds no line";
+            return std::nullopt;
+        case store::EventKind::Unban:
+            if (!IsId(event.id)) return "its id is not a number from 0 to 4294967295";
+            return std::nullopt;
+        case store::EventKind::Purge: return std::nullopt;
+    }
+    return "its kind " + std::to_string(event.kind) + " is none qevban knows";
+}
+
+std::string RefusedEventMessage(const store::Event& event, const std::string& why) {
+    return "store event " + std::to_string(event.seq) + " (" + std::string(KindName(event.kind)) +
+           ") is not a valid ban: " + why + "; nothing was written";
+}
+
+BanListRecord RecordOfEvent(const store::Event& event) {
+    return {static_cast<std::uint32_t>(*event.id), static_cast<std::int32_t>(*event.ends)};
+}
+
+}  // namespace qev::cli

@@ -1,0 +1,49 @@
+// Ban file rows as store events and back. A ban log row travels as the
+// exact bytes the writer writes for it (CR LF included), a ban list row as
+// its id and Minutes. A stored event is checked before it can reach a
+// file: a forged or damaged one is refused, named by its seq.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ban_file.h"
+#include "ban_table.h"
+#include "store.h"
+
+namespace qev::cli {
+
+// The bytes the writer writes for row: a log line or an 8-byte record,
+// made in room when they are not the row's own.
+std::string_view RowBytes(BanFileKind kind, const BanRow& row, std::string& room, CellRoom& cell);
+
+// A hash of rows' bytes fed in order, as a store cursor marks a file: 8
+// bytes at a step, each row's length mixed in so that rows cannot shift.
+class RowsHash {
+public:
+    // Feeds rows [from, to) of table.
+    void Feed(BanFileKind kind, const BanTable& table, int from, int to);
+    std::uint64_t Value() const;
+
+private:
+    void FeedBytes(std::string_view bytes);
+    std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
+};
+
+// Fills event (kind, id, ends, line) from row; false with why when the
+// store cannot hold it (a line longer than store::kMaxLineBytes).
+bool FillBanEvent(BanFileKind kind, const BanRow& row, store::Event& event, std::string& why);
+
+// Why a stored event cannot go into a file of kind; nothing when it can.
+// Ban lines are checked again once parsed (LineParsedAsStored).
+std::optional<std::string> RefusalOfEvent(BanFileKind kind, const store::Event& event);
+
+// The error line of a refused event.
+std::string RefusedEventMessage(const store::Event& event, const std::string& why);
+
+// The id a ban list record event stands for, and its Minutes, once checked.
+BanListRecord RecordOfEvent(const store::Event& event);
+
+}  // namespace qev::cli

@@ -1,0 +1,18 @@
+// The fleet's store: a MariaDB or MySQL database reached through Debian's
+// MariaDB client library. The password and TLS files come from the
+// library's option files ([client] or [qevban] group, or option-file= in
+// the address). TLS is used when the server offers it, and required with
+// tls=required. Every unit of work locks one row of qev_meta first, so
+// units commit in the order their events are numbered.
+#pragma once
+
+#include <memory>
+
+#include "store.h"
+#include "store_address.h"
+
+namespace qev::store {
+
+std::unique_ptr<Store> OpenMariadbStore(const MysqlAddress& address, const std::string& shown);
+
+}  // namespace qev::store

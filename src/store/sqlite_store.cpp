@@ -1,0 +1,228 @@
+#include "sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <vector>
+
+#include "event_columns.h"
+#include "schema.h"
+#include "store_sql.h"
+
+namespace qev::store {
+namespace {
+
+constexpr int kBusyMilliseconds = 60000;
+
+// One prepared statement, kept for the life of the store and reset after
+// each use.
+class Statement {
+public:
+    Statement(sqlite3* db, std::string_view sql, const std::string& shown) : db_(db), shown_(shown) {
+        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK)
+            Fail("cannot prepare a statement");
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Int(int index, std::int64_t value) { return Check(sqlite3_bind_int64(stmt_, index, value)); }
+    Statement& Null(int index) { return Check(sqlite3_bind_null(stmt_, index)); }
+    Statement& Text(int index, std::string_view text) {
+        return Check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC));
+    }
+    Statement& Blob(int index, std::string_view bytes) {
+        return Check(sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC));
+    }
+    Statement& Maybe(int index, const std::optional<std::int64_t>& value) {
+        return value ? Int(index, *value) : Null(index);
+    }
+    // True while there is a row; false when done (the statement is then reset).
+    bool Step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        sqlite3_reset(stmt_);
+        if (rc != SQLITE_DONE) Fail("a statement failed");
+        return false;
+    }
+    void Reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    std::optional<std::int64_t> IntAt(int column) const {
+        if (sqlite3_column_type(stmt_, column) != SQLITE_INTEGER) return std::nullopt;
+        return sqlite3_column_int64(stmt_, column);
+    }
+    void BytesAt(int column, std::string& out) const {
+        const void* bytes = sqlite3_column_blob(stmt_, column);
+        out.assign(static_cast<const char*>(bytes), bytes ? static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)) : 0);
+    }
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw StoreError(StoreError::Code::Statement, shown_ + ": " + what + ": " + sqlite3_errmsg(db_));
+    }
+
+private:
+    Statement& Check(int rc) {
+        if (rc != SQLITE_OK) Fail("cannot bind a value");
+        return *this;
+    }
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    const std::string& shown_;
+};
+
+class SqliteStore final : public Store {
+public:
+    explicit SqliteStore(const std::string& path) : shown_(path) {
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+            const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw StoreError(StoreError::Code::Unreachable, path + ": cannot open the store: " + why);
+        }
+        sqlite3_busy_timeout(db_, kBusyMilliseconds);
+        Execute("PRAGMA journal_mode = WAL", StoreError::Code::Unreachable);
+        // The unique key of a million lines is a tree of some 100 MiB; pages
+        // kept in memory save rereading them for every insert.
+        Execute("PRAGMA cache_size = -65536");
+        Execute("BEGIN IMMEDIATE", StoreError::Code::Unreachable);
+        try {
+            MigrateSchema();
+            Execute("COMMIT");
+        } catch (...) {
+            Rollback();
+            throw;
+        }
+    }
+    ~SqliteStore() override {
+        statements_.clear();
+        sqlite3_close(db_);
+    }
+
+    void Begin() override { Execute("BEGIN IMMEDIATE"); }
+    void Commit() override { Execute("COMMIT"); }
+    void Rollback() noexcept override {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+
+    Cursor ReadCursor(std::string_view server, FileKind kind) override {
+        Statement& read = Prepared(kReadCursor, sql::kReadCursor);
+        read.Text(1, server).Int(2, static_cast<int>(kind));
+        Cursor cursor;
+        if (read.Step()) {
+            cursor = {read.IntAt(0).value_or(0), read.IntAt(1).value_or(-1),
+                      static_cast<std::uint64_t>(read.IntAt(2).value_or(0))};
+            read.Reset();
+        }
+        return cursor;
+    }
+
+    void WriteCursor(std::string_view server, FileKind kind, const Cursor& cursor) override {
+        Statement& write = Prepared(kWriteCursor, sql::sqlite::kWriteCursor);
+        write.Text(1, server).Int(2, static_cast<int>(kind)).Int(3, cursor.seq).Int(4, cursor.markRows);
+        write.Int(5, static_cast<std::int64_t>(cursor.markHash)).Step();
+    }
+
+    std::uint64_t Add(std::span<const Event> events) override {
+        Statement& add = Prepared(kAdd, std::string(sql::sqlite::kAdd) + std::string(sql::kAddColumns) + " VALUES " +
+                                            std::string(sql::kAddRow));
+        std::uint64_t added = 0;
+        for (const Event& event : events) {
+            add.Int(1, event.kind).Maybe(2, event.id).Maybe(3, event.ends);
+            event.kind == static_cast<int>(EventKind::BanLine) ? add.Blob(4, event.line) : add.Null(4);
+            add.Text(5, event.server).Text(6, event.admin).Text(7, event.reason).Int(8, event.at).Step();
+            added += static_cast<std::uint64_t>(sqlite3_changes(db_));
+        }
+        return added;
+    }
+
+    void ReadAfter(std::int64_t seq, std::span<const EventKind> kinds,
+                   const std::function<void(const Event&)>& onEvent) override {
+        Statement& read = Prepared(kReadAfter, sql::kReadAfter);
+        read.Int(1, seq);
+        for (int i = 0; i < 4; ++i)
+            read.Int(2 + i, static_cast<int>(kinds[i < static_cast<int>(kinds.size()) ? i : 0]));
+        ReadEvents(read, onEvent);
+    }
+
+    std::int64_t LastSeq() override {
+        Statement& last = Prepared(kLastSeq, sql::kLastSeq);
+        std::int64_t seq = 0;
+        if (last.Step()) seq = last.IntAt(0).value_or(0);
+        last.Reset();
+        return seq;
+    }
+
+    std::optional<std::int64_t> SeqOfBan(const Event& ban) override {
+        const bool line = ban.kind == static_cast<int>(EventKind::BanLine);
+        Statement& find = line ? Prepared(kSeqOfLine, sql::kSeqOfLine) : Prepared(kSeqOfRecord, sql::kSeqOfRecord);
+        line ? find.Blob(1, ban.line) : find.Maybe(1, ban.id).Maybe(2, ban.ends);
+        if (!find.Step()) return std::nullopt;
+        const auto seq = find.IntAt(0);
+        find.Reset();
+        return seq;
+    }
+
+    void History(std::int64_t id, const std::function<void(const Event&)>& onEvent) override {
+        Statement& read = Prepared(kHistory, sql::kHistory);
+        read.Int(1, id);
+        ReadEvents(read, onEvent);
+    }
+
+private:
+    // Hands over each row; a throwing onEvent leaves the statement reset.
+    static void ReadEvents(Statement& read, const std::function<void(const Event&)>& onEvent) {
+        Event event;
+        try {
+            while (read.Step()) {
+                ReadEventColumns(read, event);
+                onEvent(event);
+            }
+        } catch (...) {
+            read.Reset();
+            throw;
+        }
+    }
+
+    enum Slot { kReadCursor, kWriteCursor, kAdd, kReadAfter, kSeqOfLine, kSeqOfRecord, kHistory, kLastSeq, kSlots };
+
+    Statement& Prepared(Slot slot, std::string_view sql) {
+        if (statements_.empty()) statements_.resize(kSlots);
+        auto& statement = statements_[slot];
+        if (!statement) statement = std::make_unique<Statement>(db_, sql, shown_);
+        return *statement;
+    }
+
+    void Execute(const char* sql, StoreError::Code code = StoreError::Code::Statement) {
+        char* message = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return;
+        const std::string why = message ? message : sqlite3_errmsg(db_);
+        sqlite3_free(message);
+        throw StoreError(code, shown_ + ": " + why);
+    }
+
+    void MigrateSchema() {
+        Execute(std::string(sql::kMetaTable).c_str());
+        SchemaAccess access;
+        access.execute = [&](std::string_view sql) { Execute(std::string(sql).c_str()); };
+        access.version = [&] {
+            Statement read(db_, sql::kReadVersion, shown_);
+            return read.Step() ? static_cast<int>(read.IntAt(0).value_or(0)) : 0;
+        };
+        access.setVersion = [&](int version) {
+            Statement write(db_, sql::sqlite::kWriteVersion, shown_);
+            write.Int(1, version).Step();
+        };
+        Migrate(Dialect::Sqlite, access, shown_);
+    }
+
+    sqlite3* db_ = nullptr;
+    std::string shown_;
+    std::vector<std::unique_ptr<Statement>> statements_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path) {
+    return std::make_unique<SqliteStore>(path);
+}
+
+}  // namespace qev::store

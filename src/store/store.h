@@ -1,0 +1,96 @@
+// The ban store that several game servers share: an append-only list of
+// events (a ban log line, a ban list record, an unban, a purge), each with a
+// rising sequence number, and one cursor per server and file kind saying how
+// far that server has read. Ban lines and records are unique by their bytes
+// (a line) or by id and end (a record), kept so by the database's unique
+// keys; unbans and purges are never merged. Every statement binds its
+// values. A store is used by one thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "store_error.h"
+
+namespace qev::store {
+
+enum class EventKind : int {
+    BanLine = 1,    // a ban log line, its exact bytes in line, its id in id
+    BanRecord = 2,  // a ban list record: id and ends (its Minutes)
+    Unban = 3,      // every ban of id recorded before it is lifted
+    Purge = 4,      // a server purged the rows of id (recorded, never applied)
+};
+
+// The file kinds a cursor is kept for.
+enum class FileKind : int { List = 1, Log = 2 };
+
+// One event as stored. Values read back are what the database held: the
+// reader of a store checks them before any reaches a file.
+struct Event {
+    std::int64_t seq = 0;  // given by the store; 0 for an event not yet added
+    int kind = 0;          // an EventKind, unless the row was forged
+    std::optional<std::int64_t> id;
+    std::optional<std::int64_t> ends;  // a record's Minutes
+    std::string line;                  // a ban line's bytes, CR LF included
+    std::string server;
+    std::string admin;
+    std::string reason;
+    std::int64_t at = 0;  // when it was recorded, seconds since 1970
+};
+
+// How far a server has read, and the file it left: its first markRows rows
+// hash to markHash (rows already in the store); -1: nothing known.
+struct Cursor {
+    std::int64_t seq = 0;
+    std::int64_t markRows = -1;
+    std::uint64_t markHash = 0;
+    friend bool operator==(const Cursor&, const Cursor&) = default;
+};
+
+// The most bytes a ban line may have to be stored (the unique key holds it).
+inline constexpr std::size_t kMaxLineBytes = 3000;
+// The most bytes of a server or admin name, and of a reason.
+inline constexpr std::size_t kMaxNameBytes = 64;
+inline constexpr std::size_t kMaxReasonBytes = 255;
+
+// Every call but Rollback throws StoreError on a failure.
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Starts the transaction of one unit of work and takes the store's write
+    // lock, so that units commit in the order their events are numbered: a
+    // reader that saw seq N has seen every event below it.
+    virtual void Begin() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() noexcept = 0;
+
+    virtual Cursor ReadCursor(std::string_view server, FileKind kind) = 0;
+    virtual void WriteCursor(std::string_view server, FileKind kind, const Cursor& cursor) = 0;
+    // Adds the events in order; a ban line or record the store already holds
+    // is left out. Returns how many were added.
+    virtual std::uint64_t Add(std::span<const Event> events) = 0;
+    // Hands over every event after seq of the given kinds, in order.
+    virtual void ReadAfter(std::int64_t seq, std::span<const EventKind> kinds,
+                           const std::function<void(const Event&)>& onEvent) = 0;
+    // The seq of the newest event; 0 in an empty store.
+    virtual std::int64_t LastSeq() = 0;
+    // The seq of the ban line or record that equals ban; nothing if none.
+    virtual std::optional<std::int64_t> SeqOfBan(const Event& ban) = 0;
+    // Every event of the id, in order.
+    virtual void History(std::int64_t id, const std::function<void(const Event&)>& onEvent) = 0;
+};
+
+// Opens the store an address names, creating or migrating its schema:
+//   sqlite:PATH
+//   mysql://USER@HOST[:PORT]/DB[?tls=required][&socket=PATH][&option-file=PATH]
+// The MariaDB/MySQL password comes from the client library's option files
+// ([client] or [qevban] group), never from the address.
+std::unique_ptr<Store> OpenStore(std::string_view address);
+
+}  // namespace qev::store

@@ -1,0 +1,170 @@
+// qevban sync, history and --store on ban, unban and purge, in-process on a
+// SQLite store: what travels, what an unban lifts, what a second sync
+// does, and store rows that are no valid ban.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "cli_test_support.h"
+#include "store.h"
+
+namespace qev::cli::test {
+namespace {
+
+using qev::test::ServerLogLine;
+using testing::HasSubstr;
+
+class SyncTest : public CliTest {
+protected:
+    std::string Store() const { return "sqlite:" + PathOf("store.db"); }
+    RunResult Sync(const std::string& file, const std::string& server, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"sync", PathOf(file), "--store", Store(), "--server", server};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunCli(args);
+    }
+    void AddToStore(const store::Event& event) {
+        const auto store = store::OpenStore(Store());
+        store->Begin();
+        store->Add({&event, 1});
+        store->Commit();
+    }
+};
+
+const std::string kLineA = ServerLogLine("a", "1001");
+const std::string kLineB = ServerLogLine("b", "1002");
+
+TEST_F(SyncTest, BansTravelBetweenServersAndASecondSyncDoesNothing) {
+    Write("s1.log", kLineA);
+    Write("s2.log", kLineB);
+    EXPECT_EQ(Sync("s1.log", "s1").err, PathOf("s1.log") + ": pushed 1, pulled 0, unbanned 0\n");
+    EXPECT_EQ(Sync("s2.log", "s2").err, PathOf("s2.log") + ": pushed 1, pulled 1, unbanned 0\n");
+    EXPECT_EQ(Sync("s1.log", "s1").err, PathOf("s1.log") + ": pushed 0, pulled 1, unbanned 0\n");
+    EXPECT_EQ(Read("s1.log"), kLineA + kLineB);
+    EXPECT_EQ(Read("s2.log"), kLineB + kLineA);
+    const auto before = Contents();
+    const RunResult again = Sync("s1.log", "s1");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, PathOf("s1.log") + ": nothing to do\n");
+    EXPECT_EQ(Contents(), before);
+}
+
+TEST_F(SyncTest, ListsKeepOneRecordPerIdWithTheLatestEnd) {
+    Write("s1.dat", ListRecord(7, 500) + ListRecord(8, 100) + ListRecord(7, 900));
+    Write("s2.dat", ListRecord(7, 700) + ListRecord(9, 50));
+    ASSERT_EQ(Sync("s1.dat", "s1").status, 0);
+    ASSERT_EQ(Sync("s2.dat", "s2").status, 0);
+    ASSERT_EQ(Sync("s1.dat", "s1").status, 0);
+    EXPECT_EQ(Read("s1.dat"), ListRecord(7, 900) + ListRecord(8, 100) + ListRecord(9, 50));
+    EXPECT_EQ(Read("s2.dat"), ListRecord(7, 900) + ListRecord(9, 50) + ListRecord(8, 100));
+}
+
+// An unban lifts what the store got before it; a ban pushed after it holds.
+TEST_F(SyncTest, AnUnbanLiftsEarlierBansOnlyEverywhere) {
+    Write("s1.log", kLineA);
+    Write("s2.log", "");
+    ASSERT_EQ(Sync("s1.log", "s1").status, 0);
+    ASSERT_EQ(Sync("s2.log", "s2").status, 0);
+    const RunResult unban =
+        RunCli({"unban", PathOf("s1.log"), "1001", "--store", Store(), "--server", "s1", "--admin", "olga"});
+    ASSERT_EQ(unban.status, 0) << unban.err;
+    const std::string again = ServerLogLine("a", "1001", "60");  // banned again on s2, not yet synced
+    Write("s2.log", Read("s2.log") + again);
+    EXPECT_EQ(Sync("s2.log", "s2").err, PathOf("s2.log") + ": pushed 1, pulled 0, unbanned 1\n");
+    EXPECT_EQ(Read("s2.log"), again);
+    EXPECT_EQ(Sync("s1.log", "s1").err, PathOf("s1.log") + ": pushed 0, pulled 1, unbanned 0\n");
+    EXPECT_EQ(Read("s1.log"), again);
+    const RunResult history = RunCli({"history", "1001", "--store", Store()});
+    EXPECT_THAT(history.out, HasSubstr("\ts1\tadmin\tban until "));
+    EXPECT_THAT(history.out, HasSubstr("\ts1\tolga\tunban\t\n"));
+    EXPECT_THAT(history.out, HasSubstr("\ts2\tadmin\tban until "));
+}
+
+TEST_F(SyncTest, BanUnbanAndPurgeRecordWhoWhereAndWhy) {
+    Write("s1.dat", ListRecord(5, 10));  // ended long ago: purge takes it
+    const std::vector<std::vector<std::string>> commands = {
+        {"ban", "@s1.dat", "77", "--for", "1d", "--now", "1700000000", "--reason", "aimbot", "--admin", "ivan"},
+        {"purge", "@s1.dat", "--now", "1700000000", "--admin", "ivan"},
+        {"unban", "@s1.dat", "77", "--reason", "appeal", "--admin", "olga"},
+    };
+    for (auto args : commands) {
+        for (auto& arg : args) arg = Arg(arg);
+        args.insert(args.end(), {"--store", Store(), "--server", "east"});
+        const RunResult result = RunCli(args);
+        ASSERT_EQ(result.status, 0) << result.err;
+    }
+    EXPECT_THAT(RunCli({"history", "77", "--store", Store()}).out,
+                testing::MatchesRegex("when\tserver\twho\twhat\treason\n"
+                                      ".*\teast\tivan\tban until 2023-11-15T22:13:00Z\taimbot\n"
+                                      ".*\teast\tolga\tunban\tappeal\n"));
+    const RunResult purged = RunCli({"history", "5", "--store", Store(), "--json-lines"});
+    EXPECT_THAT(purged.out, HasSubstr("\"server\": \"east\", \"admin\": \"ivan\", \"what\": \"purge\""));
+    EXPECT_EQ(RunCli({"history", "6", "--store", Store()}).status, 1);
+}
+
+TEST_F(SyncTest, DryRunSaysWhatItWouldDoAndChangesNothing) {
+    Write("s1.log", kLineA);
+    Write("s2.log", kLineB);
+    ASSERT_EQ(Sync("s1.log", "s1").status, 0);
+    const auto before = Contents();
+    EXPECT_EQ(Sync("s2.log", "s2", {"--dry-run"}).err, PathOf("s2.log") + ": would push 1, pull 1, unban 0\n");
+    EXPECT_EQ(Contents(), before);
+    EXPECT_EQ(Sync("s2.log", "s2").err, PathOf("s2.log") + ": pushed 1, pulled 1, unbanned 0\n");
+}
+
+struct ForgedCase {
+    const char* name;
+    store::EventKind kind;
+    std::optional<std::int64_t> id;
+    std::optional<std::int64_t> ends;
+    std::string line;
+    const char* file;
+    const char* why;
+};
+
+class ForgedRowTest : public SyncTest, public testing::WithParamInterface<ForgedCase> {};
+
+// A row no server could have pushed never reaches a file.
+TEST_P(ForgedRowTest, IsRefusedByNameAndNothingIsWritten) {
+    const ForgedCase& c = GetParam();
+    Write(c.file, "");
+    ASSERT_EQ(Sync(c.file, "s1").status, 0);
+    store::Event forged;
+    forged.kind = static_cast<int>(c.kind);
+    forged.id = c.id;
+    forged.ends = c.ends;
+    forged.line = c.line;
+    forged.server = "evil";
+    AddToStore(forged);
+    const auto before = Contents();
+    const RunResult result = Sync(c.file, "s1");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.err, HasSubstr("store event 1 ("));
+    EXPECT_THAT(result.err, HasSubstr(std::string("is not a valid ban: ") + c.why));
+    EXPECT_THAT(result.err, HasSubstr("; nothing was written\n"));
+    EXPECT_EQ(Contents(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forged, ForgedRowTest,
+    testing::Values(
+        ForgedCase{"LineWithoutFields", store::EventKind::BanLine, 1, {}, "hello\r\n", "s.log", "it has 0 fields"},
+        ForgedCase{"TwoLines", store::EventKind::BanLine, 1001, {}, kLineA + kLineA, "s.log", "it is not one line"},
+        ForgedCase{"IdNotTheLines", store::EventKind::BanLine, 5, {}, kLineA, "s.log", "its id is not the qev_id"},
+        ForgedCase{"LineNotAsWritten", store::EventKind::BanLine, 1001, {},
+                   "junk" + kLineA, "s.log", "its line is not one the ban log writer writes"},
+        ForgedCase{"RecordIdTooLarge", store::EventKind::BanRecord, 4294967296, 5, "", "s.dat", "its id is not"},
+        ForgedCase{"RecordEndTooLarge", store::EventKind::BanRecord, 5, 4294967296, "", "s.dat", "its end is not"},
+        ForgedCase{"UnbanWithoutId", store::EventKind::Unban, std::nullopt, {}, "", "s.log", "its id is not"},
+        ForgedCase{"RecordWithoutEnd", store::EventKind::BanRecord, 5, std::nullopt, "", "s.dat", "its end is not"}),
+    [](const testing::TestParamInfo<ForgedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SyncTest, RefusesAPasswordInTheAddressAndStandardInput) {
+    Write("s1.log", kLineA);
+    const RunResult password = RunCli({"sync", PathOf("s1.log"), "--store", "mysql://qev:secret@db/bans"});
+    EXPECT_EQ(password.status, 2);
+    EXPECT_THAT(password.err, HasSubstr("no password in the address; put it in a [client] option file"));
+    EXPECT_EQ(RunCli({"sync", "-", "--store", Store()}).status, 2);
+    EXPECT_EQ(RunCli({"sync", PathOf("s1.log")}).status, 2);
+}
+
+}  // namespace
+}  // namespace qev::cli::test

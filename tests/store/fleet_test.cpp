@@ -1,0 +1,221 @@
+// A fleet of five servers sharing one store, each with its own ban log and
+// ban list, run as a fleet runs: random bans, unbans and lines the game
+// server appends, and syncs as separate qevban processes at once, for a
+// bounded number of rounds; then every file must hold the same bans, none
+// lost and no unbanned one back. And syncs killed at random points: no file
+// loses a row, and the store holds each push whole or not at all.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store.h"
+#include "store_test_support.h"
+
+namespace qev::test {
+namespace {
+
+constexpr int kServers = 5;
+constexpr int kRounds = 6;
+constexpr int kKills = 12;
+constexpr std::int32_t kFarEnd = 40000000;  // Minutes of 2046: no ban ends during the test
+
+// Starts qevban with args, its output in log; returns its pid.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& log) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        std::vector<char*> argv;
+        std::string program = QEV_QEVBAN;
+        argv.push_back(program.data());
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Appends bytes as the game server does: one write with O_APPEND.
+void Append(const std::filesystem::path& path, const std::string& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+}
+
+std::set<std::string> LogLines(const std::filesystem::path& path) {
+    std::set<std::string> lines;
+    const std::string bytes = ReadBytes(path);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t end = bytes.find('\n', at);
+        EXPECT_NE(end, std::string::npos) << path << " ends in half a line";
+        if (end == std::string::npos) break;
+        lines.insert(bytes.substr(at, end + 1 - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::map<std::uint32_t, std::int32_t> ListRecords(const std::filesystem::path& path) {
+    std::map<std::uint32_t, std::int32_t> records;
+    const std::string bytes = ReadBytes(path);
+    EXPECT_EQ(bytes.size() % 8, 0u) << path;
+    for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+        std::uint32_t id = 0, minutes = 0;
+        for (int i = 3; i >= 0; --i) {
+            id = id << 8 | static_cast<unsigned char>(bytes[at + i]);
+            minutes = minutes << 8 | static_cast<unsigned char>(bytes[at + 4 + i]);
+        }
+        EXPECT_TRUE(records.emplace(id, static_cast<std::int32_t>(minutes)).second) << path << " repeats id " << id;
+    }
+    return records;
+}
+
+std::string LineOf(std::uint32_t id) {
+    return ServerLogLine("p" + std::to_string(id), std::to_string(id));
+}
+
+class Fleet : public testing::TestWithParam<StoreKind> {
+protected:
+    void SetUp() override {
+        std::string why;
+        address_ = FreshStore(GetParam(), dir_, why);
+        QEV_NEED_STORE(address_, why);
+        for (int s = 0; s < kServers; ++s) {
+            std::filesystem::create_directories(Folder(s));
+            WriteBytes(Log(s), "");
+            WriteBytes(List(s), "");
+        }
+    }
+
+    std::filesystem::path Folder(int s) const { return dir_ / ("server" + std::to_string(s)); }
+    std::filesystem::path Log(int s) const { return Folder(s) / "qev_ban.log"; }
+    std::filesystem::path List(int s) const { return Folder(s) / "qev_ban.dat"; }
+    std::string Output(int s) const { return (Folder(s) / "qevban.out").string(); }
+    std::vector<std::string> SyncArgs(int s) const {
+        return {"sync", Log(s).string(), List(s).string(), "--store", *address_, "--server", "s" + std::to_string(s)};
+    }
+
+    // A new ban that server s's game server appends to both its files.
+    void NewBan(int s) {
+        const std::uint32_t id = next_++;
+        Append(Log(s), LineOf(id));
+        Append(List(s), ListRecord(id, kFarEnd + static_cast<std::int32_t>(id % 100)));
+        banned_.push_back(id);
+    }
+
+    TempDir dir_;
+    std::optional<std::string> address_;
+    std::mt19937 random_{20240601};
+    std::uint32_t next_ = 1000;
+    std::vector<std::uint32_t> banned_;
+};
+
+TEST_P(Fleet, EveryServerEndsWithTheSameBansNoneLostNoUnbanBack) {
+    std::set<std::uint32_t> unbanned;
+    std::vector<std::uint32_t> synced;  // bans every server has pushed by now
+    for (int round = 0; round < kRounds; ++round) {
+        for (int s = 0; s < kServers; ++s) {
+            for (int n = random_() % 4; n > 0; --n) NewBan(s);
+            if (random_() % 3 == 0 && !synced.empty()) {
+                const std::uint32_t id = synced[random_() % synced.size()];
+                if (unbanned.insert(id).second)
+                    Wait(Spawn({"unban", Log(s).string(), std::to_string(id), "--store", *address_, "--server",
+                                "s" + std::to_string(s), "--reason", "appeal"},
+                               Output(s)));
+            }
+        }
+        const std::size_t bansBefore = banned_.size();
+        std::vector<pid_t> syncs;
+        for (int s = 0; s < kServers; ++s) syncs.push_back(Spawn(SyncArgs(s), Output(s)));
+        for (int s = 0; s < kServers; ++s)
+            if (random_() % 2) NewBan(s);  // while the syncs run
+        for (int s = 0; s < kServers; ++s) ASSERT_EQ(Wait(syncs[s]), 0) << ReadBytes(Output(s));
+        synced.insert(synced.end(), banned_.begin(), banned_.begin() + static_cast<long>(bansBefore));
+    }
+    // Two quiet rounds: every ban reaches the store, then every server.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int s = 0; s < kServers; ++s) ASSERT_EQ(Wait(Spawn(SyncArgs(s), Output(s))), 0) << ReadBytes(Output(s));
+
+    std::set<std::string> lines;
+    std::map<std::uint32_t, std::int32_t> records;
+    for (std::uint32_t id : banned_)
+        if (!unbanned.contains(id)) {
+            lines.insert(LineOf(id));
+            records.emplace(id, kFarEnd + static_cast<std::int32_t>(id % 100));
+        }
+    ASSERT_FALSE(unbanned.empty());
+    for (int s = 0; s < kServers; ++s) {
+        EXPECT_EQ(LogLines(Log(s)), lines) << "server " << s;
+        EXPECT_EQ(ListRecords(List(s)), records) << "server " << s;
+    }
+    // A last sync finds nothing to do and changes no byte.
+    const std::string before = ReadBytes(Log(0)) + ReadBytes(List(0));
+    std::filesystem::remove(Output(0));
+    ASSERT_EQ(Wait(Spawn(SyncArgs(0), Output(0))), 0);
+    EXPECT_EQ(ReadBytes(Output(0)), Log(0).string() + ": nothing to do\n" + List(0).string() + ": nothing to do\n");
+    EXPECT_EQ(ReadBytes(Log(0)) + ReadBytes(List(0)), before);
+}
+
+// The lines of the store's ban line events.
+std::set<std::string> StoredLines(const std::string& address) {
+    std::set<std::string> lines;
+    const auto store = store::OpenStore(address);
+    const store::EventKind kinds[] = {store::EventKind::BanLine};
+    store->ReadAfter(0, kinds, [&](const store::Event& event) { lines.insert(event.line); });
+    return lines;
+}
+
+TEST_P(Fleet, ASyncKilledAnywhereLosesNoRowAndLeavesNoHalfPush) {
+    std::set<std::string> pending;  // lines of server 0 the store may lack
+    for (int round = 0; round < kKills; ++round) {
+        for (int n = 1 + random_() % 5; n > 0; --n) {
+            NewBan(0);
+            pending.insert(LineOf(banned_.back()));
+        }
+        const std::set<std::string> before0 = LogLines(Log(0)), before1 = LogLines(Log(1));
+        const pid_t pusher = Spawn(SyncArgs(0), Output(0));
+        const pid_t puller = Spawn(SyncArgs(1), Output(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(random_() % 40000));
+        kill(pusher, SIGKILL);
+        kill(puller, SIGKILL);
+        Wait(pusher);
+        Wait(puller);
+        const std::set<std::string> after0 = LogLines(Log(0)), after1 = LogLines(Log(1));
+        EXPECT_TRUE(std::includes(after0.begin(), after0.end(), before0.begin(), before0.end())) << "kill " << round;
+        EXPECT_TRUE(std::includes(after1.begin(), after1.end(), before1.begin(), before1.end())) << "kill " << round;
+        const std::set<std::string> stored = StoredLines(*address_);
+        std::set<std::string> missing;
+        for (const std::string& line : after0)
+            if (!stored.contains(line)) missing.insert(line);
+        EXPECT_TRUE(missing.empty() || missing == pending) << "kill " << round << ": half a push";
+        if (missing.empty()) pending.clear();
+    }
+    for (int s : {0, 1}) ASSERT_EQ(Wait(Spawn(SyncArgs(s), Output(s))), 0) << ReadBytes(Output(s));
+    EXPECT_EQ(LogLines(Log(1)), LogLines(Log(0)));
+    EXPECT_EQ(ListRecords(List(1)), ListRecords(List(0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Fleet, testing::Values(StoreKind::Sqlite, StoreKind::Mariadb), StoreKindName);
+
+}  // namespace
+}  // namespace qev::test

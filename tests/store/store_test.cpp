@@ -1,0 +1,178 @@
+// The store layer on SQLite and on a real MariaDB server: unique keys,
+// order, cursors, transactions, the schema's version, and the addresses.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <vector>
+
+#include <gmock/gmock.h>
+#include "store.h"
+#include "store_address.h"
+#include "store_test_support.h"
+
+namespace qev::store {
+namespace {
+
+using test::StoreKind;
+
+Event Ban(EventKind kind, std::int64_t id, std::optional<std::int64_t> ends = std::nullopt, std::string line = {}) {
+    Event event;
+    event.kind = static_cast<int>(kind);
+    event.id = id;
+    event.ends = ends;
+    event.line = std::move(line);
+    event.server = "s1";
+    event.admin = "ivan";
+    event.at = 1700000000;
+    return event;
+}
+
+const Event kLine = Ban(EventKind::BanLine, 7, std::nullopt, test::ServerLogLine("a", "7"));
+const Event kRecord = Ban(EventKind::BanRecord, 7, 100);
+const Event kLaterRecord = Ban(EventKind::BanRecord, 7, 101);
+const Event kUnban = Ban(EventKind::Unban, 7);
+
+class StoreTest : public testing::TestWithParam<StoreKind> {
+protected:
+    void SetUp() override {
+        std::string why;
+        address_ = test::FreshStore(GetParam(), dir_, why);
+        QEV_NEED_STORE(address_, why);
+        store_ = OpenStore(*address_);
+    }
+
+    std::vector<Event> After(std::int64_t seq, std::vector<EventKind> kinds) {
+        std::vector<Event> events;
+        store_->ReadAfter(seq, kinds, [&](const Event& event) { events.push_back(event); });
+        return events;
+    }
+
+    test::TempDir dir_;
+    std::optional<std::string> address_;
+    std::unique_ptr<Store> store_;
+};
+
+TEST_P(StoreTest, UniqueKeysKeepOneCopyOfEachBanAndEveryUnban) {
+    store_->Begin();
+    const std::vector<Event> first = {kLine, kLine, kRecord, kRecord, kLaterRecord, kUnban, kUnban};
+    EXPECT_EQ(store_->Add(first), 5u);
+    store_->Commit();
+    store_->Begin();
+    const std::vector<Event> again = {kLine, kRecord, kLaterRecord};
+    EXPECT_EQ(store_->Add(again), 0u);
+    store_->Commit();
+    EXPECT_EQ(After(0, {EventKind::BanLine, EventKind::BanRecord, EventKind::Unban}).size(), 5u);
+}
+
+TEST_P(StoreTest, ReadsTheEventsAfterASeqOfTheKindsAskedInOrder) {
+    store_->Begin();
+    const std::vector<Event> events = {kRecord, kLine, kUnban, kLaterRecord};
+    store_->Add(events);
+    store_->Commit();
+    const std::int64_t first = After(0, {EventKind::BanRecord}).at(0).seq;
+    const auto later = After(first, {EventKind::BanLine, EventKind::Unban});
+    ASSERT_EQ(later.size(), 2u);
+    EXPECT_EQ(later[0].line, kLine.line);
+    EXPECT_EQ(later[0].id, 7);
+    EXPECT_EQ(later[0].server, "s1");
+    EXPECT_EQ(later[1].kind, static_cast<int>(EventKind::Unban));
+    EXPECT_LT(later[0].seq, later[1].seq);
+    EXPECT_EQ(store_->LastSeq(), After(0, {EventKind::BanRecord}).at(1).seq);
+    EXPECT_EQ(store_->SeqOfBan(kLine), later[0].seq);
+    EXPECT_EQ(store_->SeqOfBan(Ban(EventKind::BanRecord, 7, 99)), std::nullopt);
+}
+
+TEST_P(StoreTest, KeepsACursorPerServerAndFileKind) {
+    const Cursor cursor{42, 1000, 0xFEDCBA9876543210ull};
+    store_->Begin();
+    store_->WriteCursor("s1", FileKind::Log, cursor);
+    store_->WriteCursor("s1", FileKind::Log, cursor);  // written again, not added
+    store_->Commit();
+    EXPECT_EQ(store_->ReadCursor("s1", FileKind::Log), cursor);
+    EXPECT_EQ(store_->ReadCursor("s1", FileKind::List), Cursor{});
+    EXPECT_EQ(store_->ReadCursor("s2", FileKind::Log), Cursor{});
+}
+
+TEST_P(StoreTest, ARolledBackUnitLeavesNothing) {
+    store_->Begin();
+    const std::vector<Event> events = {kLine, kRecord};
+    store_->Add(events);
+    store_->WriteCursor("s1", FileKind::Log, {5, 1, 2});
+    store_->Rollback();
+    EXPECT_EQ(store_->LastSeq(), 0);
+    EXPECT_EQ(store_->ReadCursor("s1", FileKind::Log), Cursor{});
+}
+
+TEST_P(StoreTest, HistoryListsEveryEventOfTheIdInOrder) {
+    store_->Begin();
+    const std::vector<Event> events = {kLine, Ban(EventKind::Unban, 8), kUnban};
+    store_->Add(events);
+    store_->Commit();
+    std::vector<int> kinds;
+    store_->History(7, [&](const Event& event) { kinds.push_back(event.kind); });
+    EXPECT_EQ(kinds, (std::vector<int>{1, 3}));
+}
+
+// A store made by a newer qevban is refused, not written to.
+TEST_P(StoreTest, RefusesASchemaNewerThanItKnows) {
+    store_.reset();
+    const std::string sql = "UPDATE qev_meta SET value = 99 WHERE name = 'schema_version'";
+    if (GetParam() == StoreKind::Sqlite) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir_ / "store.db").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    } else {
+        ASSERT_TRUE(test::RunMariadbSql(ParseStoreAddress(*address_).mysql->database, sql));
+    }
+    try {
+        OpenStore(*address_);
+        FAIL() << "opened";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::Schema);
+        EXPECT_THAT(error.what(), testing::HasSubstr("version 99, newer than this qevban knows (1)"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, testing::Values(StoreKind::Sqlite, StoreKind::Mariadb),
+                         test::StoreKindName);
+
+struct AddressCase {
+    const char* address;
+    const char* error;  // nullptr: taken
+};
+
+class StoreAddressTest : public testing::TestWithParam<AddressCase> {};
+
+TEST_P(StoreAddressTest, TakesWhatItNamesAndRefusesPasswords) {
+    const AddressCase& c = GetParam();
+    if (c.error == nullptr) {
+        EXPECT_NO_THROW(ParseStoreAddress(c.address));
+        return;
+    }
+    try {
+        ParseStoreAddress(c.address);
+        FAIL() << "taken";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::BadAddress);
+        EXPECT_THAT(error.what(), testing::HasSubstr(c.error));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, StoreAddressTest,
+    testing::Values(AddressCase{"sqlite:/srv/bans.db", nullptr},
+                    AddressCase{"mysql://qev@db.example:3307/bans?tls=required", nullptr},
+                    AddressCase{"mysql://qev@localhost/bans?socket=/run/mysqld/mysqld.sock&option-file=/etc/q.cnf", nullptr},
+                    AddressCase{"mysql://qev:secret@db/bans", "no password in the address"},
+                    AddressCase{"mysql://qev@db/bans?password=secret", "no password in the address"},
+                    AddressCase{"mysql://db/bans", "no USER@"},
+                    AddressCase{"mysql://qev@db", "no database"},
+                    AddressCase{"mysql://qev@db:99999/bans", "port"},
+                    AddressCase{"mysql://qev@db/bans?tls=maybe", "unknown setting"},
+                    AddressCase{"sqlite:", "no path"},
+                    AddressCase{"postgres://qev@db/bans", "sqlite: or mysql://"}));
+
+}  // namespace
+}  // namespace qev::store

@@ -1,0 +1,76 @@
+// The stores the tests run on: a SQLite file in the test's temporary
+// folder, and a database of its own on the private MariaDB server that the
+// tests' fixture starts (in QEV_MARIADB_DIR). Without that server a
+// MariaDB case skips, except in CI (CI=true), where it fails.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "test_support.h"
+
+namespace qev::test {
+
+enum class StoreKind { Sqlite, Mariadb };
+
+inline std::string StoreKindName(const testing::TestParamInfo<StoreKind>& info) {
+    return info.param == StoreKind::Sqlite ? "Sqlite" : "Mariadb";
+}
+
+inline bool InCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+// The private server's folder, when it runs.
+inline std::optional<std::filesystem::path> MariadbDir() {
+#ifdef QEV_MARIADB_DIR
+    const std::filesystem::path dir = QEV_MARIADB_DIR;
+    if (std::filesystem::exists(dir / "client.cnf")) return dir;
+#endif
+    return std::nullopt;
+}
+
+// Runs sql on the private server as the test account; true on success.
+inline bool RunMariadbSql(const std::string& database, const std::string& sql) {
+    const auto dir = MariadbDir();
+    if (!dir) return false;
+    const std::string command = "mariadb --defaults-file='" + (*dir / "client.cnf").string() + "' " + database +
+                                " -e \"" + sql + "\" > /dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+// The address of a fresh, empty store of kind; nothing, with why, when the
+// kind cannot be had here.
+inline std::optional<std::string> FreshStore(StoreKind kind, const TempDir& dir, std::string& why) {
+    if (kind == StoreKind::Sqlite) return "sqlite:" + (dir / "store.db").string();
+    const auto server = MariadbDir();
+    if (!server) {
+        why = "the private MariaDB server is not running (ctest starts it)";
+        return std::nullopt;
+    }
+    std::random_device random;
+    const std::string database = "qev_" + std::to_string(random()) + std::to_string(random());
+    if (!RunMariadbSql("", "CREATE DATABASE " + database)) {
+        why = "cannot create a database on the private MariaDB server";
+        return std::nullopt;
+    }
+    return "mysql://qev@localhost/" + database + "?socket=" + (*server / "mysqld.sock").string() +
+           "&option-file=" + (*server / "client.cnf").string();
+}
+
+}  // namespace qev::test
+
+// Skips a test whose store cannot be had, or fails it in CI.
+#define QEV_NEED_STORE(address, why)            \
+    do {                                        \
+        if (!(address)) {                       \
+            if (::qev::test::InCi()) FAIL() << (why); \
+            GTEST_SKIP() << (why);              \
+        }                                       \
+    } while (false)
