@@ -78,17 +78,12 @@ public:
             sqlite3_close(db_);
             throw StoreError(StoreError::Code::Unreachable, path + ": cannot open the store: " + why);
         }
-        sqlite3_busy_timeout(db_, kBusyMilliseconds);
-        Execute("PRAGMA journal_mode = WAL", StoreError::Code::Unreachable);
-        // The unique key of a million lines is a tree of some 100 MiB; pages
-        // kept in memory save rereading them for every insert.
-        Execute("PRAGMA cache_size = -65536");
-        Execute("BEGIN IMMEDIATE", StoreError::Code::Unreachable);
         try {
-            MigrateSchema();
-            Execute("COMMIT");
+            Prepare();
         } catch (...) {
-            Rollback();
+            // A constructor that throws runs no destructor: the connection goes here.
+            statements_.clear();
+            sqlite3_close(db_);
             throw;
         }
     }
@@ -168,6 +163,22 @@ public:
     }
 
 private:
+    // Settings of the connection, then the schema created or migrated.
+    void Prepare() {
+        sqlite3_busy_timeout(db_, kBusyMilliseconds);
+        Execute("PRAGMA journal_mode = WAL", StoreError::Code::Unreachable);
+        // The unique key of a million lines is a tree of some 100 MiB; pages
+        // kept in memory save rereading them for every insert.
+        Execute("PRAGMA cache_size = -65536");
+        Execute("BEGIN IMMEDIATE", StoreError::Code::Unreachable);
+        try {
+            MigrateSchema();
+            Execute("COMMIT");
+        } catch (...) {
+            Rollback();
+            throw;
+        }
+    }
     // Hands over each row; a throwing onEvent leaves the statement reset.
     static void ReadEvents(Statement& read, const std::function<void(const Event&)>& onEvent) {
         Event event;
