@@ -5,6 +5,8 @@
 //   win32_tests --figures ROWS          Open to the first painted rows of a
 //                                       generated ban log of ROWS lines, and
 //                                       the peak memory (one size a process)
+//   win32_tests --probe-window          the row count and first cell of the
+//                                       editor's window in another process
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -20,6 +22,7 @@
 #include "png_file.h"
 #include "platform.h"
 #include "test_support.h"
+#include "window_probe.h"
 #include "window_fixture.h"
 
 namespace {
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
     InitCommonControlsEx(&controls);
     if (argc == 2 && std::string(argv[1]).rfind("--screenshot=", 0) == 0)
         return Screenshot(fs::path(std::string(argv[1]).substr(13)));
+    if (argc == 2 && std::string(argv[1]) == "--probe-window") return qev::test::ProbeEditorWindow(60);
     if (argc == 3 && std::string(argv[1]) == "--figures") return Figures(std::atoi(argv[2]));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
