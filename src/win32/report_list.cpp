@@ -95,7 +95,12 @@ void ReportList::TakeSelection(const NMLISTVIEW& change) {
 void ReportList::ShowSelection() {
     if (!list_) return;
     syncing_ = true;
-    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    // One selected row at most: only it and the focused row are cleared, as
+    // clearing every row costs a walk over them all.
+    for (const UINT which : {LVNI_SELECTED, LVNI_FOCUSED}) {
+        const int shown = ListView_GetNextItem(list_, -1, which);
+        if (shown >= 0) ListView_SetItemState(list_, shown, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    }
     const int listRow = document_.SelectedListRow();
     // Selecting a row does not scroll the list; Find scrolls on its own.
     if (listRow >= 0) ListView_SetItemState(list_, listRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
@@ -103,7 +108,12 @@ void ReportList::ShowSelection() {
 }
 
 void ReportList::RowsChanged(int first, int last, int, int) {
-    if (list_ && first <= last) ListView_RedrawItems(list_, first, last);
+    if (!list_) return;
+    // Only the rows on screen are drawn again; the others ask when they show.
+    const int top = ListView_GetTopIndex(list_);
+    first = std::max(first, top);
+    last = std::min(last, top + ListView_GetCountPerPage(list_));
+    if (first <= last) ListView_RedrawItems(list_, first, last);
 }
 
 void ReportList::Settle() {

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "Unit1.h"
+#include "ban_file.h"
 #include "bench_files.h"
 #include "png_file.h"
 #include "platform.h"
@@ -65,6 +66,13 @@ int Figures(int rows) {
     qev::test::TempDir dir;
     const fs::path log = dir / "qev_ban.log";
     bench::MakeBanLog(log, rows, static_cast<qev::BanTime>(std::time(nullptr)));
+    // The core's own load of the same file, for comparison.
+    const auto loading = Clock::now();
+    {
+        qev::BanTable table;
+        if (qev::LoadBanFile(log, table)) return 1;
+    }
+    const double loaded = std::chrono::duration<double>(Clock::now() - loading).count();
     qev::Win32Platform platform;
     qev::TForm1 form(platform);
     form.Create();
@@ -76,8 +84,10 @@ int Figures(int rows) {
     const double painted = std::chrono::duration<double>(Clock::now() - start).count();
     PROCESS_MEMORY_COUNTERS memory{};
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
-    std::printf("%d rows: document open %.2f s, open to first paint %.2f s, peak memory %.0f MiB, %d rows listed\n",
-                rows, opened, painted, static_cast<double>(memory.PeakWorkingSetSize) / (1024.0 * 1024.0),
+    std::printf(
+        "%d rows: core load %.2f s, document open %.2f s, open to first paint %.2f s, peak memory %.0f MiB, "
+        "%d rows listed\n",
+        rows, loaded, opened, painted, static_cast<double>(memory.PeakWorkingSetSize) / (1024.0 * 1024.0),
                 ListView_GetItemCount(form.ListView1));
     return 0;
 }
