@@ -16,9 +16,9 @@ Shows, searches, purges, converts and edits the binary ban list qev_ban.dat
 and the text ban log qev_ban.log of a game server from scripts and cron
 jobs: show, find, purge superseded and expired bans, rewrite, export to CSV
 and import, ban and unban, and sync the bans of several servers through a
-shared SQLite or MariaDB/MySQL store, with an edit history. A file is saved back in place in its own format,
-keeping its link, owner, group and mode, and lines the server appends
-meanwhile are kept. Needs no desktop.")
+shared SQLite or MariaDB/MySQL store, with an edit history. A file is saved
+back in place in its own format, keeping its link, owner, group and mode,
+and lines the server appends meanwhile are kept. Needs no desktop.")
 
 set(CPACK_DEBIAN_EDITOR_PACKAGE_NAME qev-ban-editor)
 set(CPACK_DEBIAN_EDITOR_PACKAGE_DEPENDS "qevban (= ${PROJECT_VERSION})")

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the button glyphs and the application icon of the editor.
 
-Writes find.png, open.png, save.png (17 x 15), app-16.png, app-32.png,
+Writes find.png, open.png, save.png (17 x 15), the same glyphs as 24-bit
+find.bmp, open.bmp, save.bmp on silver for the Windows window, app-16.png, app-32.png,
 app-48.png, app.png (64 x 64), app-128.png, app-256.png, app.ico (16, 32
 and 48 pixels) and the same icon drawn as vectors, qev-ban-editor.svg,
 beside this script.
@@ -54,6 +55,18 @@ class Canvas:
         header = struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0)
         return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) +
                 chunk(b"IEND", b""))
+
+    def bmp(self, back=(192, 192, 192)):
+        """24 bits per pixel over back, bottom row first, rows padded to 4 bytes."""
+        stride = (self.w * 3 + 3) & ~3
+        pixels = b""
+        for row in reversed(self.px):
+            line = b""
+            for (r, g, b, a) in row:
+                line += bytes(round((c * a + k / 255.0 * (1 - a)) * 255) for c, k in ((b, back[2]), (g, back[1]), (r, back[0])))
+            pixels += line + b"\0" * (stride - len(line))
+        info = struct.pack("<IiiHHIIiiII", 40, self.w, self.h, 1, 24, 0, len(pixels), 3780, 3780, 0, 0)
+        return b"BM" + struct.pack("<IHHI", 14 + len(info) + len(pixels), 0, 0, 14 + len(info)) + info + pixels
 
 
 def rect(x0, y0, x1, y1):
@@ -174,9 +187,9 @@ def write(name, blob):
         f.write(blob)
 
 
-write("find.png", magnifier().png())
-write("open.png", opening_folder().png())
-write("save.png", floppy().png())
+for name, glyph in (("find", magnifier()), ("open", opening_folder()), ("save", floppy())):
+    write(name + ".png", glyph.png())
+    write(name + ".bmp", glyph.bmp())
 icons = {size: app_icon(size).png() for size in (16, 32, 48, 64, 128, 256)}
 for size in (16, 32, 48, 128, 256):
     write("app-%d.png" % size, icons[size])

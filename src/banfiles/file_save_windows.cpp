@@ -1,9 +1,17 @@
-// Windows has neither owners to keep nor links to follow here: a new file
-// beside the target replaces it.
+// Windows: a new file written beside the target takes its place through
+// ReplaceFileW, which keeps the old file's ACL, attributes and creation time.
+// A file with other hard links, or in a folder the saver may not write to, is
+// written in place instead, after its old bytes are copied to a backup in the
+// user's own state folder (%LOCALAPPDATA%\qevban) with a journal naming the
+// file; on a failure, and at the next save after a crash, the backup is
+// written back. The saver's lock is the opened file's (opened_file.cpp).
+#include <windows.h>
+
 #include <io.h>
 #include <cerrno>
 #include <cstdio>
 #include <random>
+#include <system_error>
 
 #include "file_save.h"
 #include "save_support.h"
@@ -14,31 +22,194 @@ namespace {
 namespace fs = std::filesystem;
 using save::WriteError;
 
-class StdioSink : public ByteSink {
+class HandleSink : public ByteSink {
 public:
-    explicit StdioSink(std::FILE* file) : file_(file) {}
+    explicit HandleSink(HANDLE file) : file_(file) {}
     bool Write(std::string_view bytes) override {
-        if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size()) return true;
-        error = errno;
-        return false;
+        while (!bytes.empty()) {
+            DWORD written = 0;
+            const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+            if (!WriteFile(file_, bytes.data(), chunk, &written, nullptr)) {
+                failure = GetLastError();
+                error = EIO;
+                return false;
+            }
+            bytes.remove_prefix(written);
+        }
+        return true;
     }
     int error = 0;
+    DWORD failure = 0;
 
 private:
-    std::FILE* file_;
+    HANDLE file_;
 };
+
+// A handle closed when it goes.
+struct Handle {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    explicit Handle(HANDLE handle) : h(handle) {}
+    ~Handle() {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool Ok() const { return h != INVALID_HANDLE_VALUE; }
+};
+
+std::string SystemText(DWORD error) {
+    switch (error) {
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_UNABLE_TO_REMOVE_REPLACED:
+            return "it is open in another program that does not let it be replaced; close it there and save again";
+        case ERROR_ACCESS_DENIED: return ErrnoText(EACCES);
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return ErrnoText(ENOSPC);
+        default: return std::system_category().message(static_cast<int>(error));
+    }
+}
+
+HANDLE OpenForWriting(const fs::path& path, DWORD disposition) {
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Runs write into file and flushes it to the disk.
+std::optional<BanFileError> WriteInto(HANDLE file, const std::string& shown, const ByteWriter& write) {
+    HandleSink sink(file);
+    if (auto error = save::WriteAll(write, sink, shown)) {
+        if (sink.failure != 0) error->reason = SystemText(sink.failure);
+        return error;
+    }
+    if (!FlushFileBuffers(file)) return WriteError(shown, SystemText(GetLastError()));
+    return std::nullopt;
+}
+
+// The state folder of the saves in place: %LOCALAPPDATA%\qevban.
+fs::path StateFolder() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD n = GetEnvironmentVariableW(L"LOCALAPPDATA", folder, MAX_PATH + 1);
+    const fs::path base = n > 0 && n <= MAX_PATH ? fs::path(folder) : fs::temp_directory_path();
+    return base / L"qevban";
+}
+
+// The backup and the journal of a save in place of target, named by a hash
+// of its full path.
+struct Backup {
+    fs::path bytes, journal;
+};
+
+Backup BackupOf(const fs::path& target) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (wchar_t c : fs::absolute(target).wstring()) hash = (hash ^ static_cast<std::uint64_t>(towlower(c))) * 1099511628211ull;
+    wchar_t name[32];
+    swprintf(name, 32, L"%016llx", static_cast<unsigned long long>(hash));
+    const fs::path folder = StateFolder();
+    return {folder / (std::wstring(name) + L".backup"), folder / (std::wstring(name) + L".journal")};
+}
+
+// Writes the bytes of from over the file to (its size made theirs), flushed.
+bool CopyOver(const fs::path& from, HANDLE to) {
+    std::FILE* in = _wfopen(from.c_str(), L"rb");
+    if (!in) return false;
+    bool ok = SetFilePointer(to, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+    std::vector<char> block(1 << 20);
+    HandleSink sink(to);
+    for (std::size_t got; ok && (got = std::fread(block.data(), 1, block.size(), in)) > 0;)
+        ok = sink.Write(std::string_view(block.data(), got));
+    std::fclose(in);
+    return ok && SetEndOfFile(to) && FlushFileBuffers(to);
+}
+
+// The old bytes of target into a flushed backup, then the journal naming it.
+std::optional<BanFileError> KeepBackup(const fs::path& target, const std::string& shown, const Backup& backup) {
+    std::error_code ec;
+    fs::create_directories(backup.bytes.parent_path(), ec);
+    Handle copy(OpenForWriting(backup.bytes, CREATE_ALWAYS));
+    std::FILE* in = copy.Ok() ? _wfopen(target.c_str(), L"rb") : nullptr;
+    if (!in) return WriteError(shown, "no backup of it could be made in " + PathText(backup.bytes.parent_path()) +
+                                          ": " + SystemText(GetLastError()) + "; nothing was saved");
+    std::vector<char> block(1 << 20);
+    HandleSink sink(copy.h);
+    bool ok = true;
+    for (std::size_t got; ok && (got = std::fread(block.data(), 1, block.size(), in)) > 0;)
+        ok = sink.Write(std::string_view(block.data(), got));
+    std::fclose(in);
+    Handle journal(ok && FlushFileBuffers(copy.h) ? OpenForWriting(backup.journal, CREATE_ALWAYS) : INVALID_HANDLE_VALUE);
+    HandleSink note(journal.h);
+    if (!journal.Ok() || !note.Write(PathText(fs::absolute(target)) + "\r\n") || !FlushFileBuffers(journal.h)) {
+        fs::remove(backup.bytes, ec);
+        return WriteError(shown, "no backup of it could be made in " + PathText(backup.bytes.parent_path()) +
+                                     "; nothing was saved");
+    }
+    return std::nullopt;
+}
+
+void DropBackup(const Backup& backup) {
+    std::error_code ec;
+    fs::remove(backup.journal, ec);  // first: without it the backup means nothing
+    fs::remove(backup.bytes, ec);
+}
+
+std::optional<BanFileError> WriteInPlace(const fs::path& target, const std::string& shown, const ByteWriter& write,
+                                         const SaveHooks& hooks) {
+    const Backup backup = BackupOf(target);
+    if (auto error = KeepBackup(target, shown, backup)) return error;
+    if (hooks.beforeReplace)
+        if (auto error = hooks.beforeReplace()) {
+            DropBackup(backup);
+            return error;
+        }
+    Handle file(OpenForWriting(target, OPEN_EXISTING));
+    if (!file.Ok()) {
+        const DWORD why = GetLastError();
+        DropBackup(backup);
+        return WriteError(shown, SystemText(why));
+    }
+    auto error = SetEndOfFile(file.h) ? WriteInto(file.h, shown, write) : WriteError(shown, SystemText(GetLastError()));
+    if (!error && !SetEndOfFile(file.h)) error = WriteError(shown, SystemText(GetLastError()));
+    if (error && !CopyOver(backup.bytes, file.h)) {
+        error->reason += "; its old bytes are kept in " + PathText(backup.bytes);
+        return error;
+    }
+    DropBackup(backup);
+    return error;
+}
 
 std::string TemporaryName() {
     static std::random_device random;
     return ".qevban-tmp-" + std::to_string(random() % 1000000000u);
 }
 
+// Why the file is written in place rather than replaced, or nothing.
+std::optional<std::string> InPlaceReason(const fs::path& target) {
+    Handle file(CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (file.Ok() && GetFileInformationByHandle(file.h, &info) && info.nNumberOfLinks > 1)
+        return "it has other hard links";
+    return std::nullopt;
+}
+
 }  // namespace
 
 void RemoveTemporaryFileNow() noexcept {}
 
-std::optional<BanFileError> RestoreInterruptedSave(const FileInFolder&, const std::string&,
-                                                   const std::function<void(const std::string&)>&) {
+std::optional<BanFileError> RestoreInterruptedSave(const FileInFolder& where, const std::string& shown,
+                                                   const std::function<void(const std::string&)>& notice) {
+    const fs::path target = PathFromUtf8(where.PathText());
+    const Backup backup = BackupOf(target);
+    std::error_code ec;
+    if (!fs::exists(backup.journal, ec)) return std::nullopt;
+    Handle file(OpenForWriting(target, OPEN_EXISTING));
+    if (!file.Ok() || !CopyOver(backup.bytes, file.h))
+        return WriteError(shown, "a save was cut short and its backup " + PathText(backup.bytes) +
+                                     " cannot be written back: " + SystemText(GetLastError()));
+    DropBackup(backup);
+    if (notice)
+        notice(shown + ": an earlier save was cut short; its old bytes were restored from the backup " +
+               PathText(backup.bytes));
     return std::nullopt;
 }
 
@@ -47,30 +218,38 @@ std::optional<BanFileError> SaveFile(const FileInFolder& where, const std::strin
     const fs::path target = PathFromUtf8(where.PathText());
     std::error_code ec;
     if (fs::is_directory(target, ec)) return WriteError(shown, "is a folder, not a file");
+    if (auto error = RestoreInterruptedSave(where, shown, hooks.notice)) return error;
+    const bool exists = fs::exists(target, ec);
+    if (exists && InPlaceReason(target)) return WriteInPlace(target, shown, write, hooks);
     fs::path temp;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < 16 && file == nullptr; ++attempt) {
+    HANDLE created = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 16 && created == INVALID_HANDLE_VALUE; ++attempt) {
         temp = target.parent_path() / fs::path(TemporaryName());
-        errno = 0;
-        file = _wfopen(temp.c_str(), L"wbx");
-        if (file == nullptr && errno != EEXIST) break;
+        created = OpenForWriting(temp, CREATE_NEW);
+        if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
     }
-    if (file == nullptr) return WriteError(shown, ErrnoText(errno != 0 ? errno : EIO));
+    if (created == INVALID_HANDLE_VALUE) {
+        // A folder the saver may not write to, around a file it may.
+        if (exists && GetLastError() == ERROR_ACCESS_DENIED) return WriteInPlace(target, shown, write, hooks);
+        return WriteError(shown, SystemText(GetLastError()));
+    }
     auto fail = [&](BanFileError error) {
-        if (file != nullptr) std::fclose(file);
         fs::remove(temp, ec);
         return error;
     };
-    StdioSink sink(file);
-    if (auto error = save::WriteAll(write, sink, shown)) return fail(*error);
-    if (std::fflush(file) != 0 || _commit(_fileno(file)) != 0) return fail(WriteError(shown, ErrnoText(errno)));
-    const int closed = std::fclose(file);
-    file = nullptr;
-    if (closed != 0) return fail(WriteError(shown, ErrnoText(errno)));
+    {
+        Handle file(created);
+        if (auto error = WriteInto(file.h, shown, write)) return fail(*error);
+    }
     if (hooks.beforeReplace)
         if (auto error = hooks.beforeReplace()) return fail(*error);
-    fs::rename(temp, target, ec);
-    if (ec) return fail(WriteError(shown, ec.message()));
+    const DWORD attributes = exists ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+    const BOOL replaced = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                                nullptr, nullptr)
+                                 : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    if (!replaced) return fail(WriteError(shown, SystemText(GetLastError())));
+    // ReplaceFileW keeps them; said again for the systems whose replace does not.
+    if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(target.c_str(), attributes);
     return std::nullopt;
 }
 

@@ -17,6 +17,9 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
+
+#include <system_error>
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -133,15 +136,80 @@ OpenedFile::~OpenedFile() {
     if (fd_ >= 0) ::_close(fd_);
 }
 
-std::optional<BanFileError> OpenedFile::Open(const fs::path& path, const OpenOptions&,
+namespace {
+
+// A saver's lock (LockFileEx): one byte far past any end of a ban file. Such
+// locks are mandatory for the bytes they cover, so this one keeps other
+// savers (qevban, another editor) out and no reader and no server's append.
+constexpr DWORD kLockLow = 0xFFFFFFFEu, kLockHigh = 0x7FFFFFFFu;
+
+bool TryLock(HANDLE file) {
+    OVERLAPPED at{};
+    at.Offset = kLockLow;
+    at.OffsetHigh = kLockHigh;
+    return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != FALSE;
+}
+
+// Whether the name still holds the file that handle has open.
+bool NameHolds(const fs::path& path, HANDLE file) {
+    HANDLE named = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    const bool same = GetFileInformationByHandle(named, &a) && GetFileInformationByHandle(file, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                      a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(named);
+    return same;
+}
+
+// The file for reading, shared for writing and deleting too: a save may
+// replace it while it is open. -1 with the system's error when it cannot be.
+int OpenShared(const fs::path& path) {
+    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return -1;
+    return ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+}
+
+std::string OpenErrorText(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return ErrnoText(ENOENT);
+        case ERROR_ACCESS_DENIED: return ErrnoText(EACCES);
+        case ERROR_SHARING_VIOLATION: return "it is open in another program that lets no one else read it";
+        default: return std::system_category().message(static_cast<int>(error));
+    }
+}
+
+}  // namespace
+
+std::optional<BanFileError> OpenedFile::Open(const fs::path& path, const OpenOptions& options,
                                              std::shared_ptr<OpenedFile>& opened) {
     std::shared_ptr<OpenedFile> file(new OpenedFile);
     if (auto error = WalkToFile(path, BanFileError::Kind::CannotOpen, file->where_)) return error;
-    errno = 0;
-    file->fd_ = ::_wopen(PathFromUtf8(file->where_.PathText()).c_str(), _O_RDONLY | _O_BINARY);
-    if (file->fd_ < 0)
-        return Error(BanFileError::Kind::CannotOpen, qev::PathText(path), ErrnoText(errno != 0 ? errno : ENOENT));
-    const auto identity = IdentifyFile(PathFromUtf8(file->where_.PathText()));
+    const fs::path named = PathFromUtf8(file->where_.PathText());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.waitSeconds);
+    for (;;) {
+        if (file->fd_ >= 0) ::_close(file->fd_);
+        file->fd_ = OpenShared(named);
+        if (file->fd_ < 0)
+            return Error(BanFileError::Kind::CannotOpen, qev::PathText(path), OpenErrorText(GetLastError()));
+        const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file->fd_));
+        if (!options.lock) break;
+        if (!TryLock(handle)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return Error(BanFileError::Kind::CannotOpen, qev::PathText(path),
+                             "another program is saving it (still locked after " + std::to_string(options.waitSeconds) +
+                                 " s); nothing was changed");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        // The saver before us may have put a new file in its place.
+        if (NameHolds(named, handle)) break;
+    }
+    file->locked_ = options.lock;
+    const auto identity = IdentifyFile(named);
     file->regular_ = !identity || identity->regular;
     opened = std::move(file);
     return std::nullopt;
@@ -153,18 +221,20 @@ std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::fu
     ReadInfo seen;
     const fs::path path = PathFromUtf8(where_.PathText());
     if (auto identity = IdentifyFile(path)) seen.identity = *identity;
-    if (fd_ < 0) fd_ = ::_wopen(path.c_str(), _O_RDONLY | _O_BINARY);
-    if (fd_ < 0) return Error(BanFileError::Kind::CannotOpen, where_.PathText(), ErrnoText(errno));
-    if (offset > 0 && ::_lseeki64(fd_, static_cast<long long>(offset), SEEK_SET) < 0)
+    if (fd_ < 0) fd_ = OpenShared(path);
+    if (fd_ < 0) return Error(BanFileError::Kind::CannotOpen, where_.PathText(), OpenErrorText(GetLastError()));
+    if (::_lseeki64(fd_, static_cast<long long>(offset), SEEK_SET) < 0)
         return Error(BanFileError::Kind::CannotRead, where_.PathText(), ErrnoText(errno));
     const auto failure = ReadBlocks(
         [&](char* block, std::size_t size, std::uint64_t) {
             return static_cast<long long>(::_read(fd_, block, static_cast<unsigned>(size)));
         },
         offset, where_.PathText(), onBlock, seen, wantHash, resume, room);
-    // Closed, so that a save may replace the file.
-    ::_close(fd_);
-    fd_ = -1;
+    // A locked file stays open, and locked, until it is let go.
+    if (!locked_) {
+        ::_close(fd_);
+        fd_ = -1;
+    }
     if (info != nullptr) *info = seen;
     return failure;
 }

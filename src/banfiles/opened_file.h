@@ -143,6 +143,9 @@ private:
     mutable int fd_ = -1;
     FileInFolder where_;
     bool regular_ = true;
+    // Windows: held open between reads only while locked; otherwise each
+    // read opens it again, so that other programs may rename it meanwhile.
+    bool locked_ = false;
 };
 
 }  // namespace qev

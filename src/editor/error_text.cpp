@@ -25,7 +25,9 @@ const std::vector<Words>& SystemWords() {
             {EISDIR, "Это папка"},
             {ENOTDIR, "Не папка"},
             {ENOSPC, "Нет места на диске"},
+#ifdef EDQUOT  // not in the Windows runtime
             {EDQUOT, "Превышена дисковая квота"},
+#endif
             {EROFS, "Файловая система только для чтения"},
             {EIO, "Ошибка ввода-вывода"},
             {EEXIST, "Файл уже существует"},

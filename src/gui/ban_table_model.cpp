@@ -4,36 +4,10 @@
 #include <QPalette>
 #include <algorithm>
 
-#include "ban_end.h"
-#include "ban_file_layout.h"
-#include "editor_texts.h"
+#include "cell_tip.h"
 #include "platform/cell_text.h"
 
 namespace qev {
-namespace {
-
-// The most characters of a cell the list shows (one byte each).
-constexpr std::size_t kMostShownBytes = 1000;
-
-// Whether column holds a part of the ban's end: the ban end of a ban list,
-// the date and length of a ban log.
-bool IsBanTimeColumn(int columns, int column) {
-    if (columns == layout::kBanListColumns) return column == 1;
-    if (columns == layout::kBanLogColumns) return column == 2 || column == 3;
-    return false;
-}
-
-// Whether the row's time cell (ban list: the ban end; ban log: the date)
-// names no time; Delete old takes such a date as the time -1.
-bool TimeUnreadable(const BanTable& table, int rowIndex) {
-    const int columns = table.ColumnsCount();
-    const int cell = columns == layout::kBanListColumns ? 1 : columns == layout::kBanLogColumns ? 2 : 0;
-    const BanRow& row = table.Item(rowIndex);
-    CellRoom room;
-    return cell > 0 && cell < row.CellCount() && ParseBanTime(row.Cell(cell, room)) == -1;
-}
-
-}  // namespace
 
 BanTableModel::BanTableModel(EditorDocument& document, QObject* parent)
     : QAbstractTableModel(parent), document_(document) {
@@ -60,8 +34,7 @@ QVariant BanTableModel::data(const QModelIndex& index, int role) const {
         return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
     }
     if (role == Qt::ToolTipRole) {
-        if (!IsBanTimeColumn(document_.Table().ColumnsCount(), index.column())) return {};
-        const QString tip = BanEndTip(tableRow);
+        const QString tip = BanEndTip(tableRow, index.column());
         return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
     if (role != Qt::DisplayRole) return {};
@@ -70,18 +43,12 @@ QVariant BanTableModel::data(const QModelIndex& index, int role) const {
     if (index.column() >= row.CellCount()) return QString();
     CellRoom room;  // a ban list row makes its texts for each paint and keeps none
     const std::string_view cell = row.Cell(index.column(), room);
-    // A huge cell would cost seconds at every paint: the list shows its
-    // beginning (the editor shows and edits the whole text).
-    if (cell.size() <= kMostShownBytes) return CellText(cell);
-    return CellText(cell.substr(0, kMostShownBytes)) + QChar(0x2026);
+    if (cell.size() <= kMostShownCellBytes) return CellText(cell);
+    return CellText(ShownCellBytes(cell)) + QChar(0x2026);
 }
 
-QString BanTableModel::BanEndTip(int tableRow) const {
-    const BanTable& table = document_.Table();
-    const auto end = BanEndOfRow(table, tableRow);
-    if (!end) return {};
-    const BanEndFacts facts{end->end, end->noLength, TimeUnreadable(table, tableRow)};
-    return QString::fromStdString(qev::BanEndTip(facts, document_.Rows().JudgingTime()));
+QString BanTableModel::BanEndTip(int tableRow, int column) const {
+    return QString::fromStdString(CellTip(document_, tableRow, column));
 }
 
 QVariant BanTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -53,7 +53,7 @@ private:
     void Reset() override;
     void SelectionChanged() override;
 
-    QString BanEndTip(int tableRow) const;
+    QString BanEndTip(int tableRow, int column) const;
 
     EditorDocument& document_;
     int changing_ = 0;

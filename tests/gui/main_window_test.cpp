@@ -146,6 +146,25 @@ TEST_F(MainWindowTest, ColumnWidthsFollowTheListWidth) {
     }
 }
 
+// A column the user widened by hand keeps its width through resizes, and
+// the next Open gives every column the reader's width again.
+TEST_F(MainWindowTest, AColumnWidenedByHandKeepsItsWidthUntilTheNextOpen) {
+    form->resize(688, 490);
+    QTest::qWait(1);
+    OpenList({{7, FutureMinutes()}});
+    QHeaderView* header = form->ListView1->horizontalHeader();
+    header->resizeSection(0, 200);  // as a drag of its edge does
+    form->resize(900, 490);
+    QTest::qWait(1);
+    EXPECT_EQ(header->sectionSize(0), 200);
+    EXPECT_EQ(header->sectionSize(1), form->ListView1->width() / 2 - 15);
+    form->resize(688, 490);
+    QTest::qWait(1);
+    OpenList({{8, FutureMinutes()}});
+    EXPECT_EQ(header->sectionSize(0), 334);
+    EXPECT_EQ(header->sectionSize(1), 334);
+}
+
 TEST_F(MainWindowTest, ResizingWithoutColumnsChangesNothing) {
     form->resize(300, 200);
     QTest::qWait(1);

@@ -1,0 +1,217 @@
+#include "Unit2.h"
+
+#include <algorithm>
+#include <string>
+
+#include "ban_file_layout.h"
+#include "cell_text.h"
+#include "dpi_scale.h"
+#include "editor_document.h"
+#include "editor_texts.h"
+#include "exception_text.h"
+#include "platform.h"
+#include "resource_ids.h"
+
+namespace qev {
+namespace {
+
+static_assert(kEditBoxes == layout::kBanLogColumns, "one box per column of the widest layout, the ban log's");
+
+// The dialog's client area at 96 DPI.
+constexpr int kClientWidth = 231, kClientHeight = 319;
+
+std::wstring TextOf(HWND control) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+}  // namespace
+
+TForm2::TForm2(EditorDocument& document, Platform& platform) : document_(document), platform_(platform) {}
+
+TForm2::~TForm2() {
+    if (dialog_) DestroyWindow(dialog_);
+    if (font_) DeleteObject(font_);
+}
+
+void TForm2::Create(HWND owner) {
+    owner_ = owner;
+    CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_FORM2), owner, DialogProc,
+                       reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK TForm2::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+        reinterpret_cast<TForm2*>(lParam)->InitDialog(dialog);
+        return FALSE;
+    }
+    auto* self = reinterpret_cast<TForm2*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    return self ? self->Dispatch(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR TForm2::Dispatch(UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+        case WM_COMMAND:
+            // Enter comes as the default button (or IDOK): OK; Esc as IDCANCEL: Cancel.
+            if (LOWORD(wParam) == IDC_FORM2_BITBTN1 || LOWORD(wParam) == IDOK) BitBtn1Click();
+            if (LOWORD(wParam) == IDC_FORM2_BITBTN2 || LOWORD(wParam) == IDCANCEL) BitBtn2Click();
+            return TRUE;
+        case WM_CLOSE: Close(); return TRUE;  // the close box, Alt+F4: as Cancel
+        case WM_SHOWWINDOW:
+            if (wParam) FormShow();
+            return FALSE;
+        case WM_DPICHANGED: Layout(); return TRUE;
+        default: return FALSE;
+    }
+}
+
+void TForm2::InitDialog(HWND dialog) {
+    dialog_ = dialog;
+    BitBtn1 = GetDlgItem(dialog, IDC_FORM2_BITBTN1);
+    BitBtn2 = GetDlgItem(dialog, IDC_FORM2_BITBTN2);
+    for (int k = 0; k < kEditBoxes; ++k) {
+        Edit[static_cast<std::size_t>(k)] = GetDlgItem(dialog, IDC_FORM2_EDIT1 + k);
+        Label[static_cast<std::size_t>(k)] = GetDlgItem(dialog, IDC_FORM2_LABEL1 + k);
+    }
+    SetWindowTextW(dialog, Wide(kEditorCaption).c_str());
+    SetWindowTextW(BitBtn2, Wide(kCancelCaption).c_str());
+    Layout();
+}
+
+void TForm2::Layout() {
+    const DpiScale scale = ScaleOf(dialog_);
+    if (font_) DeleteObject(font_);
+    font_ = CreateWindowFont(scale);
+    RECT frame{0, 0, scale(kClientWidth), scale(kClientHeight)};
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(dialog_, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(dialog_, GWL_EXSTYLE));
+    AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, scale.dpi);
+    SetWindowPos(dialog_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Label k at top 40 (k - 1), its edit box 16 pixels below it.
+    for (int k = 0; k < kEditBoxes; ++k) {
+        PlaceAt(Label[static_cast<std::size_t>(k)], scale, 16, 40 * k, 200, 13);
+        PlaceAt(Edit[static_cast<std::size_t>(k)], scale, 12, 16 + 40 * k, 200, 21);
+    }
+    PlaceAt(BitBtn1, scale, 8, 288, 105, 25);
+    PlaceAt(BitBtn2, scale, 120, 288, 105, 25);
+    EnumChildWindows(
+        dialog_,
+        [](HWND child, LPARAM font) {
+            SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(font_));
+}
+
+void TForm2::FillFromRow(int rowIndex) {
+    const BanTable& table = document_.Table();
+    const BanRow& row = table.Item(rowIndex);
+    for (std::size_t k = 1; k < Edit.size(); ++k) EnableWindow(Edit[k], FALSE);
+    for (HWND label : Label) SetWindowTextW(label, L"");
+    SetWindowTextW(Edit[0], CellText(row.Caption()).c_str());
+    const int columns = std::min(table.ColumnsCount(), kEditBoxes);
+    for (int i = 0; i < columns; ++i)
+        SetWindowTextW(Label[static_cast<std::size_t>(i)], CellText(table.Column(i).Caption).c_str());
+    const int shown = std::min(row.SubItemsCount(), layout::kLogSubItems);
+    for (int j = 0; j < shown; ++j) {
+        HWND edit = Edit[static_cast<std::size_t>(j + 1)];
+        SetWindowTextW(edit, CellText(row.SubItemsGet(j)).c_str());
+        EnableWindow(edit, TRUE);
+    }
+}
+
+void TForm2::MoveToCursor(POINT pos) {
+    RECT frame{};
+    GetWindowRect(dialog_, &frame);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    int x = pos.x, y = pos.y;
+    if (GetMonitorInfoW(MonitorFromPoint(pos, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& area = monitor.rcWork;
+        // Right and bottom first, so that a dialog larger than the area keeps
+        // its top-left corner visible.
+        x = std::max(std::min(x, static_cast<int>(area.right) - width), static_cast<int>(area.left));
+        y = std::max(std::min(y, static_cast<int>(area.bottom) - height), static_cast<int>(area.top));
+    }
+    SetWindowPos(dialog_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // A move to another monitor may have changed the DPI.
+    Layout();
+}
+
+void TForm2::ShowModal() {
+    EnableWindow(owner_, FALSE);
+    showing_ = true;
+    ShowWindow(dialog_, SW_SHOW);
+    // The first control in tab order, OK, has the focus.
+    SetFocus(GetNextDlgTabItem(dialog_, nullptr, FALSE));
+    MSG message;
+    while (showing_) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            // The program is ending: the loop that waits for the end gets it too.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            Close();
+            break;
+        }
+        if (got < 0) break;
+        if (IsDialogMessageW(dialog_, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    EnableWindow(owner_, TRUE);
+    SetActiveWindow(owner_);
+}
+
+void TForm2::Close() {
+    showing_ = false;
+    ShowWindow(dialog_, SW_HIDE);
+}
+
+void TForm2::FormShow() {  // the editor is shown
+    EditPending = 1;
+}
+
+void TForm2::BitBtn1Click() {  // OK
+    // Runs inside the dialog's own message loop: nothing may escape into it.
+    try {
+        WriteBack();
+    } catch (const std::exception& e) {
+        platform_.ShowException(dialog_, ExceptionText(e));
+    } catch (...) {
+        platform_.ShowException(dialog_, std::wstring());
+    }
+}
+
+void TForm2::WriteBack() {
+    // Every field is converted before the row changes: all or nothing. Only
+    // the enabled boxes belong to the row.
+    EditBoxes boxes;
+    for (std::size_t k = 0; k < Edit.size(); ++k) {
+        if (k > 0 && !IsWindowEnabled(Edit[k])) continue;
+        const auto converted = CellBytes(TextOf(Edit[k]));
+        if (!converted) {
+            std::string field = Utf8(TextOf(Label[k]));
+            if (field.empty()) field = std::to_string(k + 1);
+            platform_.ShowMessage(dialog_, Wide(FieldNotInCodePageText(field)));
+            SetFocus(Edit[k]);
+            return;
+        }
+        boxes[k] = *converted;
+    }
+    switch (document_.EditOk(boxes)) {
+        case EditorDocument::EditResult::Refused: return;  // told; the user corrects the field
+        case EditorDocument::EditResult::Written: EditPending = 0; break;
+        default: break;
+    }
+    Close();
+}
+
+void TForm2::BitBtn2Click() {  // Cancel
+    Close();
+}
+
+}  // namespace qev

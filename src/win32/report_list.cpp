@@ -1,0 +1,180 @@
+#include "report_list.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "cell_text.h"
+#include "cell_tip.h"
+
+namespace qev {
+
+ReportList::ReportList(EditorDocument& document) : document_(document) {
+    document_.AddListObserver(this);
+}
+
+ReportList::~ReportList() {
+    document_.RemoveListObserver(this);
+}
+
+HWND ReportList::Create(HWND parent, int id) {
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL |
+                        LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
+    list_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"", style, 0, 0, 0, 0, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP | LVS_EX_DOUBLEBUFFER);
+    return list_;
+}
+
+bool ReportList::OnNotify(NMHDR& header, LRESULT& result) {
+    result = 0;
+    switch (header.code) {
+        case LVN_GETDISPINFOW: GiveText(reinterpret_cast<NMLVDISPINFOW&>(header)); return true;
+        case NM_CUSTOMDRAW: result = CustomDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(header)); return true;
+        case LVN_GETINFOTIPW: GiveTip(reinterpret_cast<NMLVGETINFOTIPW&>(header)); return true;
+        case LVN_ITEMCHANGED: TakeSelection(reinterpret_cast<NMLISTVIEW&>(header)); return true;
+        default: return false;
+    }
+}
+
+void ReportList::GiveText(NMLVDISPINFOW& info) {
+    if (!(info.item.mask & LVIF_TEXT)) return;
+    const int tableRow = document_.Rows().TableRow(info.item.iItem);
+    text_.clear();
+    if (tableRow >= 0) {
+        const BanRow& row = document_.Table().Item(tableRow);
+        // A row may have fewer sub-items than the table has columns.
+        if (info.item.iSubItem < row.CellCount()) {
+            CellRoom room;  // a ban list row makes its texts for each paint and keeps none
+            const std::string_view cell = row.Cell(info.item.iSubItem, room);
+            text_ = CellText(ShownCellBytes(cell));
+            if (cell.size() > kMostShownCellBytes) text_ += L'\u2026';
+        }
+    }
+    // The list reads the text before it asks for the next one.
+    info.item.pszText = text_.data();
+}
+
+LRESULT ReportList::CustomDraw(NMLVCUSTOMDRAW& draw) const {
+    switch (draw.nmcd.dwDrawStage) {
+        case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
+        case CDDS_ITEMPREPAINT: {
+            const int tableRow = document_.Rows().TableRow(static_cast<int>(draw.nmcd.dwItemSpec));
+            if (tableRow < 0 || !document_.Rows().Ended(tableRow)) return CDRF_DODEFAULT;
+            // An ended ban: muted, as disabled text.
+            draw.clrText = GetSysColor(COLOR_GRAYTEXT);
+            return CDRF_NEWFONT;
+        }
+        default: return CDRF_DODEFAULT;
+    }
+}
+
+void ReportList::GiveTip(NMLVGETINFOTIPW& tip) {
+    int column = tip.iSubItem;
+    if (column == 0) {
+        // The list names the row only: the cell is the one under the mouse.
+        LVHITTESTINFO hit{};
+        GetCursorPos(&hit.pt);
+        ScreenToClient(list_, &hit.pt);
+        if (ListView_SubItemHitTest(list_, &hit) >= 0 && hit.iItem == tip.iItem) column = hit.iSubItem;
+    }
+    const std::wstring text = Wide(CellTip(document_, document_.Rows().TableRow(tip.iItem), column));
+    if (text.empty() || tip.pszText == nullptr || tip.cchTextMax <= 0) return;
+    const auto room = static_cast<std::size_t>(tip.cchTextMax - 1);
+    const std::size_t n = std::min(text.size(), room);
+    std::copy_n(text.data(), n, tip.pszText);
+    tip.pszText[n] = L'\0';
+}
+
+void ReportList::TakeSelection(const NMLISTVIEW& change) {
+    if (syncing_ || changing_ > 0 || !(change.uChanged & LVIF_STATE)) return;
+    if (((change.uNewState ^ change.uOldState) & LVIS_SELECTED) == 0) return;
+    const int listRow = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
+    const int row = document_.Rows().TableRow(listRow);
+    if (row != document_.Selected()) document_.Select(row);
+}
+
+void ReportList::ShowSelection() {
+    if (!list_) return;
+    syncing_ = true;
+    // One selected row at most: only it and the focused row are cleared, as
+    // clearing every row costs a walk over them all.
+    for (const UINT which : {LVNI_SELECTED, LVNI_FOCUSED}) {
+        const int shown = ListView_GetNextItem(list_, -1, which);
+        if (shown >= 0) ListView_SetItemState(list_, shown, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+    const int listRow = document_.SelectedListRow();
+    // Selecting a row does not scroll the list; Find scrolls on its own.
+    if (listRow >= 0) ListView_SetItemState(list_, listRow, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    syncing_ = false;
+}
+
+void ReportList::RowsChanged(int first, int last, int, int) {
+    if (!list_) return;
+    // Only the rows on screen are drawn again; the others ask when they show.
+    const int top = ListView_GetTopIndex(list_);
+    first = std::max(first, top);
+    last = std::min(last, top + ListView_GetCountPerPage(list_));
+    if (first <= last) ListView_RedrawItems(list_, first, last);
+}
+
+void ReportList::Settle() {
+    --changing_;
+    if (!list_) return;
+    ListView_SetItemCountEx(list_, document_.Rows().Count(), LVSICF_NOSCROLL);
+    InvalidateRect(list_, nullptr, FALSE);
+    ShowSelection();
+    if (onRowsSettled) onRowsSettled();
+}
+
+void ReportList::Reset() {
+    if (list_) RebuildColumns();
+    Settle();
+    if (onColumnsReset) onColumnsReset();
+}
+
+void ReportList::RebuildColumns() {
+    while (ListView_DeleteColumn(list_, 0)) {
+    }
+    const BanTable& table = document_.Table();
+    for (int i = 0; i < table.ColumnsCount(); ++i) {
+        std::wstring caption = CellText(table.Column(i).Caption);
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        column.pszText = caption.data();
+        column.cx = 0;
+        column.iSubItem = i;
+        ListView_InsertColumn(list_, i, &column);
+    }
+}
+
+void ReportList::SetColumnWidth(int i, int width) {
+    ListView_SetColumnWidth(list_, i, width);
+}
+
+int ReportList::RowHeight() const {
+    RECT rect{};
+    if (ListView_GetItemCount(list_) > 0 && ListView_GetItemRect(list_, 0, &rect, LVIR_BOUNDS))
+        return rect.bottom - rect.top;
+    // No row to measure: the height the list gives its rows' font.
+    const DWORD spacing = ListView_GetItemSpacing(list_, TRUE);
+    return std::max(1, static_cast<int>(HIWORD(spacing)));
+}
+
+void ReportList::ScrollToTop() {
+    SendMessageW(list_, WM_VSCROLL, SB_TOP, 0);
+}
+
+void ReportList::ScrollBy(int pixels) {
+    ListView_Scroll(list_, 0, pixels);
+}
+
+void ReportList::ScrollToBottom() {
+    SendMessageW(list_, WM_VSCROLL, SB_BOTTOM, 0);
+}
+
+void ReportList::EnsureVisible(int listRow) {
+    if (listRow >= 0) ListView_EnsureVisible(list_, listRow, FALSE);
+}
+
+}  // namespace qev

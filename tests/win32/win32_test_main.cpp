@@ -1,0 +1,107 @@
+// The Windows window's test program, run under Wine. Besides its tests it
+// has two modes that print or write what a person looks at:
+//   win32_tests --screenshot=FILE.png   the window on the example ban log,
+//                                       as the screen shows it
+//   win32_tests --figures ROWS          Open to the first painted rows of a
+//                                       generated ban log of ROWS lines, and
+//                                       the peak memory (one size a process)
+//   win32_tests --probe-window          the row count and first cell of the
+//                                       editor's window in another process
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Unit1.h"
+#include "ban_file.h"
+#include "bench_files.h"
+#include "png_file.h"
+#include "platform.h"
+#include "test_support.h"
+#include "window_probe.h"
+#include "window_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+void ShowNow(qev::TForm1& form) {
+    ShowWindow(form.Handle(), SW_SHOW);
+    SetForegroundWindow(form.Handle());
+    RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+}
+
+int Screenshot(const fs::path& out) {
+    qev::test::TempDir dir;
+    const fs::path log = dir / "qev_ban.log";
+    fs::copy_file(qev::test::ExampleFile("qev_ban.log"), log);
+    qev::Win32Platform platform;
+    qev::TForm1 form(platform);
+    form.Create();
+    ShowNow(form);
+    if (!form.OpenFile(log.wstring())) return 1;
+    form.Document().Select(2);
+    // Let the window manager and the server catch up before the picture.
+    for (int i = 0; i < 20; ++i) {
+        ShowNow(form);
+        Sleep(50);
+    }
+    if (!qev::test::SaveWindowPicture(form.Handle(), out)) {
+        std::fprintf(stderr, "no picture of the window could be taken\n");
+        return 1;
+    }
+    std::printf("%s\n", out.string().c_str());
+    return 0;
+}
+
+int Figures(int rows) {
+    qev::test::TempDir dir;
+    const fs::path log = dir / "qev_ban.log";
+    bench::MakeBanLog(log, rows, static_cast<qev::BanTime>(std::time(nullptr)));
+    // The core's own load of the same file, for comparison.
+    const auto loading = Clock::now();
+    {
+        qev::BanTable table;
+        if (qev::LoadBanFile(log, table)) return 1;
+    }
+    const double loaded = std::chrono::duration<double>(Clock::now() - loading).count();
+    qev::Win32Platform platform;
+    qev::TForm1 form(platform);
+    form.Create();
+    ShowNow(form);
+    const auto start = Clock::now();
+    if (!form.OpenFile(log.wstring())) return 1;
+    const double opened = std::chrono::duration<double>(Clock::now() - start).count();
+    RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const double painted = std::chrono::duration<double>(Clock::now() - start).count();
+    PROCESS_MEMORY_COUNTERS memory{};
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof memory);
+    std::printf(
+        "%d rows: core load %.2f s, document open %.2f s, open to first paint %.2f s, peak memory %.0f MiB, "
+        "%d rows listed\n",
+        rows, loaded, opened, painted, static_cast<double>(memory.PeakWorkingSetSize) / (1024.0 * 1024.0),
+                ListView_GetItemCount(form.ListView1));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                        ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    if (argc == 2 && std::string(argv[1]).rfind("--screenshot=", 0) == 0)
+        return Screenshot(fs::path(std::string(argv[1]).substr(13)));
+    if (argc == 2 && std::string(argv[1]) == "--probe-window") return qev::test::ProbeEditorWindow(60);
+    if (argc == 3 && std::string(argv[1]) == "--figures") return Figures(std::atoi(argv[2]));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
