@@ -244,6 +244,10 @@ std::uint64_t OpenedFile::Size() const {
     return identity ? identity->size : 0;
 }
 
+std::optional<FileIdentity> OpenedFile::Identity() const {
+    return IdentifyFile(PathFromUtf8(where_.PathText()));
+}
+
 std::optional<BanFileError> OpenedFile::Append(std::string_view bytes, std::string_view separator) const {
     const std::string shown = where_.PathText();
     std::FILE* file = _wfopen(PathFromUtf8(shown).c_str(), L"a+b");
@@ -575,6 +579,12 @@ std::string OpenedFile::Head(std::size_t bytes) const {
 std::uint64_t OpenedFile::Size() const {
     struct stat st;
     return ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+std::optional<FileIdentity> OpenedFile::Identity() const {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return std::nullopt;
+    return IdentityOfStat(st);
 }
 
 std::optional<BanFileError> OpenedFile::Append(std::string_view bytes, std::string_view separator) const {

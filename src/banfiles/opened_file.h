@@ -20,6 +20,7 @@
 
 #include "acting_identity.h"
 #include "ban_file_error.h"
+#include "file_io.h"
 
 namespace qev {
 
@@ -108,6 +109,9 @@ public:
     bool Regular() const { return regular_; }
     // The size now (0 when it has none, as a FIFO).
     std::uint64_t Size() const;
+    // The identity of the file held (on Windows, of the file its name holds
+    // now, as nothing stays open there); nothing when it cannot be told.
+    std::optional<FileIdentity> Identity() const;
 
     // Reads from offset to the end, in blocks, in order; info says what was
     // read (identity now; the hash when wantHash, going on from resume when

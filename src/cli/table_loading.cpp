@@ -250,9 +250,9 @@ std::optional<std::string> OverwritesBanFile(const std::string& target, const st
     // the save to report.
     std::shared_ptr<OpenedFile> out;
     if (OpenedFile::Open(PathFromUtf8(target), {}, out)) return std::nullopt;
-    struct stat st;
-    if (::fstat(out->Fd(), &st) != 0) return std::nullopt;
-    const FileIdentity identity = IdentityOfStat(st);
+    const auto held = out->Identity();
+    if (!held) return std::nullopt;
+    const FileIdentity& identity = *held;
     const std::string advice = "; pass --kind to write it anyway";
     if (!IsStandardStream(input))
         if (const auto in = IdentifyFile(PathFromUtf8(input)); in && in->SameFile(identity))
