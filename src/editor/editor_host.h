@@ -22,6 +22,11 @@ enum class Question {
 // Ok answers Yes; the close box answers Cancel (No when there is no Cancel).
 enum class Reply { Yes, No, Cancel };
 
+// The buttons a question box offers. YesNoDefaultNo: Yes and No with No the
+// default, for a question whose Yes loses something.
+enum class QuestionButtons { YesNoCancel, YesNo, OkCancel, YesNoDefaultNo };
+QuestionButtons ButtonsOf(Question question);
+
 struct Notice {
     enum class Kind {
         CantOpen,   // error: why the file could not be read

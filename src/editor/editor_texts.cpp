@@ -58,6 +58,16 @@ std::string QuestionText(Question question) {
     return {};
 }
 
+QuestionButtons ButtonsOf(Question question) {
+    switch (question) {
+        case Question::SaveChanges: return QuestionButtons::YesNoCancel;
+        case Question::DeleteOld: return QuestionButtons::OkCancel;
+        case Question::ChangedOnDisk:
+        case Question::DropUnreadable: return QuestionButtons::YesNoDefaultNo;
+    }
+    return QuestionButtons::YesNoDefaultNo;
+}
+
 std::string QuestionCaption(Question question) {
     // The save question carries the caption of Delete old's question.
     return question == Question::ChangedOnDisk || question == Question::DropUnreadable ? kApplicationTitle

@@ -362,11 +362,9 @@ bool TForm1::Guarded(F&& command) {
 // ---- What the document asks and tells ----------------------------------
 
 Reply TForm1::Ask(Question question) {
-    static const QuestionButtons buttons[] = {QuestionButtons::YesNoCancel, QuestionButtons::YesNoDefaultNo,
-                                              QuestionButtons::OkCancel};
     const Answer answer =
         platform_.MessageBox(this, QString::fromStdString(QuestionText(question)),
-                             QString::fromStdString(QuestionCaption(question)), buttons[static_cast<int>(question)]);
+                             QString::fromStdString(QuestionCaption(question)), ButtonsOf(question));
     switch (answer) {
         case Answer::Yes:
         case Answer::Ok: return Reply::Yes;

@@ -60,10 +60,8 @@ bool TForm1::Command(const std::function<void()>& command) {
 // ---- What the document asks and tells ----------------------------------
 
 Reply TForm1::Ask(Question question) {
-    static const QuestionButtons buttons[] = {QuestionButtons::YesNoCancel, QuestionButtons::YesNoDefaultNo,
-                                              QuestionButtons::OkCancel, QuestionButtons::YesNoDefaultNo};
     const Answer answer = platform_.AskQuestion(form_, Wide(QuestionText(question)), Wide(QuestionCaption(question)),
-                                               buttons[static_cast<int>(question)]);
+                                               ButtonsOf(question));
     switch (answer) {
         case Answer::Yes:
         case Answer::Ok: return Reply::Yes;

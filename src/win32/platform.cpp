@@ -27,13 +27,16 @@ std::wstring ApplicationTitle() {
 Answer Win32Platform::AskQuestion(HWND owner, const std::wstring& text, const std::wstring& caption,
                                    QuestionButtons buttons) {
     UINT type = MB_YESNOCANCEL;
+    if (buttons == QuestionButtons::YesNo) type = MB_YESNO;
     if (buttons == QuestionButtons::YesNoDefaultNo) type = MB_YESNO | MB_DEFBUTTON2;
     if (buttons == QuestionButtons::OkCancel) type = MB_OKCANCEL;
     switch (MessageBoxW(owner, text.c_str(), caption.c_str(), type)) {
         case IDYES: return Answer::Yes;
         case IDOK: return Answer::Ok;
         case IDNO: return Answer::No;
-        default: return buttons == QuestionButtons::YesNoDefaultNo ? Answer::No : Answer::Cancel;
+        default:
+            return buttons == QuestionButtons::YesNo || buttons == QuestionButtons::YesNoDefaultNo ? Answer::No
+                                                                                                  : Answer::Cancel;
     }
 }
 

@@ -9,11 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "editor_host.h"
+
 namespace qev {
 
-// YesNoDefaultNo: Yes and No with No the default, for a question whose Yes
-// loses something.
-enum class QuestionButtons { YesNoCancel, YesNoDefaultNo, OkCancel };
 // Esc and the box's close button answer Cancel (No when there is no Cancel).
 enum class Answer { Yes, No, Ok, Cancel };
 

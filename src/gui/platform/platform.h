@@ -19,9 +19,6 @@ inline QString ApplicationTitle() {
     return QString::fromUtf8(kApplicationTitle);
 }
 
-// YesNoDefaultNo: Yes and No with No the default, for a question whose Yes
-// loses something.
-enum class QuestionButtons { YesNoCancel, YesNo, OkCancel, YesNoDefaultNo };
 // Esc and the box's close button answer Cancel (No when there is no Cancel).
 enum class Answer { Yes, No, Ok, Cancel };
 
