@@ -56,6 +56,8 @@ const std::vector<Words>& OwnWords() {
     static const std::vector<Words> words = {
         {"the qev_id holds no number", "в qev_id нет числа"},
         {"the row has no ban end", "в строке нет конца бана"},
+        {"the ban end names no time", "в конце бана нет времени"},
+        {"the ban length is no number", "срок бана не число"},
         {"the field holds a line feed", "в поле есть перевод строки"},
         {"the field holds the field end marker", "в поле есть метка конца поля"},
         {"is a folder, not a file", "это папка, а не файл"},
