@@ -41,13 +41,14 @@ namespace {
 
 ActingIdentity chosen;
 
+// Names in quotes: an account called "nobody" must not read as no one.
 std::string GroupName(gid_t gid) {
-    if (const struct group* group = ::getgrgid(gid)) return group->gr_name;
+    if (const struct group* group = ::getgrgid(gid)) return "'" + std::string(group->gr_name) + "'";
     return "gid " + std::to_string(gid);
 }
 
 std::string AccountName(uid_t uid) {
-    if (const struct passwd* account = ::getpwuid(uid)) return account->pw_name;
+    if (const struct passwd* account = ::getpwuid(uid)) return "'" + std::string(account->pw_name) + "'";
     return "uid " + std::to_string(uid);
 }
 

@@ -116,7 +116,10 @@ TEST_F(LiveFile, ABackupOfAnotherFileIsNeverRestored) {
     ::chmod((stem + ".backup").c_str(), 0600);
     ::chmod((stem + ".journal").c_str(), 0600);
     const Outcome outcome = Purge();
-    RemoveStateFilesOfLog();
+    // By name: the purge gave the log a new inode, and the planted pair must
+    // not wait for another test's file to get the old one.
+    fs::remove(stem + ".backup");
+    fs::remove(stem + ".journal");
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_TRUE(Has(outcome, "not restored: its journal names another file")) << outcome.output;
     EXPECT_EQ(ReadBytes(log_), kPurged);
