@@ -26,9 +26,9 @@ ActingAs::~ActingAs() = default;
 std::string ActingName(const ActingIdentity&) {
     return "this account";
 }
-std::optional<std::string> ChooseAccount(const std::string& account) {
+std::optional<ErrorReason> ChooseAccount(const std::string& account) {
     if (account.empty()) return std::nullopt;
-    return "--as " + account + ": Windows has no accounts to act as";
+    return Because(Reason::NoAccountsOnWindows, {account});
 }
 const ActingIdentity& StartingIdentity() {
     static const ActingIdentity own;
@@ -54,9 +54,8 @@ std::string AccountName(uid_t uid) {
 
 // How to fix a folder that cannot be trusted: make it root's or one
 // account's alone, or run qevban as the account that should act.
-std::string Fix(const std::string& change, const std::string& folderText) {
-    return change + " " + folderText +
-           ", or run qevban as the account: runuser -u ACCOUNT -- qevban ... (or qevban --as ACCOUNT ...)";
+ErrorReason Fix(const std::string& change, const std::string& folderText) {
+    return Because(Reason::FixFolder, {change, folderText});
 }
 
 // The identity of an account with a passwd entry (its groups with it);
@@ -80,22 +79,20 @@ std::optional<ActingIdentity> IdentityOfAccount(uid_t uid) {
 
 // Why a folder whose group bits let write (the mode's group, or an access
 // list's mask) is not one account's alone; nothing when it is.
-std::optional<std::string> GroupWritableFolder(int fd, const struct stat& folder, const std::string& folderText) {
+std::optional<ErrorReason> GroupWritableFolder(int fd, const struct stat& folder, const std::string& folderText) {
     const auto entries = acl::ReadAccessList(fd);
-    if (!entries) return "its access list cannot be read (" + ErrnoText(errno) + ")";
+    if (!entries) return SystemError(errno, Reason::AccessListUnreadable);
     bool groupWrites = entries->empty();  // no list: the mode's group bits
     for (const acl::Entry& entry : *entries) {
         const bool writes = (entry.permissions & acl::kWrite) != 0;
         if (entry.tag == acl::kGroupObj) groupWrites = writes;
         if (writes && entry.tag == acl::kGroup)
-            return "its access list lets the group " + GroupName(entry.id) +
-                   " write it, and who is in a group cannot be proven; " + Fix("setfacl -b", folderText);
+            return BecauseOf(Reason::AccessListLetsGroupWrite, {Fix("setfacl -b", folderText)}, {GroupName(entry.id)});
         if (writes && entry.tag == acl::kUser && entry.id != 0)
-            return "its access list lets " + AccountName(entry.id) + " write it; " + Fix("setfacl -b", folderText);
+            return BecauseOf(Reason::AccessListLetsAccountWrite, {Fix("setfacl -b", folderText)}, {AccountName(entry.id)});
     }
     if (groupWrites)
-        return "its group " + GroupName(folder.st_gid) + " may write it, and who is in a group cannot be proven; " +
-               Fix("chmod g-w", folderText);
+        return BecauseOf(Reason::GroupMayWrite, {Fix("chmod g-w", folderText)}, {GroupName(folder.st_gid)});
     return std::nullopt;
 }
 
@@ -152,7 +149,7 @@ FolderWriters WritersOfFolder(int fd, const struct stat& folder, const struct st
         return writers;
     }
     if ((folder.st_mode & S_IWOTH) != 0)
-        writers.unprovable = "every account may write it; " + Fix("chmod o-w", folderText);
+        writers.unprovable = BecauseOf(Reason::EveryAccountMayWrite, {Fix("chmod o-w", folderText)});
     // With an access list the group bits are its mask: nothing named gets
     // write without them.
     else if ((folder.st_mode & S_IWGRP) != 0)
@@ -160,37 +157,36 @@ FolderWriters WritersOfFolder(int fd, const struct stat& folder, const struct st
     return writers;
 }
 
-std::optional<std::string> NarrowIdentityForFolder(int fd, const struct stat& folder, const struct stat* entry,
+std::optional<ErrorReason> NarrowIdentityForFolder(int fd, const struct stat& folder, const struct stat* entry,
                                                    const std::string& folderText, ActingIdentity& acting) {
     if (::geteuid() != 0 || chosen.switched) return std::nullopt;
     const FolderWriters writers = WritersOfFolder(fd, folder, entry, folderText);
     if (writers.unprovable) return writers.unprovable;
     if (writers.accounts.empty()) return std::nullopt;
     if (writers.accounts.size() > 1 || (acting.switched && acting.uid != *writers.accounts.begin()))
-        return "more than one account may change names in it (" + AccountName(*writers.accounts.begin()) + " and " +
-               (writers.accounts.size() > 1 ? AccountName(*writers.accounts.rbegin()) : AccountName(acting.uid)) +
-               "); there is no single owner to act as; " + Fix("chown", folderText);
+        return BecauseOf(Reason::SeveralAccountsMayWrite, {Fix("chown", folderText)},
+                         {AccountName(*writers.accounts.begin()), writers.accounts.size() > 1
+                                                                      ? AccountName(*writers.accounts.rbegin())
+                                                                      : AccountName(acting.uid)});
     const uid_t owner = *writers.accounts.begin();
     if (acting.switched) return std::nullopt;
     const auto identity = IdentityOfAccount(owner);
     if (!identity)
-        return "its owner uid " + std::to_string(owner) +
-               " has no passwd entry to take the groups from; give it one, or run qevban as that uid: setpriv --reuid=" +
-               std::to_string(owner) + " --regid=GID --clear-groups qevban ...";
+        return Because(Reason::OwnerHasNoPasswdEntry, {std::to_string(owner)});
     acting = *identity;
     return std::nullopt;
 }
 
-std::optional<std::string> ChooseAccount(const std::string& account) {
+std::optional<ErrorReason> ChooseAccount(const std::string& account) {
     chosen = ActingIdentity{};
     if (account.empty()) return std::nullopt;
     const struct passwd* entry = ::getpwnam(account.c_str());
     if (entry == nullptr && !account.empty() && account.find_first_not_of("0123456789") == std::string::npos)
         entry = ::getpwuid(static_cast<uid_t>(std::stoul(account)));
-    if (entry == nullptr) return "--as " + account + ": no such account in the passwd database";
+    if (entry == nullptr) return Because(Reason::NoSuchAccount, {account});
     const uid_t uid = entry->pw_uid;
     if (uid == ::geteuid()) return std::nullopt;
-    if (::geteuid() != 0) return "--as " + account + ": only root may act as another account";
+    if (::geteuid() != 0) return Because(Reason::OnlyRootActsAsAnother, {account});
     chosen = *IdentityOfAccount(uid);
     return std::nullopt;
 }

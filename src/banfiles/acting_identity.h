@@ -16,6 +16,8 @@
 #include <optional>
 #include <set>
 #include <string>
+
+#include "error_reason.h"
 #include <vector>
 
 #ifndef _WIN32
@@ -39,7 +41,7 @@ struct ActingIdentity {
 // can, or why that cannot be told (a group or every account may write it).
 struct FolderWriters {
     std::set<uid_t> accounts;
-    std::optional<std::string> unprovable;
+    std::optional<ErrorReason> unprovable;
 };
 
 // The writers of the folder held by fd (its fstat folder) as far as the
@@ -51,14 +53,14 @@ FolderWriters WritersOfFolder(int fd, const struct stat& folder, const struct st
 // Narrows acting for a lookup in a folder (fd, its fstat) and, in a sticky
 // folder, for the entry looked at (its lstat, or nothing). Returns why the
 // folder is refused, with the fix; nothing when acting is right for it.
-std::optional<std::string> NarrowIdentityForFolder(int fd, const struct stat& folder, const struct stat* entry,
+std::optional<ErrorReason> NarrowIdentityForFolder(int fd, const struct stat& folder, const struct stat* entry,
                                                    const std::string& folderText, ActingIdentity& acting);
 #endif
 
 // --as ACCOUNT: every file of the command is reached as ACCOUNT (a name or a
 // uid with a passwd entry) and no folder is judged; "" goes back to the
 // process's own identity. Returns why it cannot be.
-std::optional<std::string> ChooseAccount(const std::string& account);
+std::optional<ErrorReason> ChooseAccount(const std::string& account);
 // The identity a walk starts with: the chosen account's, else the process's.
 const ActingIdentity& StartingIdentity();
 

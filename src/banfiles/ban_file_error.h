@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "error_reason.h"
+
 namespace qev {
 
 struct BanFileError {
@@ -17,13 +19,13 @@ struct BanFileError {
     std::string path;    // UTF-8 (or the system's byte form); empty when not known
     int row = 0;         // RefusedRow: the row, counted from 1
     int column = 0;      // RefusedRow: the column, counted from 1 (1 is the row's caption)
-    std::string reason;  // plain words: "No such file or directory", "the field holds a line feed"
+    ErrorReason reason;  // why, as a code and its values: ENOENT, "the field holds a line feed"
 
-    // One line: "<path>: row 3, column 2: <reason>" (parts left out when empty).
+    // qevban's line: "<path>: row 3, column 2: <reason>" (parts left out when empty).
     std::string Message() const;
 
-    static BanFileError RefusedRowError(int row, int column, std::string reason);
+    static BanFileError RefusedRowError(int row, int column, Reason why);
     static BanFileError WriteFailed();  // a sink that took no more bytes
-};
+    static BanFileError Failed(Kind kind, std::string path, ErrorReason why);};
 
 }  // namespace qev

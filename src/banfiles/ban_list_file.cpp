@@ -132,8 +132,8 @@ std::optional<BanFileError> CheckBanList(const BanTable& table) {
         const BanRow& row = table.Item(i);
         if (row.HoldsReaderTexts()) continue;  // a record as read: an id and an end
         if (!IdAsWritten(row.Cell(0, room)))
-            return BanFileError::RefusedRowError(i + 1, 1, "the qev_id holds no number");
-        if (row.SubItemsCount() < 1) return BanFileError::RefusedRowError(i + 1, 2, "the row has no ban end");
+            return BanFileError::RefusedRowError(i + 1, 1, Reason::IdHoldsNoNumber);
+        if (row.SubItemsCount() < 1) return BanFileError::RefusedRowError(i + 1, 2, Reason::RowHasNoBanEnd);
     }
     return std::nullopt;
 }

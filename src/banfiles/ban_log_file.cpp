@@ -199,9 +199,9 @@ std::optional<BanFileError> CheckBanLog(const BanTable& table) {
         for (int k = 0; k < row.CellCount(); ++k) {
             const std::string_view cell = row.Cell(k, room);
             if (cell.find('\n') != std::string_view::npos)
-                return BanFileError::RefusedRowError(i + 1, k + 1, "the field holds a line feed");
+                return BanFileError::RefusedRowError(i + 1, k + 1, Reason::FieldHoldsLineFeed);
             if (cell.find(layout::kFieldEnd) != std::string_view::npos)
-                return BanFileError::RefusedRowError(i + 1, k + 1, "the field holds the field end marker \"_!zb\"");
+                return BanFileError::RefusedRowError(i + 1, k + 1, Reason::FieldHoldsEndMarker);
         }
     }
     return std::nullopt;

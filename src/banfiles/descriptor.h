@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "errno_text.h"
+#include "error_reason.h"
 
 namespace qev {
 
@@ -66,6 +67,14 @@ inline ssize_t ReadAt(int fd, char* buffer, std::size_t size, std::uint64_t offs
         const ssize_t n = ::pread(fd, buffer, size, static_cast<off_t>(offset));
         if (n >= 0 || errno != EINTR) return n;
     }
+}
+
+// Why a file of this mode is not read or written: a folder, or not a
+// regular file, in the words the caller gives (the hint of "-").
+inline ErrorReason NotRegularFileReason(mode_t mode, Reason notRegular) {
+    if (S_ISDIR(mode)) return Because(Reason::IsFolder);
+    const Reason what = S_ISFIFO(mode) ? Reason::AFifo : S_ISSOCK(mode) ? Reason::ASocket : Reason::ADevice;
+    return BecauseOf(notRegular, {Because(what)});
 }
 
 }  // namespace qev

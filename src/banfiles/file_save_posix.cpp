@@ -142,19 +142,19 @@ enum class SaveStep { Done, Failed, WriteInPlace };
 struct StepResult {
     SaveStep step = SaveStep::Done;
     std::optional<BanFileError> error;
-    std::string why;
+    ErrorReason why;
 };
 
 StepResult Failed(BanFileError error) {
     return {SaveStep::Failed, std::move(error), {}};
 }
 
-StepResult InPlace(std::string why) {
+StepResult InPlace(ErrorReason why) {
     return {SaveStep::WriteInPlace, std::nullopt, std::move(why)};
 }
 
 BanFileError Replaced(const std::string& shown) {
-    return WriteError(shown, "the file was replaced by another program while saving; nothing was saved");
+    return WriteError(shown, Reason::ReplacedWhileSaving);
 }
 
 // Creates the private temporary file (0600, O_EXCL, no link followed).
@@ -173,17 +173,17 @@ int CreateTemporary(const HeldFolder& folder, std::string& name) {
 StepResult KeepWhatItWas(const FileInFolder& where, const std::string& shown, int fd, const struct stat& mine,
                          const struct stat* old) {
     if (old == nullptr) {
-        if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) return Failed(WriteError(shown, ErrnoText(errno)));
+        if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) return Failed(WriteError(shown, SystemError(errno)));
         return {};
     }
     if ((mine.st_uid != old->st_uid || mine.st_gid != old->st_gid) && ::fchown(fd, old->st_uid, old->st_gid) != 0)
-        return InPlace("a new file could not be given its owner and group");
-    if (::fchmod(fd, old->st_mode & 07777) != 0) return Failed(WriteError(shown, ErrnoText(errno)));
+        return InPlace(Because(Reason::NewFileOwner));
+    if (::fchmod(fd, old->st_mode & 07777) != 0) return Failed(WriteError(shown, SystemError(errno)));
     Descriptor oldFile(where.folder->OpenAt(where.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat st;
     if (oldFile.Get() >= 0 && (::fstat(oldFile.Get(), &st) != 0 || !SameFile(st, *old))) return Failed(Replaced(shown));
     if (oldFile.Get() < 0 || !CopyAttributes(oldFile.Get(), fd))
-        return InPlace("a new file could not be given its extended attributes");
+        return InPlace(Because(Reason::NewFileAttributes));
     return {};
 }
 
@@ -198,17 +198,16 @@ StepResult ReplaceByRename(const FileInFolder& where, const std::string& shown, 
     if (file.Get() < 0) {
         const int error = errno;
         if (old != nullptr && (error == EACCES || error == EPERM || error == EROFS))
-            return InPlace("its folder " + folder.text + " may not be written");
-        return Failed(
-            WriteError(shown, ErrnoText(error) + " (cannot create a file in the folder " + folder.text + ")"));
+            return InPlace(Because(Reason::FolderMayNotBeWritten, {folder.text}));
+        return Failed(WriteError(shown, SystemError(error, Reason::CannotCreateInFolder, {folder.text})));
     }
     TemporaryFile temp(folder, tempName);
     struct stat mine;
-    if (::fstat(file.Get(), &mine) != 0) return Failed(WriteError(shown, ErrnoText(errno)));
+    if (::fstat(file.Get(), &mine) != 0) return Failed(WriteError(shown, SystemError(errno)));
     DescriptorSink sink(file.Get());
     if (auto error = save::WriteAll(write, sink, shown)) return Failed(std::move(*error));
     if (StepResult kept = KeepWhatItWas(where, shown, file.Get(), mine, old); kept.step != SaveStep::Done) return kept;
-    if (::fsync(file.Get()) != 0) return Failed(WriteError(shown, ErrnoText(errno)));
+    if (::fsync(file.Get()) != 0) return Failed(WriteError(shown, SystemError(errno)));
     if (hooks.beforeReplace)
         if (auto error = hooks.beforeReplace()) return Failed(std::move(*error));
 
@@ -216,11 +215,10 @@ StepResult ReplaceByRename(const FileInFolder& where, const std::string& shown, 
     // either name; only our own file may take the place of the one we saw.
     struct stat named;
     if (!folder.StatAt(tempName, named, AT_SYMLINK_NOFOLLOW) || !SameFile(named, mine))
-        return Failed(WriteError(shown, "the temporary file " + JoinedPath(folder.text, tempName) +
-                                            " was replaced by another program; nothing was saved"));
+        return Failed(WriteError(shown, Because(Reason::TemporaryReplaced, {JoinedPath(folder.text, tempName)})));
     if (old != nullptr && (!folder.StatAt(where.name, named, AT_SYMLINK_NOFOLLOW) || !SameFile(named, *old)))
         return Failed(Replaced(shown));
-    if (!folder.RenameAt(tempName, where.name)) return Failed(WriteError(shown, ErrnoText(errno)));
+    if (!folder.RenameAt(tempName, where.name)) return Failed(WriteError(shown, SystemError(errno)));
     temp.Renamed();
     file.Close();         // the bytes were synced before the rename
     ::fsync(folder.fd);  // and now the rename itself
@@ -236,19 +234,17 @@ save::BytesState Measure(const ByteWriter& write) {
 }
 
 std::optional<BanFileError> WriteInPlace(const FileInFolder& where, const std::string& shown, const struct stat& old,
-                                         const std::string& why, const ByteWriter& write, const SaveHooks& hooks) {
+                                         const ErrorReason& why, const ByteWriter& write, const SaveHooks& hooks) {
     Descriptor file(where.folder->OpenAt(where.name, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.Get() < 0)
-        return WriteError(
-            shown, ErrnoText(errno) + " (the file may not be written, and it must be written in place: " + why + ")");
+        return WriteError(shown, ErrorReason{Reason::MayNotWriteInPlace, {}, errno, {why}});
     struct stat now;
-    if (::fstat(file.Get(), &now) != 0) return WriteError(shown, ErrnoText(errno));
+    if (::fstat(file.Get(), &now) != 0) return WriteError(shown, SystemError(errno));
     if (!SameFile(now, old) || !S_ISREG(now.st_mode)) return Replaced(shown);
 
     save::Backup backup;
     if (auto missing = backup.Make(where, file.Get(), now, Measure(write)))
-        return WriteError(shown, "it must be written in place (" + why + "), and no backup of its old bytes can be made (" +
-                                     *missing + "); nothing was written");
+        return WriteError(shown, BecauseOf(Reason::InPlaceWithoutBackup, {why, std::move(*missing)}));
     if (hooks.beforeReplace)
         if (auto error = hooks.beforeReplace()) {
             backup.Remove();
@@ -258,19 +254,18 @@ std::optional<BanFileError> WriteInPlace(const FileInFolder& where, const std::s
     const save::EndingSignalsHeld held;
     std::optional<BanFileError> error;
     if (::ftruncate(file.Get(), 0) != 0 || ::lseek(file.Get(), 0, SEEK_SET) < 0)
-        error = WriteError(shown, ErrnoText(errno));
+        error = WriteError(shown, SystemError(errno));
     DescriptorSink sink(file.Get());
     if (!error) error = save::WriteAll(write, sink, shown);
-    if (!error && ::fsync(file.Get()) != 0) error = WriteError(shown, ErrnoText(errno));
+    if (!error && ::fsync(file.Get()) != 0) error = WriteError(shown, SystemError(errno));
     if (error) {
         if (save::CopyBytes(backup.Fd(), file.Get()))
             backup.Remove();
         else
-            error->reason +=
-                "; writing the old bytes back failed too (" + ErrnoText(errno) + "); they are kept in " + backup.Text();
+            error->reason = ErrorReason{Reason::WritingBackFailedToo, {backup.Text()}, errno, {std::move(error->reason)}};
         return error;
     }
-    if (!file.Close()) return WriteError(shown, ErrnoText(errno));
+    if (!file.Close()) return WriteError(shown, SystemError(errno));
     backup.Remove();
     return std::nullopt;
 }
@@ -288,16 +283,14 @@ std::optional<BanFileError> SaveFile(const FileInFolder& where, const std::strin
     struct stat old;
     const int follow = where.folder->processFiles ? 0 : AT_SYMLINK_NOFOLLOW;
     if (!where.folder->StatAt(where.name, old, follow)) {
-        if (errno != ENOENT) return WriteError(shown, ErrnoText(errno));
+        if (errno != ENOENT) return WriteError(shown, SystemError(errno));
         return ReplaceByRename(where, shown, nullptr, write, hooks).error;
     }
-    if (S_ISLNK(old.st_mode)) return WriteError(shown, "was replaced by a link while saving; nothing was saved");
-    if (S_ISDIR(old.st_mode)) return WriteError(shown, "is a folder, not a file");
+    if (S_ISLNK(old.st_mode)) return WriteError(shown, Reason::ReplacedByLinkWhileSaving);
     // A FIFO or device could keep the save waiting for ever.
     if (!S_ISREG(old.st_mode))
-        return WriteError(shown, std::string("not a regular file (") + (S_ISFIFO(old.st_mode) ? "a FIFO" : S_ISSOCK(old.st_mode) ? "a socket" : "a device") +
-                                     "); give - to write standard output");
-    if (old.st_nlink > 1) return WriteInPlace(where, shown, old, "it has other hard links", write, hooks);
+        return WriteError(shown, NotRegularFileReason(old.st_mode, Reason::NotRegularForStandardOutput));
+    if (old.st_nlink > 1) return WriteInPlace(where, shown, old, Because(Reason::OtherHardLinks), write, hooks);
     StepResult outcome = ReplaceByRename(where, shown, &old, write, hooks);
     if (outcome.step == SaveStep::WriteInPlace) return WriteInPlace(where, shown, old, outcome.why, write, hooks);
     return outcome.error;

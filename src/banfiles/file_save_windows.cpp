@@ -57,16 +57,15 @@ struct Handle {
     bool Ok() const { return h != INVALID_HANDLE_VALUE; }
 };
 
-std::string SystemText(DWORD error) {
+ErrorReason SystemReason(DWORD error) {
     switch (error) {
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-        case ERROR_UNABLE_TO_REMOVE_REPLACED:
-            return "it is open in another program that does not let it be replaced; close it there and save again";
-        case ERROR_ACCESS_DENIED: return ErrnoText(EACCES);
+        case ERROR_UNABLE_TO_REMOVE_REPLACED: return Because(Reason::OpenElsewhereNoReplace);
+        case ERROR_ACCESS_DENIED: return SystemError(EACCES);
         case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL: return ErrnoText(ENOSPC);
-        default: return std::system_category().message(static_cast<int>(error));
+        case ERROR_HANDLE_DISK_FULL: return SystemError(ENOSPC);
+        default: return Because(Reason::SystemSaid, {std::system_category().message(static_cast<int>(error))});
     }
 }
 
@@ -79,10 +78,10 @@ HANDLE OpenForWriting(const fs::path& path, DWORD disposition) {
 std::optional<BanFileError> WriteInto(HANDLE file, const std::string& shown, const ByteWriter& write) {
     HandleSink sink(file);
     if (auto error = save::WriteAll(write, sink, shown)) {
-        if (sink.failure != 0) error->reason = SystemText(sink.failure);
+        if (sink.failure != 0) error->reason = SystemReason(sink.failure);
         return error;
     }
-    if (!FlushFileBuffers(file)) return WriteError(shown, SystemText(GetLastError()));
+    if (!FlushFileBuffers(file)) return WriteError(shown, SystemReason(GetLastError()));
     return std::nullopt;
 }
 
@@ -128,8 +127,9 @@ std::optional<BanFileError> KeepBackup(const fs::path& target, const std::string
     fs::create_directories(backup.bytes.parent_path(), ec);
     Handle copy(OpenForWriting(backup.bytes, CREATE_ALWAYS));
     std::FILE* in = copy.Ok() ? _wfopen(target.c_str(), L"rb") : nullptr;
-    if (!in) return WriteError(shown, "no backup of it could be made in " + PathText(backup.bytes.parent_path()) +
-                                          ": " + SystemText(GetLastError()) + "; nothing was saved");
+    if (!in)
+        return WriteError(shown, BecauseOf(Reason::NoBackupMadeInBecause, {SystemReason(GetLastError())},
+                                           {PathText(backup.bytes.parent_path())}));
     std::vector<char> block(1 << 20);
     HandleSink sink(copy.h);
     bool ok = true;
@@ -140,8 +140,7 @@ std::optional<BanFileError> KeepBackup(const fs::path& target, const std::string
     HandleSink note(journal.h);
     if (!journal.Ok() || !note.Write(PathText(fs::absolute(target)) + "\r\n") || !FlushFileBuffers(journal.h)) {
         fs::remove(backup.bytes, ec);
-        return WriteError(shown, "no backup of it could be made in " + PathText(backup.bytes.parent_path()) +
-                                     "; nothing was saved");
+        return WriteError(shown, Because(Reason::NoBackupMadeIn, {PathText(backup.bytes.parent_path())}));
     }
     return std::nullopt;
 }
@@ -165,12 +164,12 @@ std::optional<BanFileError> WriteInPlace(const fs::path& target, const std::stri
     if (!file.Ok()) {
         const DWORD why = GetLastError();
         DropBackup(backup);
-        return WriteError(shown, SystemText(why));
+        return WriteError(shown, SystemReason(why));
     }
-    auto error = SetEndOfFile(file.h) ? WriteInto(file.h, shown, write) : WriteError(shown, SystemText(GetLastError()));
-    if (!error && !SetEndOfFile(file.h)) error = WriteError(shown, SystemText(GetLastError()));
+    auto error = SetEndOfFile(file.h) ? WriteInto(file.h, shown, write) : WriteError(shown, SystemReason(GetLastError()));
+    if (!error && !SetEndOfFile(file.h)) error = WriteError(shown, SystemReason(GetLastError()));
     if (error && !CopyOver(backup.bytes, file.h)) {
-        error->reason += "; its old bytes are kept in " + PathText(backup.bytes);
+        error->reason = BecauseOf(Reason::OldBytesKeptIn, {std::move(error->reason)}, {PathText(backup.bytes)});
         return error;
     }
     DropBackup(backup);
@@ -183,12 +182,12 @@ std::string TemporaryName() {
 }
 
 // Why the file is written in place rather than replaced, or nothing.
-std::optional<std::string> InPlaceReason(const fs::path& target) {
+std::optional<ErrorReason> InPlaceReason(const fs::path& target) {
     Handle file(CreateFileW(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, 0, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     if (file.Ok() && GetFileInformationByHandle(file.h, &info) && info.nNumberOfLinks > 1)
-        return "it has other hard links";
+        return Because(Reason::OtherHardLinks);
     return std::nullopt;
 }
 
@@ -204,8 +203,8 @@ std::optional<BanFileError> RestoreInterruptedSave(const FileInFolder& where, co
     if (!fs::exists(backup.journal, ec)) return std::nullopt;
     Handle file(OpenForWriting(target, OPEN_EXISTING));
     if (!file.Ok() || !CopyOver(backup.bytes, file.h))
-        return WriteError(shown, "a save was cut short and its backup " + PathText(backup.bytes) +
-                                     " cannot be written back: " + SystemText(GetLastError()));
+        return WriteError(shown, BecauseOf(Reason::CutShortCannotWriteBack, {SystemReason(GetLastError())},
+                                           {PathText(backup.bytes)}));
     DropBackup(backup);
     if (notice)
         notice(shown + ": an earlier save was cut short; its old bytes were restored from the backup " +
@@ -217,7 +216,7 @@ std::optional<BanFileError> SaveFile(const FileInFolder& where, const std::strin
                                      const SaveHooks& hooks) {
     const fs::path target = PathFromUtf8(where.PathText());
     std::error_code ec;
-    if (fs::is_directory(target, ec)) return WriteError(shown, "is a folder, not a file");
+    if (fs::is_directory(target, ec)) return WriteError(shown, Reason::IsFolder);
     if (auto error = RestoreInterruptedSave(where, shown, hooks.notice)) return error;
     const bool exists = fs::exists(target, ec);
     if (exists && InPlaceReason(target)) return WriteInPlace(target, shown, write, hooks);
@@ -231,7 +230,7 @@ std::optional<BanFileError> SaveFile(const FileInFolder& where, const std::strin
     if (created == INVALID_HANDLE_VALUE) {
         // A folder the saver may not write to, around a file it may.
         if (exists && GetLastError() == ERROR_ACCESS_DENIED) return WriteInPlace(target, shown, write, hooks);
-        return WriteError(shown, SystemText(GetLastError()));
+        return WriteError(shown, SystemReason(GetLastError()));
     }
     auto fail = [&](BanFileError error) {
         fs::remove(temp, ec);
@@ -247,7 +246,7 @@ std::optional<BanFileError> SaveFile(const FileInFolder& where, const std::strin
     const BOOL replaced = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                                                 nullptr, nullptr)
                                  : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-    if (!replaced) return fail(WriteError(shown, SystemText(GetLastError())));
+    if (!replaced) return fail(WriteError(shown, SystemReason(GetLastError())));
     // ReplaceFileW keeps them; said again for the systems whose replace does not.
     if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(target.c_str(), attributes);
     return std::nullopt;

@@ -43,7 +43,7 @@ BanFileError KeptChanging(const std::string& shown) {
     BanFileError error;
     error.kind = BanFileError::Kind::CannotWrite;
     error.path = shown;
-    error.reason = "another program kept changing it; nothing was saved";
+    error.reason = Because(Reason::KeptChanging);
     return error;
 }
 

@@ -38,16 +38,16 @@ namespace fs = std::filesystem;
 
 std::atomic<std::uint64_t> maxReadBytes{kDefaultMaxReadBytes};
 
-BanFileError Error(BanFileError::Kind kind, const std::string& path, std::string reason) {
-    BanFileError e;
-    e.kind = kind;
-    e.path = path;
-    e.reason = std::move(reason);
-    return e;
+BanFileError Error(BanFileError::Kind kind, const std::string& path, ErrorReason reason) {
+    return BanFileError::Failed(kind, path, std::move(reason));
 }
 
-std::string TooLarge() {
-    return "is larger than the read limit of " + std::to_string(MaxReadBytes()) + " bytes";
+BanFileError Error(BanFileError::Kind kind, const std::string& path, Reason reason) {
+    return Error(kind, path, Because(reason));
+}
+
+ErrorReason TooLarge() {
+    return Because(Reason::LargerThanReadLimit, {std::to_string(MaxReadBytes())});
 }
 
 // Reads blocks with readBlock (bytes read, 0 at the end, below 0 with errno
@@ -65,7 +65,7 @@ std::optional<BanFileError> ReadBlocks(const ReadBlock& readBlock, std::uint64_t
         const long long got = readBlock(block, size, offset + seen.bytes);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            failure = Error(BanFileError::Kind::CannotRead, shown, ErrnoText(errno));
+            failure = Error(BanFileError::Kind::CannotRead, shown, SystemError(errno));
             break;
         }
         if (got == 0) break;
@@ -114,9 +114,9 @@ HeldFolder::~HeldFolder() = default;
 std::optional<BanFileError> WalkToFile(const fs::path& path, BanFileError::Kind kind, FileInFolder& found) {
     std::error_code ec;
     const fs::path absolute = fs::absolute(path, ec);
-    if (ec) return Error(kind, qev::PathText(path), ec.message());
+    if (ec) return Error(kind, qev::PathText(path), Because(Reason::SystemSaid, {ec.message()}));
     if (!absolute.has_filename() || fs::is_directory(absolute, ec))
-        return Error(kind, qev::PathText(path), "is a folder, not a file");
+        return Error(kind, qev::PathText(path), Reason::IsFolder);
     found.folder = std::make_shared<HeldFolder>();
     found.folder->text = qev::PathText(absolute.parent_path());
     found.name = qev::PathText(absolute.filename());
@@ -128,7 +128,7 @@ std::optional<BanFileError> OpenForAppending(const fs::path& path, int& fd, bool
     created = !fs::exists(path, ec);
     fd = ::_wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0)
-        return Error(BanFileError::Kind::CannotWrite, qev::PathText(path), std::generic_category().message(errno));
+        return Error(BanFileError::Kind::CannotWrite, qev::PathText(path), SystemError(errno));
     return std::nullopt;
 }
 
@@ -172,13 +172,13 @@ int OpenShared(const fs::path& path) {
     return ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
 }
 
-std::string OpenErrorText(DWORD error) {
+ErrorReason OpenErrorReason(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND: return ErrnoText(ENOENT);
-        case ERROR_ACCESS_DENIED: return ErrnoText(EACCES);
-        case ERROR_SHARING_VIOLATION: return "it is open in another program that lets no one else read it";
-        default: return std::system_category().message(static_cast<int>(error));
+        case ERROR_PATH_NOT_FOUND: return SystemError(ENOENT);
+        case ERROR_ACCESS_DENIED: return SystemError(EACCES);
+        case ERROR_SHARING_VIOLATION: return Because(Reason::OpenElsewhereNoRead);
+        default: return Because(Reason::SystemSaid, {std::system_category().message(static_cast<int>(error))});
     }
 }
 
@@ -194,14 +194,13 @@ std::optional<BanFileError> OpenedFile::Open(const fs::path& path, const OpenOpt
         if (file->fd_ >= 0) ::_close(file->fd_);
         file->fd_ = OpenShared(named);
         if (file->fd_ < 0)
-            return Error(BanFileError::Kind::CannotOpen, qev::PathText(path), OpenErrorText(GetLastError()));
+            return Error(BanFileError::Kind::CannotOpen, qev::PathText(path), OpenErrorReason(GetLastError()));
         const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file->fd_));
         if (!options.lock) break;
         if (!TryLock(handle)) {
             if (std::chrono::steady_clock::now() >= deadline)
                 return Error(BanFileError::Kind::CannotOpen, qev::PathText(path),
-                             "another program is saving it (still locked after " + std::to_string(options.waitSeconds) +
-                                 " s); nothing was changed");
+                             Because(Reason::LockedBySaver, {std::to_string(options.waitSeconds)}));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
@@ -222,9 +221,9 @@ std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::fu
     const fs::path path = PathFromUtf8(where_.PathText());
     if (auto identity = IdentifyFile(path)) seen.identity = *identity;
     if (fd_ < 0) fd_ = OpenShared(path);
-    if (fd_ < 0) return Error(BanFileError::Kind::CannotOpen, where_.PathText(), OpenErrorText(GetLastError()));
+    if (fd_ < 0) return Error(BanFileError::Kind::CannotOpen, where_.PathText(), OpenErrorReason(GetLastError()));
     if (::_lseeki64(fd_, static_cast<long long>(offset), SEEK_SET) < 0)
-        return Error(BanFileError::Kind::CannotRead, where_.PathText(), ErrnoText(errno));
+        return Error(BanFileError::Kind::CannotRead, where_.PathText(), SystemError(errno));
     const auto failure = ReadBlocks(
         [&](char* block, std::size_t size, std::uint64_t) {
             return static_cast<long long>(::_read(fd_, block, static_cast<unsigned>(size)));
@@ -251,7 +250,7 @@ std::optional<FileIdentity> OpenedFile::Identity() const {
 std::optional<BanFileError> OpenedFile::Append(std::string_view bytes, std::string_view separator) const {
     const std::string shown = where_.PathText();
     std::FILE* file = _wfopen(PathFromUtf8(shown).c_str(), L"a+b");
-    if (file == nullptr) return Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(errno));
+    if (file == nullptr) return Error(BanFileError::Kind::CannotWrite, shown, SystemError(errno));
     std::string text;
     if (!separator.empty() && _fseeki64(file, -1, SEEK_END) == 0 && std::fgetc(file) != '\n') text = separator;
     text.append(bytes);
@@ -260,7 +259,7 @@ std::optional<BanFileError> OpenedFile::Append(std::string_view bytes, std::stri
                          _commit(_fileno(file)) == 0;
     const int error = errno;
     std::fclose(file);
-    if (!written) return Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(error));
+    if (!written) return Error(BanFileError::Kind::CannotWrite, shown, SystemError(error));
     return std::nullopt;
 }
 
@@ -375,65 +374,62 @@ bool HeldFolder::UnlinkAt(const std::string& name) const {
 
 std::optional<BanFileError> WalkToFile(const fs::path& path, BanFileError::Kind kind, FileInFolder& found) {
     const std::string given = path.native();
-    if (given.empty()) return Error(kind, given, ErrnoText(ENOENT));
+    if (given.empty()) return Error(kind, given, SystemError(ENOENT));
     auto start = [&](bool absolute, const ActingIdentity& acting) -> std::shared_ptr<HeldFolder> {
         const int fd = ::open(absolute ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         return fd < 0 ? nullptr : HoldFolder(fd, acting, absolute ? "/" : "");
     };
     std::shared_ptr<HeldFolder> folder = start(given.front() == '/', StartingIdentity());
-    if (!folder) return Error(kind, given, "the current folder: " + ErrnoText(errno));
+    if (!folder) return Error(kind, given, SystemError(errno, Reason::CurrentFolder));
     std::deque<std::string> names = NamesOf(given);
     for (int links = 0; !names.empty();) {
         const std::string name = std::move(names.front());
         names.pop_front();
         if (name.empty() || name == ".") {
-            if (names.empty()) return Error(kind, given, "is a folder, not a file");
+            if (names.empty()) return Error(kind, given, Reason::IsFolder);
             continue;
         }
         struct stat folderStat, entry;
-        if (::fstat(folder->fd, &folderStat) != 0) return Error(kind, given, ErrnoText(errno));
+        if (::fstat(folder->fd, &folderStat) != 0) return Error(kind, given, SystemError(errno));
         const bool hasEntry = folder->StatAt(name, entry, AT_SYMLINK_NOFOLLOW);
         if (auto why = NarrowIdentityForFolder(folder->fd, folderStat, hasEntry ? &entry : nullptr, FolderText(*folder),
                                                folder->acting))
-            return Error(kind, given, "the folder " + FolderText(*folder) + ": " + *why);
+            return Error(kind, given, BecauseOf(Reason::InFolder, {std::move(*why)}, {FolderText(*folder)}));
         if (hasEntry && S_ISLNK(entry.st_mode)) {
             // A descriptor of this process: opened through its link.
             if (folder->processFiles && names.empty()) {
                 found = {folder, name};
                 return std::nullopt;
             }
-            if (++links > kMaxLinks) return Error(kind, given, ErrnoText(ELOOP));
+            if (++links > kMaxLinks) return Error(kind, given, SystemError(ELOOP));
             const auto target = LinkTarget(*folder, name);
             if (!target || target->empty())
-                return Error(kind, given, "the link " + JoinedPath(folder->text, name) + " cannot be read");
+                return Error(kind, given, Because(Reason::LinkCannotBeRead, {JoinedPath(folder->text, name)}));
             std::deque<std::string> targetNames = NamesOf(*target);
             names.insert(names.begin(), targetNames.begin(), targetNames.end());
             if (target->front() == '/') {
                 folder = start(true, folder->acting);
-                if (!folder) return Error(kind, given, ErrnoText(errno));
+                if (!folder) return Error(kind, given, SystemError(errno));
             }
             continue;
         }
         if (names.empty()) {
-            if (hasEntry && S_ISDIR(entry.st_mode)) return Error(kind, given, "is a folder, not a file");
+            if (hasEntry && S_ISDIR(entry.st_mode)) return Error(kind, given, Reason::IsFolder);
             found = {folder, name};
             return std::nullopt;
         }
         const int fd = OpenFolderIn(*folder, name);
-        if (fd < 0) return Error(kind, given, "the folder " + JoinedPath(folder->text, name) + ": " + ErrnoText(errno));
+        if (fd < 0) return Error(kind, given, BecauseOf(Reason::InFolder, {SystemError(errno)}, {JoinedPath(folder->text, name)}));
         folder = HoldFolder(fd, folder->acting, JoinedPath(folder->text, name));
     }
-    return Error(kind, given, "is a folder, not a file");
+    return Error(kind, given, Reason::IsFolder);
 }
 
 namespace {
 
-// Why a file of this mode is not read or written.
-std::string NotRegularReason(mode_t mode) {
-    if (S_ISDIR(mode)) return "is a folder, not a file";
-    if (S_ISFIFO(mode)) return "not a regular file (a FIFO); give - to use standard input or output";
-    if (S_ISSOCK(mode)) return "not a regular file (a socket)";
-    return "not a regular file (a device)";
+// Why a file of this mode is not read or written; a FIFO may be meant as "-".
+ErrorReason NotRegularReason(mode_t mode) {
+    return NotRegularFileReason(mode, S_ISFIFO(mode) ? Reason::NotRegularForStandardStreams : Reason::NotRegular);
 }
 
 }  // namespace
@@ -451,7 +447,7 @@ std::optional<BanFileError> OpenForAppending(const fs::path& path, int& fd, bool
         fd = where.folder->OpenAt(where.name, flags | O_CREAT | O_EXCL, 0666);
         created = fd >= 0;
     }
-    if (fd < 0) return Error(BanFileError::Kind::CannotWrite, given, ErrnoText(errno));
+    if (fd < 0) return Error(BanFileError::Kind::CannotWrite, given, SystemError(errno));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -463,7 +459,7 @@ std::optional<BanFileError> OpenForAppending(const fs::path& path, int& fd, bool
         const int error = errno;
         ::close(fd);
         fd = -1;
-        return Error(BanFileError::Kind::CannotWrite, given, "cannot sync its folder: " + ErrnoText(error));
+        return Error(BanFileError::Kind::CannotWrite, given, SystemError(error, Reason::CannotSyncFolder));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::nullopt;
@@ -477,10 +473,10 @@ namespace {
 
 // Opens the name in its folder as it was looked at (named), a regular file
 // only, without following a link and without waiting on anything else.
-int OpenNamed(const FileInFolder& where, const struct stat& named, std::string& why) {
+int OpenNamed(const FileInFolder& where, const struct stat& named, ErrorReason& why) {
     const bool follow = where.folder->processFiles;
     if (S_ISLNK(named.st_mode) && !follow) {
-        why = "was replaced by a link while it was opened";
+        why = Because(Reason::ReplacedByLinkWhileOpened);
         return -1;
     }
     if (!S_ISREG(named.st_mode)) {
@@ -489,7 +485,7 @@ int OpenNamed(const FileInFolder& where, const struct stat& named, std::string& 
     }
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW);
     const int fd = where.folder->OpenAt(where.name, flags);
-    if (fd < 0) why = ErrnoText(errno);
+    if (fd < 0) why = SystemError(errno);
     return fd;
 }
 
@@ -501,13 +497,12 @@ bool NameHolds(const FileInFolder& where, const struct stat& open) {
 }
 
 // Waits up to waitSeconds for an exclusive lock on fd; why it was not had.
-std::optional<std::string> Lock(int fd, int waitSeconds) {
+std::optional<ErrorReason> Lock(int fd, int waitSeconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) return "cannot lock it: " + ErrnoText(errno);
+        if (errno != EWOULDBLOCK && errno != EINTR) return SystemError(errno, Reason::CannotLock);
         if (std::chrono::steady_clock::now() >= deadline)
-            return "another program is saving it (still locked after " + std::to_string(waitSeconds) +
-                   " s); nothing was changed";
+            return Because(Reason::LockedBySaver, {std::to_string(waitSeconds)});
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return std::nullopt;
@@ -524,16 +519,16 @@ std::optional<BanFileError> OpenedFile::Open(const fs::path& path, const OpenOpt
     for (;;) {
         struct stat named, open;
         if (!where.folder->StatAt(where.name, named, where.folder->processFiles ? 0 : AT_SYMLINK_NOFOLLOW))
-            return Error(BanFileError::Kind::CannotOpen, given, ErrnoText(errno));
-        std::string why;
+            return Error(BanFileError::Kind::CannotOpen, given, SystemError(errno));
+        ErrorReason why;
         const int fd = OpenNamed(where, named, why);
         if (fd < 0) return Error(BanFileError::Kind::CannotOpen, given, why);
         if (file->fd_ >= 0) ::close(file->fd_);
         file->fd_ = fd;
-        if (::fstat(fd, &open) != 0) return Error(BanFileError::Kind::CannotOpen, given, ErrnoText(errno));
+        if (::fstat(fd, &open) != 0) return Error(BanFileError::Kind::CannotOpen, given, SystemError(errno));
         if (!S_ISREG(open.st_mode)) return Error(BanFileError::Kind::CannotOpen, given, NotRegularReason(open.st_mode));
         if (!where.folder->processFiles && !SameFile(open, named))
-            return Error(BanFileError::Kind::CannotOpen, given, "was replaced by another program while it was opened");
+            return Error(BanFileError::Kind::CannotOpen, given, Reason::ReplacedWhileOpened);
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         if (!options.lock) break;
         if (auto why = Lock(fd, options.waitSeconds)) return Error(BanFileError::Kind::CannotOpen, given, *why);
@@ -549,12 +544,12 @@ std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::fu
                                              const BlockRoom* room) const {
     ReadInfo seen;
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return Error(BanFileError::Kind::CannotRead, where_.PathText(), ErrnoText(errno));
+    if (::fstat(fd_, &st) != 0) return Error(BanFileError::Kind::CannotRead, where_.PathText(), SystemError(errno));
     seen.identity = IdentityOfStat(st);
     // A sparse file may claim far more than it holds: its size decides.
     if (static_cast<std::uint64_t>(st.st_size) > MaxReadBytes())
         return Error(BanFileError::Kind::CannotRead, where_.PathText(),
-                     "is " + std::to_string(st.st_size) + " bytes, " + TooLarge() + "; nothing was read");
+                     Because(Reason::SizeLargerThanReadLimit, {std::to_string(st.st_size), std::to_string(MaxReadBytes())}));
     const auto failure = ReadBlocks(
         [&](char* block, std::size_t size, std::uint64_t at) {
             return static_cast<long long>(ReadAt(fd_, block, size, at));
@@ -591,10 +586,10 @@ std::optional<BanFileError> OpenedFile::Append(std::string_view bytes, std::stri
     const std::string shown = where_.PathText();
     // O_APPEND: a server's line written at the same moment is not overwritten.
     Descriptor fd(where_.folder->OpenAt(where_.name, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (fd.Get() < 0) return Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(errno));
+    if (fd.Get() < 0) return Error(BanFileError::Kind::CannotWrite, shown, SystemError(errno));
     struct stat mine, held;
     if (::fstat(fd.Get(), &mine) != 0 || ::fstat(fd_, &held) != 0 || !SameFile(mine, held) || !S_ISREG(mine.st_mode))
-        return Error(BanFileError::Kind::CannotWrite, shown, "was replaced by another program; nothing was written");
+        return Error(BanFileError::Kind::CannotWrite, shown, Reason::ReplacedNothingWritten);
     std::string text;
     char last = '\n';
     // Read through the held descriptor: the one appended to is write-only.
@@ -603,7 +598,7 @@ std::optional<BanFileError> OpenedFile::Append(std::string_view bytes, std::stri
         text = separator;
     text.append(bytes);
     if (!WriteFully(fd.Get(), text) || ::fsync(fd.Get()) != 0)
-        return Error(BanFileError::Kind::CannotWrite, shown, ErrnoText(errno));
+        return Error(BanFileError::Kind::CannotWrite, shown, SystemError(errno));
     return std::nullopt;
 }
 

@@ -45,7 +45,7 @@ public:
     // Copies the file (open as fd, st its fstat) into the state folder and
     // writes the journal that says next is to be written over it. Returns
     // why no backup could be made.
-    std::optional<std::string> Make(const FileInFolder& where, int fd, const struct stat& st, BytesState next);
+    std::optional<ErrorReason> Make(const FileInFolder& where, int fd, const struct stat& st, BytesState next);
     int Fd() const { return file_.Get(); }
     const std::string& Text() const { return text_; }
     // The file holds what it should: the journal and the backup go.

@@ -33,20 +33,21 @@ std::string StateFolderPath() {
 
 // Why the folder held by fd (st) may not hold this saver's state: someone
 // but the saver or root may change the name looked up in it (entry).
-std::optional<std::string> NotOurs(int fd, const struct stat& st, const struct stat* entry, const std::string& text) {
+std::optional<ErrorReason> NotOurs(int fd, const struct stat& st, const struct stat* entry, const std::string& text) {
     const FolderWriters writers = WritersOfFolder(fd, st, entry, text);
-    if (writers.unprovable) return text + ": " + *writers.unprovable;
+    if (writers.unprovable) return BecauseOf(Reason::AtPath, {*writers.unprovable}, {text});
     for (uid_t uid : writers.accounts)
-        if (uid != ::geteuid()) return text + ": another account (uid " + std::to_string(uid) + ") may change it";
+        if (uid != ::geteuid())
+            return BecauseOf(Reason::AtPath, {Because(Reason::AnotherAccountMayChange, {std::to_string(uid)})}, {text});
     return std::nullopt;
 }
 
 // Opens (with create, makes 0700) the state folder, walking from / on
 // descriptors; -1 with why when it is missing or not the saver's alone.
-int OpenStateFolder(bool create, std::string& text, std::string& why) {
+int OpenStateFolder(bool create, std::string& text, ErrorReason& why) {
     text = StateFolderPath();
     if (text.empty()) {
-        why = "there is no state folder to keep a backup in (set XDG_STATE_HOME)";
+        why = Because(Reason::NoStateFolder);
         return -1;
     }
     Descriptor folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -58,23 +59,23 @@ int OpenStateFolder(bool create, std::string& text, std::string& why) {
         const bool exists = ::fstatat(folder.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
         if (::fstat(folder.Get(), &st) != 0) return -1;
         if (auto notOurs = NotOurs(folder.Get(), st, exists ? &entry : nullptr, walked.empty() ? "/" : walked)) {
-            why = "the state folder " + text + " is not safe: " + *notOurs;
+            why = BecauseOf(Reason::StateFolderNotSafe, {*notOurs}, {text});
             return -1;
         }
         if (!exists && (!create || ::mkdirat(folder.Get(), name.c_str(), 0700) != 0)) {
-            why = "the state folder " + text + ": " + ErrnoText(create ? errno : ENOENT);
+            why = SystemError(create ? errno : ENOENT, Reason::StateFolderFailed, {text});
             return -1;
         }
         walked += "/" + name;
         folder.Reset(::openat(folder.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (folder.Get() < 0) {
-            why = "the state folder " + walked + ": " + ErrnoText(errno);
+            why = SystemError(errno, Reason::StateFolderFailed, {walked});
             return -1;
         }
     }
     struct stat st;
     if (::fstat(folder.Get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-        why = "the state folder " + text + " must be this account's own, mode 0700";
+        why = Because(Reason::StateFolderNotOwn, {text});
         return -1;
     }
     return ::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0);
@@ -167,8 +168,9 @@ std::optional<std::uint64_t> HashOfFirst(int fd, std::uint64_t bytes) {
     return hash.Value();
 }
 
-std::optional<std::string> Backup::Make(const FileInFolder& where, int fd, const struct stat& st, BytesState next) {
-    std::string folderText, why;
+std::optional<ErrorReason> Backup::Make(const FileInFolder& where, int fd, const struct stat& st, BytesState next) {
+    std::string folderText;
+    ErrorReason why;
     folder_.Reset(OpenStateFolder(true, folderText, why));
     if (folder_.Get() < 0) return why;
     static std::random_device random;
@@ -178,12 +180,12 @@ std::optional<std::string> Backup::Make(const FileInFolder& where, int fd, const
     text_ = JoinedPath(folderText, stem_ + ".backup");
     const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     file_.Reset(::openat(folder_.Get(), (stem_ + ".backup").c_str(), flags, 0600));
-    if (file_.Get() < 0) return text_ + ": " + ErrnoText(errno);
+    if (file_.Get() < 0) return BecauseOf(Reason::AtPath, {SystemError(errno)}, {text_});
     const auto oldHash = HashOfFirst(fd, static_cast<std::uint64_t>(st.st_size));
     if (!oldHash || !CopyBytes(fd, file_.Get())) {
-        const std::string error = ErrnoText(errno);
+        const int error = errno;
         ::unlinkat(folder_.Get(), (stem_ + ".backup").c_str(), 0);
-        return text_ + ": " + error;
+        return BecauseOf(Reason::AtPath, {SystemError(error)}, {text_});
     }
     const Journal journal{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_uid,
                           {static_cast<std::uint64_t>(st.st_size), *oldHash}, next, RealPath(where)};
@@ -195,11 +197,11 @@ std::optional<std::string> Backup::Make(const FileInFolder& where, int fd, const
                          ::renameat(folder_.Get(), temp.c_str(), folder_.Get(), (stem_ + ".journal").c_str()) == 0 &&
                          ::fsync(folder_.Get()) == 0;
     if (!written) {
-        const std::string error = ErrnoText(errno);
+        const int error = errno;
         ::unlinkat(folder_.Get(), temp.c_str(), 0);
         ::unlinkat(folder_.Get(), (stem_ + ".journal").c_str(), 0);
         ::unlinkat(folder_.Get(), (stem_ + ".backup").c_str(), 0);
-        return JoinedPath(folderText, stem_ + ".journal") + ": " + error;
+        return BecauseOf(Reason::AtPath, {SystemError(error)}, {JoinedPath(folderText, stem_ + ".journal")});
     }
     return std::nullopt;
 }
@@ -316,8 +318,7 @@ std::optional<BanFileError> SettleBackup(const FileInFolder& where, const std::s
     Descriptor file(where.folder->OpenAt(where.name, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat now;
     if (file.Get() < 0 || ::fstat(file.Get(), &now) != 0 || !SameFile(now, st))
-        return WriteError(shown, "a save was cut short and its backup " + backupText +
-                                     " cannot be checked against the file: " + ErrnoText(file.Get() < 0 ? errno : ESTALE));
+        return WriteError(shown, SystemError(file.Get() < 0 ? errno : ESTALE, Reason::CutShortUncheckable, {backupText}));
     const EndingSignalsHeld held;
     std::string what;
     if (HashOfFirst(file.Get(), journal.next.size) == journal.next.hash) {
@@ -328,8 +329,7 @@ std::optional<BanFileError> SettleBackup(const FileInFolder& where, const std::s
         what = "its old bytes were restored from the backup " + backupText + "; the file as it was found is kept in " +
                *found;
     } else {
-        return WriteError(shown, "a save was cut short and writing back its backup " + backupText +
-                                     " failed: " + ErrnoText(errno) + "; both are kept");
+        return WriteError(shown, SystemError(errno, Reason::CutShortWritingBackFailed, {backupText}));
     }
     RemoveBackup(folder, stem);
     if (notice) notice(shown + ": an earlier save was cut short; " + what);
@@ -345,7 +345,8 @@ std::optional<BanFileError> RestoreInterruptedSave(const FileInFolder& where, co
                                                    const std::function<void(const std::string&)>& notice) {
     struct stat st;
     if (!where.folder->StatAt(where.name, st, AT_SYMLINK_NOFOLLOW) || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::string folderText, why;
+    std::string folderText;
+    ErrorReason why;
     Descriptor folder(save::OpenStateFolder(false, folderText, why));
     if (folder.Get() < 0) return std::nullopt;
     save::RemoveUnjournaledBackups(folder.Get(), st);

@@ -10,12 +10,12 @@
 
 namespace qev::save {
 
-inline BanFileError WriteError(const std::string& shown, std::string reason) {
-    BanFileError e;
-    e.kind = BanFileError::Kind::CannotWrite;
-    e.path = shown;
-    e.reason = std::move(reason);
-    return e;
+inline BanFileError WriteError(const std::string& shown, ErrorReason reason) {
+    return BanFileError::Failed(BanFileError::Kind::CannotWrite, shown, std::move(reason));
+}
+
+inline BanFileError WriteError(const std::string& shown, Reason reason) {
+    return WriteError(shown, Because(reason));
 }
 
 // Runs the writer; a write the system refused says why through errno.
@@ -23,7 +23,7 @@ template <typename Sink>
 std::optional<BanFileError> WriteAll(const ByteWriter& write, Sink& sink, const std::string& shown) {
     auto error = write(sink);
     if (!error) return std::nullopt;
-    if (error->kind == BanFileError::Kind::CannotWrite && sink.error != 0) error->reason = ErrnoText(sink.error);
+    if (error->kind == BanFileError::Kind::CannotWrite && sink.error != 0) error->reason = SystemError(sink.error);
     if (error->path.empty()) error->path = shown;
     return error;
 }

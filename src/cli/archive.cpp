@@ -21,12 +21,9 @@
 namespace qev::cli {
 namespace {
 
-BanFileError ArchiveError(const std::string& path, const std::string& what) {
-    BanFileError error;
-    error.kind = BanFileError::Kind::CannotWrite;
-    error.path = path;
-    error.reason = "archive: " + what + ": " + std::strerror(errno);
-    return error;
+BanFileError ArchiveError(const std::string& path, Reason what) {
+    return BanFileError::Failed(BanFileError::Kind::CannotWrite, path,
+                                ErrorReason{Reason::ArchiveStep, {}, errno, {Because(what)}});
 }
 
 #ifdef _WIN32
@@ -96,10 +93,7 @@ ArchiveAppend::~ArchiveAppend() {
 std::optional<BanFileError> ArchiveAppend::Append(const std::string& path, const BanTable& from,
                                                   std::optional<BanFileKind> kind, std::vector<BanRow> rows) {
     if (auto wrong = WrongKindToWrite(path, from, kind)) {
-        BanFileError error;
-        error.kind = BanFileError::Kind::CannotWrite;
-        error.reason = "--archive " + *wrong;
-        return error;
+        return BanFileError::Failed(BanFileError::Kind::CannotWrite, "", Because(Reason::ArchiveWrongKind, {*wrong}));
     }
     BanTable removed;
     BanRows packed;
@@ -114,13 +108,13 @@ std::optional<BanFileError> ArchiveAppend::Append(const std::string& path, const
     // archive's folder reaches only what that folder's owner reaches.
     bool created = false;
     if (auto error = OpenForAppending(PathFromUtf8(path), fd_, created)) {
-        error->reason = "archive: " + error->reason;
+        error->reason = BecauseOf(Reason::Archive, {std::move(error->reason)});
         return error;
     }
     oldEnd_ = EndOf(fd_);
-    if (oldEnd_ < 0) return ArchiveError(path, "cannot find its end");
-    if (!WriteAll(fd_, bytes.text.data(), bytes.text.size())) return ArchiveError(path, "write failed");
-    if (!Sync(fd_)) return ArchiveError(path, "sync failed");
+    if (oldEnd_ < 0) return ArchiveError(path, Reason::CannotFindEnd);
+    if (!WriteAll(fd_, bytes.text.data(), bytes.text.size())) return ArchiveError(path, Reason::WriteFailed);
+    if (!Sync(fd_)) return ArchiveError(path, Reason::SyncFailed);
     return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "cp1251.h"
+#include "error_reason_text.h"
 #include "iso_time.h"
 #include "sync_events.h"
 #include "table_edit.h"
@@ -114,7 +115,7 @@ int ReportRefusedRow(const BanFileError& refused, int added, const std::string& 
     for (const TextField& field : kTextFields)
         if (field.cell + 1 == refused.column) what = std::string(field.option);
     return ReportError(
-        console, refused.row == added + 1 ? "ban: " + what + ": " + refused.reason : path + ": " + refused.Message());
+        console, refused.row == added + 1 ? "ban: " + what + ": " + ReasonText(refused.reason, Language::English) : path + ": " + refused.Message());
 }
 
 // --store: the new row as a ban event of this server and admin.

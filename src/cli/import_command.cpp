@@ -7,6 +7,7 @@
 #include "ban_file.h"
 #include "ban_file_layout.h"
 #include "ban_time.h"
+#include "error_reason_text.h"
 #include "command_line.h"
 #include "commands.h"
 #include "cp1251.h"
@@ -171,7 +172,7 @@ int RunImport(const Command& command, const CommandArguments& parsed, Console& c
     if (auto refused = CheckBanTable(table))
         return ReportError(console, Where(csvPath, static_cast<std::size_t>(refused->row) + 1,
                                           static_cast<std::size_t>(refused->column)) +
-                                        refused->reason);
+                                        ReasonText(refused->reason, Language::English));
     logIds.Report(csvPath, console);
     if (auto refused = OverwritesBanFile(target, parsed.operands[0], false, kind))
         return ReportError(console, *refused);

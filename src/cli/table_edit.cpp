@@ -34,12 +34,8 @@ constexpr int kTailRounds = 50;
 // Waits of 10 ms for the appended bytes to end with a whole line or record.
 constexpr int kWaitsForAWholeLine = 200;
 
-BanFileError CannotWrite(const std::string& path, std::string reason) {
-    BanFileError error;
-    error.kind = BanFileError::Kind::CannotWrite;
-    error.path = path;
-    error.reason = std::move(reason);
-    return error;
+BanFileError CannotWrite(const std::string& path, ErrorReason reason) {
+    return BanFileError::Failed(BanFileError::Kind::CannotWrite, path, std::move(reason));
 }
 
 // The bytes after the last whole line or record that the load read: a line
@@ -145,11 +141,10 @@ std::optional<BanFileError> SaveInPlace(InPlaceSave& save, BanTable& table, Edit
         auto error = save.file.SaveIfUnchanged(table, path, save.report.read, change, save.pending);
         save.growing = change == FileChange::Appended;
         if (change != FileChange::None)
-            error = CannotWrite(path, save.growing ? "another program kept appending to it; " +
-                                                         std::string(save.request.doneWord) + " " +
-                                                         std::to_string(round + 1) + " times, nothing written"
-                                                   : "another program changed it while it was " +
-                                                         std::string(save.request.doneWord) + "; nothing written");
+            error = CannotWrite(path, save.growing ? Because(Reason::KeptAppending, {std::string(save.request.doneWord),
+                                                                                     std::to_string(round + 1)})
+                                                   : Because(Reason::ChangedWhileWorking,
+                                                             {std::string(save.request.doneWord)}));
         if (!error) archived.Keep();
         if (!error || !save.growing || !outcome.removed || round == kTailRounds) return error;
         BanRows rows;

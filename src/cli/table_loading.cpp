@@ -3,6 +3,7 @@
 #include "ban_file_layout.h"
 #include "ban_list_file.h"
 #include "ban_log_file.h"
+#include "error_reason_text.h"
 
 #include <sys/stat.h>
 
@@ -33,7 +34,7 @@ std::optional<BanFileError> ReadStandardInput(std::istream* in, const std::funct
     error.kind = BanFileError::Kind::CannotRead;
     error.path = kStandardInputName;
     if (in == nullptr) {
-        error.reason = "there is none";
+        error.reason = Because(Reason::NoStandardInput);
         return error;
     }
     std::vector<char> block(1 << 16);
@@ -42,13 +43,13 @@ std::optional<BanFileError> ReadStandardInput(std::istream* in, const std::funct
         const std::string_view read(block.data(), static_cast<std::size_t>(in->gcount()));
         report.read.bytes += read.size();
         if (report.read.bytes > MaxReadBytes()) {
-            error.reason = "is larger than the read limit of " + std::to_string(MaxReadBytes()) + " bytes";
+            error.reason = Because(Reason::LargerThanReadLimit, {std::to_string(MaxReadBytes())});
             return error;
         }
         onBlock(read);
     }
     if (in->bad()) {
-        error.reason = "read failed";
+        error.reason = Because(Reason::ReadFailed);
         return error;
     }
     report.read.identity.regular = false;
@@ -165,7 +166,7 @@ std::optional<int> ApplyFileOptions(const Command& command, const CommandArgumen
         SetMaxReadBytes(bytes);
     }
     if (const auto account = parsed.Value(kAsOption.name))
-        if (auto why = ChooseAccount(*account)) return ReportError(console, *why);
+        if (auto why = ChooseAccount(*account)) return ReportError(console, ReasonText(*why, Language::English));
     return std::nullopt;
 }
 

@@ -73,9 +73,9 @@ std::optional<BanFileError> CheckBanEnds(const BanTable& table) {
         // A record read from a ban list holds its end as a number already.
         if (row.KeptValue() && row.HoldsReaderTexts()) continue;
         if (cells.date < row.CellCount() && ParseBanTime(row.Cell(cells.date, room)) == -1)
-            return BanFileError::RefusedRowError(i + 1, cells.date + 1, "the ban end names no time");
+            return BanFileError::RefusedRowError(i + 1, cells.date + 1, Reason::BanEndNamesNoTime);
         if (cells.length >= 0 && cells.length < row.CellCount() && !BanLengthReadable(row.Cell(cells.length, room)))
-            return BanFileError::RefusedRowError(i + 1, cells.length + 1, "the ban length is no number");
+            return BanFileError::RefusedRowError(i + 1, cells.length + 1, Reason::BanLengthIsNoNumber);
     }
     return std::nullopt;
 }

@@ -87,7 +87,7 @@ TEST(SaveBanFile, FailuresLeaveTheOldFileAndNoTemporaryFile) {
         const auto error = SaveBanFile(*c.table, c.path);
         ASSERT_TRUE(error) << c.name;
         EXPECT_EQ(error->kind, c.kind) << c.name;
-        EXPECT_FALSE(error->reason.empty()) << c.name;
+        EXPECT_NE(error->Message().back(), ' ') << c.name;  // a reason follows the path
         EXPECT_EQ(ReadBytes(file), "old bytes") << c.name;
         EXPECT_EQ(FilesIn(dir.Path()), 2u) << c.name;  // the file and the folder, nothing else
     }

@@ -78,7 +78,8 @@ TEST(SaveFile, ALinkLoopIsAnError) {
     fs::create_symlink("a", dir / "b");
     const auto error = SaveFile(dir / "a", Bytes("x"));
     ASSERT_TRUE(error);
-    EXPECT_NE(error->reason.find("symbolic links"), std::string::npos) << error->Message();
+    EXPECT_EQ(error->reason.code, Reason::System) << error->Message();
+    EXPECT_EQ(error->reason.system, ELOOP) << error->Message();
 }
 
 TEST(SaveFile, KeepsModeOwnerAndHardLinks) {
@@ -151,12 +152,12 @@ TEST(SaveFile, AHookErrorCancelsTheSaveEitherWay) {
         SaveHooks hooks;
         hooks.beforeReplace = [] {
             BanFileError e = BanFileError::WriteFailed();
-            e.reason = "changed";
+            e.reason = Because(Reason::KeptChanging);
             return std::optional<BanFileError>(e);
         };
         const auto error = SaveFile(path, Bytes("new"), hooks);
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->reason, "changed");
+        EXPECT_EQ(error->reason.code, Reason::KeptChanging);
         EXPECT_EQ(ReadBytes(path), "old");
         EXPECT_EQ(Names(dir.Path()).size(), inPlace ? 2u : 1u);
     }
@@ -184,10 +185,10 @@ TEST(SaveFile, RefusesAnythingButARegularFileAndLeavesIt) {
         SCOPED_TRACE(node.string());
         const auto saved = SaveFile(node, Bytes("gone"));
         ASSERT_TRUE(saved);
-        EXPECT_NE(saved->reason.find(kind), std::string::npos) << saved->Message();
+        EXPECT_NE(saved->Message().find(kind), std::string::npos) << saved->Message();
         const auto read = ReadFileBlocks(node, [](std::string_view) { FAIL() << "it was read"; });
         ASSERT_TRUE(read);
-        EXPECT_NE(read->reason.find(kind), std::string::npos) << read->Message();
+        EXPECT_NE(read->Message().find(kind), std::string::npos) << read->Message();
     }
     ::close(ends[0]);
     ::close(ends[1]);

@@ -16,16 +16,13 @@ namespace fs = std::filesystem;
 using test::ReadBytes;
 using test::WriteBytes;
 
-BanFileError Broken(const std::string& reason) {
-    BanFileError error;
-    error.kind = BanFileError::Kind::CannotWrite;
-    error.reason = reason;
-    return error;
+BanFileError Broken() {
+    return BanFileError::WriteFailed();
 }
 
 ByteWriter Bytes(std::string bytes) {
     return [bytes](ByteSink& sink) -> std::optional<BanFileError> {
-        if (!sink.Write(bytes)) return Broken("");
+        if (!sink.Write(bytes)) return Broken();
         return std::nullopt;
     };
 }
@@ -44,7 +41,7 @@ TEST(WindowsSave, ASecondSaverWaitsForTheFirstsLockThenGivesUp) {
     ASSERT_FALSE(LockedSave::Open(path, 1, first));
     const auto error = LockedSave::Open(path, 0, second);
     ASSERT_TRUE(error);
-    EXPECT_NE(error->reason.find("another program is saving it"), std::string::npos) << error->reason;
+    EXPECT_EQ(error->reason.code, Reason::LockedBySaver) << error->Message();
     // The lock keeps savers out, not readers.
     EXPECT_EQ(ReadBytes(path), "old");
     first.reset();
@@ -84,7 +81,7 @@ TEST(WindowsSave, TheBackupOfASaveCutShortIsWrittenBackFirst) {
     // A save in place whose writer fails part-way: the old bytes come back.
     const ByteWriter failing = [](ByteSink& sink) -> std::optional<BanFileError> {
         sink.Write("half");
-        return Broken("the writer broke");
+        return Broken();
     };
     EXPECT_TRUE(SaveFile(Where(path), "qev_ban.log", failing));
     EXPECT_EQ(ReadBytes(path), "old bytes");
@@ -108,7 +105,7 @@ TEST(WindowsSave, TheBackupOfASaveCutShortIsWrittenBackFirst) {
     hooks.notice = [&](const std::string& line) { notices.push_back(line); };
     hooks.beforeReplace = [&]() -> std::optional<BanFileError> {
         EXPECT_EQ(ReadBytes(path), "old bytes");
-        return Broken("stop");
+        return Broken();
     };
     EXPECT_TRUE(SaveFile(Where(path), "qev_ban.log", Bytes("newer"), hooks));
     ASSERT_EQ(notices.size(), 1u);
@@ -126,7 +123,7 @@ TEST(WindowsSave, AFileAnotherProgramHoldsWithoutSharingIsNamedAsTheReason) {
     const auto error = SaveFile(Where(path), "qev_ban.log", Bytes("new"));
     CloseHandle(held);
     ASSERT_TRUE(error);
-    EXPECT_NE(error->reason.find("open in another program"), std::string::npos) << error->reason;
+    EXPECT_EQ(error->reason.code, Reason::OpenElsewhereNoReplace) << error->Message();
     EXPECT_EQ(ReadBytes(path), "old");
 }
 

@@ -134,8 +134,7 @@ TEST_F(SaveTest, ALockHeldByAnotherProcessStopsTheSave) {
     EXPECT_TRUE(host.asked.empty());
     ASSERT_EQ(host.told.size(), 1u);
     ASSERT_TRUE(host.told[0].error);
-    EXPECT_NE(host.told[0].error->reason.find("another program is saving it"), std::string::npos)
-        << host.told[0].error->reason;
+    EXPECT_EQ(host.told[0].error->reason.code, Reason::LockedBySaver) << host.told[0].error->Message();
     EXPECT_EQ(ReadBytes(path), ListRecord(1, kRunning) + ListRecord(2, kRunning));
     EXPECT_TRUE(document.Modified());
     // Once the lock is free, the same save goes through.
