@@ -2,6 +2,8 @@
 
 #include "opened_file.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -103,15 +105,32 @@ std::optional<FileIdentity> IdentifyFile(const std::filesystem::path& path) {
 
 void ContentHash::Feed(std::string_view bytes) {
     total_ += bytes.size();
-    for (unsigned char c : bytes) {
-        word_ |= std::uint64_t{c} << (8 * wordBytes_);
-        if (++wordBytes_ == 8) {
-            state_ = (state_ ^ word_) * 0x100000001B3ull;
-            state_ ^= state_ >> 29;
-            word_ = 0;
-            wordBytes_ = 0;
+    const auto byteByByte = [&](std::string_view part) {
+        for (unsigned char c : part) {
+            word_ |= std::uint64_t{c} << (8 * wordBytes_);
+            if (++wordBytes_ == 8) {
+                state_ = (state_ ^ word_) * 0x100000001B3ull;
+                state_ ^= state_ >> 29;
+                word_ = 0;
+                wordBytes_ = 0;
+            }
         }
+    };
+    if constexpr (std::endian::native != std::endian::little) return byteByByte(bytes);
+    // Whole words at once where a word begins: the same value, eight times
+    // fewer steps (a word is its bytes in little-endian order).
+    const std::size_t head = std::min<std::size_t>(bytes.size(), (8 - wordBytes_) % 8);
+    byteByByte(bytes.substr(0, head));
+    bytes.remove_prefix(head);
+    std::uint64_t state = state_;
+    for (; bytes.size() >= 8; bytes.remove_prefix(8)) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data(), 8);
+        state = (state ^ word) * 0x100000001B3ull;
+        state ^= state >> 29;
     }
+    state_ = state;
+    byteByByte(bytes);
 }
 
 std::uint64_t ContentHash::Value() const {

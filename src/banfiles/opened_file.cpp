@@ -53,6 +53,8 @@ ErrorReason TooLarge() {
 // Reads blocks with readBlock (bytes read, 0 at the end, below 0 with errno
 // on an error) from offset on, for OpenedFile::Read: counts them into seen,
 // stops past the read limit, hashes them when wantHash.
+constexpr std::size_t kHashedBlock = 256 << 10;
+
 template <typename ReadBlock>
 std::optional<BanFileError> ReadBlocks(const ReadBlock& readBlock, std::uint64_t offset, const std::string& shown,
                                        const std::function<void(std::string_view)>& onBlock, ReadInfo& seen,
@@ -62,7 +64,10 @@ std::optional<BanFileError> ReadBlocks(const ReadBlock& readBlock, std::uint64_t
     std::optional<BanFileError> failure;
     for (;;) {
         const auto [block, size] = room != nullptr ? (*room)() : std::pair(buffer.data(), buffer.size());
-        const long long got = readBlock(block, size, offset + seen.bytes);
+        // Hashed while it is still in the cache: a read into a whole file's
+        // room would leave the hash to fetch it all again from memory.
+        const std::size_t want = wantHash ? std::min<std::size_t>(size, kHashedBlock) : size;
+        const long long got = readBlock(block, want, offset + seen.bytes);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             failure = Error(BanFileError::Kind::CannotRead, shown, SystemError(errno));

@@ -243,6 +243,8 @@ TEST(ContentHash, DependsOnTheBytesNotOnHowTheyAreCut) {
     const std::string text = "_!ya_!zaName_!zb_!za1001_!zb_!yb\r\n and more than eight bytes";
     ContentHash whole;
     whole.Feed(text);
+    // The value a backup's journal holds from an earlier run stays the same.
+    EXPECT_EQ(whole.Value(), 0x87b93ff2496c0940ull);
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
         ContentHash parts;
         parts.Feed(std::string_view(text).substr(0, cut));
