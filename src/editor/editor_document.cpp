@@ -10,6 +10,7 @@
 #include "ban_file.h"
 #include "ban_file_layout.h"
 #include "cp1251.h"
+#include "editor_dialog.h"
 #include "editor_texts.h"
 #include "locked_save.h"
 #include "purge_old_entries.h"
@@ -184,6 +185,19 @@ EditorDocument::EditResult EditorDocument::EditOk(const EditBoxes& boxes) {
     if (!adding && !(table_.Item(target) == before))
         Push(std::make_unique<EditRowStep>(table_, selection_, target, before, table_.Item(target)));
     return EditResult::Written;
+}
+
+EditorDocument::EditResult EditorDocument::EditOk(const TypedBoxes& typed, int& refusedBox) {
+    EditBoxes boxes;
+    for (std::size_t k = 0; k < typed.size(); ++k) {
+        if (!typed[k]) {
+            refusedBox = static_cast<int>(k);
+            host_.Tell({.kind = Notice::Kind::NotInCodePage, .field = FieldName(table_, refusedBox)});
+            return EditResult::NotInCodePage;
+        }
+        boxes[k] = *typed[k];
+    }
+    return EditOk(boxes);
 }
 
 bool EditorDocument::BanEndsReadable(EditBoxes& boxes, const BanRow& row) {

@@ -29,6 +29,10 @@ namespace qev {
 // The editor dialog's edit boxes: the caption and sub-items 0 .. 5.
 inline constexpr int kEditBoxes = 7;
 using EditBoxes = std::array<std::string, kEditBoxes>;
+// The boxes as the dialog gives them: each box's text as cell bytes, nothing
+// where it holds a character without a Windows-1251 byte. Boxes that do not
+// belong to the row hold any bytes: they are not written.
+using TypedBoxes = std::array<std::optional<std::string>, kEditBoxes>;
 
 class EditorDocument {
 public:
@@ -76,13 +80,18 @@ public:
     // The editor opens on table row `row`: Modified rises, and EditOk will
     // write this row wherever it is by then.
     void EditorOpened(int row);
-    enum class EditResult { Written, RowGone, NoEdit, Refused };
+    enum class EditResult { Written, RowGone, NoEdit, Refused, NotInCodePage };
     // OK: the boxes' bytes go into the row the editor was opened on (the
     // caption and the row's own sub-items, the first six; the row keeps its
     // number of sub-items). One undo step, unless nothing changed. A ban end
     // that names no time (or a length that is no number) is refused and told:
     // nothing is written and the editor stays open.
     EditResult EditOk(const EditBoxes& boxes);
+    // OK with the boxes as typed: every box is converted before the row
+    // changes, all or nothing. The first box without cell bytes is told,
+    // naming its field, and refused (NotInCodePage, its number in
+    // refusedBox); otherwise as EditOk of the bytes.
+    EditResult EditOk(const TypedBoxes& typed, int& refusedBox);
     // Add new: a row at the end with one empty sub-item per column but the
     // first, selected; its table row (-1, and nothing added, while no file is
     // open). AddNewClosed ends it: confirmed, it stays as one undo step;

@@ -24,15 +24,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 
 #include "Unit2.h"
 #include "ban_table_model.h"
-#include "column_widths.h"
 #include "editor_texts.h"
 #include "platform/cell_text.h"
-#include "platform/exception_text.h"
 #include "platform/platform.h"
 #include "report_list_view.h"
 
@@ -57,6 +54,12 @@ std::filesystem::path FsPath(const QString& path) {
 #else
     return std::filesystem::path(QFile::encodeName(path).toStdString());
 #endif
+}
+
+// The file at path as Open reads it and the status bar shows it.
+FileToOpen ToOpen(const QString& path) {
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    return {FsPath(fullPath), QDir::toNativeSeparators(fullPath).toStdString()};
 }
 
 QPushButton* MakePanelButton(QWidget* parent, const char* name, const QString& caption, QRect geometry,
@@ -104,10 +107,7 @@ QFont WindowFont(QFont font) {
 }
 
 TForm1::TForm1(Platform& platform, QWidget* parent)
-    : QWidget(parent),
-      Now([] { return static_cast<BanTime>(std::time(nullptr)); }),
-      platform_(platform),
-      document_(*this, [this] { return Now(); }) {
+    : QWidget(parent), WindowCommands(static_cast<EditorHost&>(*this)), platform_(platform) {
     InitEditorResources();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(ApplicationTitle());
@@ -146,7 +146,7 @@ TForm1::TForm1(Platform& platform, QWidget* parent)
     JudgingTimer = new QTimer(this);
     JudgingTimer->setObjectName(QStringLiteral("JudgingTimer"));
     JudgingTimer->setInterval(kJudgingIntervalMs);
-    connect(JudgingTimer, &QTimer::timeout, this, &TForm1::JudgingTimerTimer);
+    connect(JudgingTimer, &QTimer::timeout, this, [this] { JudgingTimerTimer(); });
     JudgingTimer->start();
 
     setAcceptDrops(true);
@@ -196,28 +196,28 @@ void TForm1::SetTabOrder() {
 
 void TForm1::ConnectCommands() {
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
     connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
     connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
-    connect(ListView1, &ReportListView::DoubleClicked, this, &TForm1::ListView1DblClick);
-    connect(ListView1, &ReportListView::Resized, this, &TForm1::ListView1Resize);
+    connect(ListView1, &ReportListView::DoubleClicked, this, [this] { ListView1DblClick(); });
+    connect(ListView1, &ReportListView::Resized, this, [this] { ListView1Resize(); });
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](QPoint pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
-    connect(N1, &QAction::triggered, this, &TForm1::N1Click);
-    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
-    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
-    connect(Deleteold1, &QAction::triggered, this, &TForm1::Deleteold1Click);
-    connect(Undo1, &QAction::triggered, this, &TForm1::Undo1Click);
-    connect(Redo1, &QAction::triggered, this, &TForm1::Redo1Click);
+    connect(N1, &QAction::triggered, this, [this] { N1Click(); });
+    connect(N2, &QAction::triggered, this, [this] { N2Click(); });
+    connect(N3, &QAction::triggered, this, [this] { N3Click(); });
+    connect(Deleteold1, &QAction::triggered, this, [this] { Deleteold1Click(); });
+    connect(Undo1, &QAction::triggered, this, [this] { Undo1Click(); });
+    connect(Redo1, &QAction::triggered, this, [this] { Redo1Click(); });
     connect(Hideexpired1, &QAction::triggered, this, &TForm1::Hideexpired1Click);
 }
 
 void TForm1::ConnectViews() {
     connect(model_.get(), &BanTableModel::ColumnsReset, this, &TForm1::ApplyColumnWidths);
     connect(ListView1->horizontalHeader(), &QHeaderView::sectionResized, this,
-            [this](int column, int, int width) { ColumnResizedByHand(column, width); });
-    connect(model_.get(), &BanTableModel::RowsSettled, this, &TForm1::UpdateStatusInfo);
+            [this](int column, int, int width) { SectionResized(column, width); });
+    connect(model_.get(), &BanTableModel::RowsSettled, this, [this] { UpdateStatusInfo(); });
     connect(model_.get(), &BanTableModel::RowsSettled, this, &TForm1::ApplySelectionToView);
     connect(model_.get(), &BanTableModel::SelectedRowChanged, this, &TForm1::ApplySelectionToView);
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TForm1::TakeSelectionFromView);
@@ -295,12 +295,12 @@ void TForm1::BuildShortcuts() {
         connect(action, &QAction::triggered, this, handler);
     };
     windowKey("OpenKey", QKeySequence::keyBindings(QKeySequence::Open), &TForm1::BitBtn1Click);
-    windowKey("SaveKey", QKeySequence::keyBindings(QKeySequence::Save), &TForm1::BitBtn2Click);
+    windowKey("SaveKey", QKeySequence::keyBindings(QKeySequence::Save), [this] { BitBtn2Click(); });
     windowKey("FindKey", QKeySequence::keyBindings(QKeySequence::Find), [this] {
         Edit2->setFocus(Qt::ShortcutFocusReason);
         Edit2->selectAll();
     });
-    windowKey("NextKey", keys({QKeySequence(Qt::Key_F3)}, QKeySequence::FindNext), &TForm1::BitBtn4Click);
+    windowKey("NextKey", keys({QKeySequence(Qt::Key_F3)}, QKeySequence::FindNext), [this] { BitBtn4Click(); });
     connect(Edit2, &QLineEdit::returnPressed, this, &TForm1::BitBtn3Click);
 
     // The row commands' keys act on the list; the menu shows them.
@@ -334,44 +334,11 @@ void TForm1::FitCaptions() {
     }
 }
 
-template <typename F>
-bool TForm1::Command(F&& command) {
-    if (!document_.LastResult().empty()) {
-        document_.CommandStarts();
-        UpdateStatusInfo();
-    }
-    const bool done = Guarded(std::forward<F>(command));
-    // The counts follow whatever the command changed.
-    UpdateStatusInfo();
-    return done;
-}
-
-template <typename F>
-bool TForm1::Guarded(F&& command) {
-    try {
-        command();
-        return true;
-    } catch (const std::exception& e) {
-        platform_.ShowException(this, ExceptionText(e));
-    } catch (...) {
-        platform_.ShowException(this, QString());
-    }
-    return false;
-}
-
 // ---- What the document asks and tells ----------------------------------
 
 Reply TForm1::Ask(Question question) {
-    const Answer answer =
-        platform_.MessageBox(this, QString::fromStdString(QuestionText(question)),
-                             QString::fromStdString(QuestionCaption(question)), ButtonsOf(question));
-    switch (answer) {
-        case Answer::Yes:
-        case Answer::Ok: return Reply::Yes;
-        case Answer::No: return Reply::No;
-        case Answer::Cancel: return Reply::Cancel;
-    }
-    return Reply::Cancel;
+    return ReplyOf(platform_.MessageBox(this, QString::fromStdString(QuestionText(question)),
+                                        QString::fromStdString(QuestionCaption(question)), ButtonsOf(question)));
 }
 
 void TForm1::Tell(const Notice& notice) {
@@ -387,23 +354,59 @@ void TForm1::SetBusy(bool busy) {
     if (!busy && --busy_ == 0) QGuiApplication::restoreOverrideCursor();
 }
 
+// ---- What the commands show ---------------------------------------------
+
+void TForm1::ShowException(const std::string& text) {
+    platform_.ShowException(this, QString::fromStdString(text));
+}
+
+void TForm1::ShowPath() {
+    statusText_->setText(CurrentPath());
+}
+
+void TForm1::ShowStatusInfo(const std::string& notes) {
+    StatusBar1Info->setText(QString::fromStdString(notes));
+    Undo1->setEnabled(document_.CanUndo());
+    Redo1->setEnabled(document_.CanRedo());
+}
+
+int TForm1::ListWidth() const {
+    return ListView1->width();
+}
+
+void TForm1::ShowHit(int row) {
+    // At the top first, then down to the hit.
+    ListView1->ScrollToTop();
+    ListView1->ScrollBy(HitScrollOffset(ViewRow(row), ListView1->RowHeight()));
+    document_.Select(row);
+    ListView1->setFocus();
+}
+
+void TForm1::ScrollToSelected() {
+    const int row = document_.SelectedListRow();
+    if (row >= 0) ListView1->scrollTo(model_->index(row, 0));
+}
+
+void TForm1::ScrollToBottom() {
+    ListView1->ScrollToBottom();
+}
+
+bool TForm1::ShowEditor(int row) {
+    form2_->EditPending = 1;
+    form2_->FillFromRow(row);
+    form2_->MoveToCursor(platform_.CursorPos());
+    form2_->exec();
+    return form2_->EditPending == 0;
+}
+
 // ---- File commands ------------------------------------------------------
 
 bool TForm1::OpenFile(const QString& path) {
-    const QString fullPath = QFileInfo(path).absoluteFilePath();
-    if (!document_.Open(FsPath(fullPath), QDir::toNativeSeparators(fullPath).toStdString())) return false;
-    // The widths an Open gives, until the list changes size.
-    widths_.assign(static_cast<std::size_t>(Table().ColumnsCount()),
-                   OpenedColumnWidth(Table().ColumnsCount(), ListView1->width()));
-    widthByHand_.assign(widths_.size(), false);
-    ApplyColumnWidths();
-    statusText_->setText(CurrentPath());
-    UpdateStatusInfo();
-    return true;
+    return Read(ToOpen(path));
 }
 
 void TForm1::OpenGivenFile(const QString& path) {
-    Guarded([this, &path] { OpenFile(path); });
+    OpenGiven(ToOpen(path));
 }
 
 QString TForm1::OpenFolder() const {
@@ -411,18 +414,14 @@ QString TForm1::OpenFolder() const {
 }
 
 void TForm1::BitBtn1Click() {  // Open
-    Command([this] {
-        if (!document_.ChangesSavedOrDropped()) return;
+    OpenChosen([this]() -> std::optional<FileToOpen> {
         const auto path = platform_.OpenFileNameIn(this, kOpenFilter, OpenFolder());
-        if (path) OpenFile(*path);
+        return path ? std::optional(ToOpen(*path)) : std::nullopt;
     });
 }
 
 void TForm1::FileDropped(const QString& path) {
-    Command([this, &path] {
-        if (!document_.ChangesSavedOrDropped()) return;
-        OpenFile(path);
-    });
+    OpenDropped(ToOpen(path));
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -436,16 +435,8 @@ void TForm1::dropEvent(QDropEvent* event) {
     FileDropped(*path);
 }
 
-void TForm1::BitBtn2Click() {  // Save
-    Command([this] { document_.Save(); });
-}
-
 void TForm1::FormClose(CloseAction& action) {  // the window is closing
-    // Until the command has run through, the window stays open.
-    action = CloseAction::None;
-    Guarded([this, &action] {
-        if (document_.ChangesSavedOrDropped()) action = CloseAction::Free;
-    });
+    action = MayClose() ? CloseAction::Free : CloseAction::None;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -465,32 +456,19 @@ void TForm1::BitBtn5Click() {  // About
     Command([this] { platform_.ShowMessage(this, QString::fromStdString(AboutText(QEV_VERSION))); });
 }
 
-void TForm1::ListView1Resize() {  // the list resized
-    Guarded([this] {
-        const int n = Table().ColumnsCount();
-        if (n == 0) return;
-        widths_.resize(static_cast<std::size_t>(n));
-        widthByHand_.resize(widths_.size(), false);
-        // A column the user widened by hand keeps its width until the next Open.
-        for (std::size_t i = 0; i < widths_.size(); ++i)
-            if (!widthByHand_[i]) widths_[i] = ResizedColumnWidth(n, ListView1->width());
-        ApplyColumnWidths();
-    });
-}
-
 void TForm1::ApplyColumnWidths() {
     QHeaderView* header = ListView1->horizontalHeader();
+    const std::vector<int>& widths = Widths();
     applyingWidths_ = true;
-    for (int i = 0; i < static_cast<int>(widths_.size()) && i < header->count(); ++i)
-        header->resizeSection(i, widths_[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < static_cast<int>(widths.size()) && i < header->count(); ++i)
+        header->resizeSection(i, widths[static_cast<std::size_t>(i)]);
     applyingWidths_ = false;
 }
 
-void TForm1::ColumnResizedByHand(int column, int width) {
+void TForm1::SectionResized(int column, int width) {
     // Only the user's drag counts, not the header settling after a reset.
-    if (applyingWidths_ || model_->Changing() || column < 0 || column >= static_cast<int>(widths_.size())) return;
-    widths_[static_cast<std::size_t>(column)] = width;
-    widthByHand_[static_cast<std::size_t>(column)] = true;
+    if (applyingWidths_ || model_->Changing()) return;
+    ColumnResizedByHand(column, width);
 }
 
 void TForm1::ApplySelectionToView() {
@@ -515,116 +493,14 @@ void TForm1::TakeSelectionFromView() {
     if (row != document_.Selected()) document_.Select(row);
 }
 
-void TForm1::UpdateStatusInfo() {
-    QStringList notes;
-    if (!document_.LastResult().empty()) notes << QString::fromStdString(document_.LastResult());
-    if (!document_.FileNote().empty()) notes << QString::fromStdString(document_.FileNote());
-    if (document_.HideExpired())
-        notes << QString::fromStdString(HiddenNote(document_.Rows().HiddenCount()));
-    StatusBar1Info->setText(notes.join(QStringLiteral(", ")));
-    Undo1->setEnabled(document_.CanUndo());
-    Redo1->setEnabled(document_.CanRedo());
-}
-
-void TForm1::JudgingTimerTimer() {  // the judging timer ticked
-    Guarded([this] {
-        // Hidden rows follow from the rows whose state changed.
-        document_.JudgeNow();
-        UpdateStatusInfo();
-    });
-}
-
 void TForm1::Hideexpired1Click() {  // Hide expired
-    Command([this] {
-        document_.SetHideExpired(Hideexpired1->isChecked());
-        ApplyColumnWidths();
-    });
+    SetHideExpired(Hideexpired1->isChecked());
 }
 
 // ---- Search ---------------------------------------------------------------
 
-void TForm1::ShowHit(int row) {
-    // At the top first, then down so that about three and a half rows show
-    // above the hit; the first four rows leave the list at its top.
-    ListView1->ScrollToTop();
-    const int h = ListView1->RowHeight();
-    ListView1->ScrollBy(ViewRow(row) * h - 50 * h / 14);
-    document_.Select(row);
-    ListView1->setFocus();
-}
-
 void TForm1::BitBtn3Click() {  // Find
-    Command([this] {
-        const QString text = Edit2->text();
-        const auto result = document_.Find(CellBytes(text));
-        if (result.outcome == RowSearch::Outcome::Hit) ShowHit(result.hit.row);
-    });
-}
-
-void TForm1::BitBtn4Click() {  // Next
-    Command([this] {
-        const auto result = document_.Next();
-        if (result.outcome == RowSearch::Outcome::Hit) ShowHit(result.hit.row);
-    });
-}
-
-// ---- Row commands -------------------------------------------------------
-
-bool TForm1::EditRow(int row) {
-    document_.EditorOpened(row);
-    form2_->FillFromRow(row);
-    form2_->MoveToCursor(platform_.CursorPos());
-    form2_->exec();
-    return form2_->EditPending == 0;
-}
-
-void TForm1::ListView1DblClick() {  // double-click on the list: Edit
-    Command([this] {
-        const int row = document_.VisibleSelected();
-        if (row >= 0) EditRow(row);
-    });
-}
-
-void TForm1::N1Click() {  // Edit
-    ListView1DblClick();
-}
-
-void TForm1::N2Click() {  // Delete
-    Command([this] { document_.Delete(); });
-}
-
-void TForm1::N3Click() {  // Add new
-    Command([this] {
-        const int row = document_.AddNew();
-        if (row < 0) return;  // no file open
-        // Should the editor fail to open, the new row counts as not confirmed.
-        form2_->EditPending = 1;
-        bool confirmed = false;
-        Guarded([this, row, &confirmed] { confirmed = EditRow(row); });
-        document_.AddNewClosed(confirmed);
-        if (confirmed) ListView1->ScrollToBottom();
-    });
-}
-
-void TForm1::Deleteold1Click() {  // Delete old
-    Command([this] { document_.DeleteOld(); });
-}
-
-void TForm1::Undo1Click() {  // Undo
-    Command([this] {
-        if (document_.Undo()) ScrollToSelected();
-    });
-}
-
-void TForm1::Redo1Click() {  // Redo
-    Command([this] {
-        if (document_.Redo()) ScrollToSelected();
-    });
-}
-
-void TForm1::ScrollToSelected() {
-    const int row = document_.SelectedListRow();
-    if (row >= 0) ListView1->scrollTo(model_->index(row, 0));
+    Find(CellBytes(Edit2->text()));
 }
 
 }  // namespace qev

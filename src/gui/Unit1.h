@@ -22,6 +22,7 @@
 #include "ban_time.h"
 #include "editor_document.h"
 #include "editor_host.h"
+#include "window_commands.h"
 
 class QAction;
 class QDragEnterEvent;
@@ -50,7 +51,10 @@ QFont WindowFont(QFont font);
 // edges as its style draws it, measured with the button's own font.
 bool CaptionFits(const QPushButton& button);
 
-class TForm1 : public QWidget, private EditorHost {
+// The handlers that read no widget (Save, Next, Edit, Delete, Add new,
+// Delete old, Undo, Redo, the list's double-click and resize, the judging
+// timer) are WindowCommands', the same as the Win32 window's.
+class TForm1 : public QWidget, private EditorHost, public WindowCommands {
     Q_OBJECT
 
 public:
@@ -77,10 +81,6 @@ public:
     QLabel* StatusBar1Info;     // status bar label beside the path: rows hidden, rows Delete old removed
     QTimer* JudgingTimer;       // moves the judging time of expired bans on
 
-    // The current time for Delete old and for judging which bans have ended.
-    std::function<BanTime()> Now;
-
-    EditorDocument& Document() { return document_; }
     const BanTable& Table() const { return document_.Table(); }
     BanTableModel& Model() { return *model_; }
     TForm2& Form2() { return *form2_; }
@@ -95,25 +95,13 @@ public:
     void OpenGivenFile(const QString& path);
 
     void BitBtn1Click();  // Open
-    void BitBtn2Click();  // Save
     void BitBtn3Click();  // Find
-    void BitBtn4Click();  // Next
     void BitBtn5Click();  // About
     void FormClose(CloseAction& action);
-    void ListView1DblClick();
-    void ListView1Resize();
-    void N1Click();  // Edit
-    void N2Click();  // Delete
-    void N3Click();  // Add new
-    void Deleteold1Click();
-    void Undo1Click();
-    void Redo1Click();
     void Hideexpired1Click();
     // The Open command for a file dropped on the window: the save question,
     // then the file as if the file dialog had chosen it.
     void FileDropped(const QString& path);
-    // Moves the judging time to Now(): colours, tooltips and hidden rows.
-    void JudgingTimerTimer();
 
     // Row of the table shown at row `viewRow` of the list, and back (-1 when
     // the row is hidden or there is none).
@@ -130,15 +118,19 @@ private:
     void Tell(const Notice& notice) override;
     void SetBusy(bool busy) override;
 
-    template <typename F>
-    bool Guarded(F&& command);
-    // Guarded, for a command of the user: it also ends the note of the last
-    // command's result in the status bar.
-    template <typename F>
-    bool Command(F&& command);
-    void ShowHit(int row);
-    void ApplyColumnWidths();
-    void ColumnResizedByHand(int column, int width);
+    // What the commands show.
+    void ShowException(const std::string& text) override;
+    void ShowPath() override;
+    void ShowStatusInfo(const std::string& notes) override;
+    int ListWidth() const override;
+    void ApplyColumnWidths() override;
+    void ShowHit(int row) override;
+    void ScrollToSelected() override;
+    void ScrollToBottom() override;
+    bool ShowEditor(int row) override;
+
+    // The user dragged a column of the list's header to width.
+    void SectionResized(int column, int width);
     void ApplySelectionToView();
     void TakeSelectionFromView();
     void BuildPanel();
@@ -153,18 +145,10 @@ private:
     void BuildPopupMenu();
     void BuildShortcuts();
     void FitCaptions();
-    // Opens the editor on table row `row`; true after OK.
-    bool EditRow(int row);
-    void ScrollToSelected();
-    // The status bar's note and counts, the undo items' states.
-    void UpdateStatusInfo();
     QString OpenFolder() const;
 
     Platform& platform_;
-    EditorDocument document_;
     std::unique_ptr<BanTableModel> model_;  // after the document: it leaves the document's observers first
-    std::vector<int> widths_;               // of the list's columns
-    std::vector<bool> widthByHand_;         // the user set it; the resize rule leaves it
     bool applyingWidths_ = false;
     QLabel* statusText_;
     TForm2* form2_;

@@ -1,7 +1,5 @@
 #include "Unit2.h"
 
-#include "platform/exception_text.h"
-
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,16 +8,15 @@
 #include <algorithm>
 
 #include "Unit1.h"
-#include "ban_file_layout.h"
+#include "editor_dialog.h"
 #include "editor_document.h"
 #include "editor_texts.h"
+#include "exception_text.h"
 #include "platform/cell_text.h"
 #include "platform/platform.h"
 
 namespace qev {
 namespace {
-
-static_assert(kEditBoxes == layout::kBanLogColumns, "one box per column of the widest layout, the ban log's");
 
 QPushButton* MakeDialogButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
     auto* button = new QPushButton(caption, parent);
@@ -76,22 +73,16 @@ TForm2::TForm2(EditorDocument& document, Platform& platform, QWidget* parent)
 
 TForm2::~TForm2() = default;
 
-void TForm2::FillFromRow(int rowIndex) {
-    const BanTable& table = document_.Table();
-    const BanRow& row = table.Item(rowIndex);
-    for (std::size_t k = 1; k < edits_.size(); ++k) edits_[k]->setEnabled(false);
-    for (QLabel* label : labels_) label->clear();
-    Edit1->setText(CellText(row.Caption()));
-    // A text longer than its box shows from its beginning.
-    Edit1->setCursorPosition(0);
-    const int columns = std::min(table.ColumnsCount(), kEditBoxes);
-    for (int i = 0; i < columns; ++i) labels_[static_cast<std::size_t>(i)]->setText(CellText(table.Column(i).Caption));
-    const int shown = std::min(row.SubItemsCount(), layout::kLogSubItems);
-    for (int j = 0; j < shown; ++j) {
-        QLineEdit* edit = edits_[static_cast<std::size_t>(j + 1)];
-        edit->setText(CellText(row.SubItemsGet(j)));
-        edit->setCursorPosition(0);
-        edit->setEnabled(true);
+void TForm2::FillFromRow(int row) {
+    const EditorFields fields = EditorFieldsOf(document_.Table(), row);
+    for (std::size_t k = 0; k < edits_.size(); ++k) {
+        labels_[k]->setText(CellText(fields.labels[k]));
+        const bool own = static_cast<int>(k) < fields.boxes;
+        edits_[k]->setEnabled(own);
+        if (!own) continue;
+        edits_[k]->setText(CellText(fields.texts[k]));
+        // A text longer than its box shows from its beginning.
+        edits_[k]->setCursorPosition(0);
     }
 }
 
@@ -102,10 +93,8 @@ void TForm2::MoveToCursor(QPoint pos) {
     QPoint topLeft = pos;
     if (screen) {
         const QRect area = screen->availableGeometry();
-        // Right and bottom first, so that a dialog larger than the area keeps
-        // its top-left corner visible.
-        topLeft.setX(std::max(std::min(topLeft.x(), area.right() + 1 - frame.width()), area.left()));
-        topLeft.setY(std::max(std::min(topLeft.y(), area.bottom() + 1 - frame.height()), area.top()));
+        topLeft.setX(PlacedInside(pos.x(), frame.width(), area.left(), area.right() + 1));
+        topLeft.setY(PlacedInside(pos.y(), frame.height(), area.top(), area.bottom() + 1));
     }
     move(topLeft);
 }
@@ -119,27 +108,18 @@ void TForm2::BitBtn1Click() {  // OK
     try {
         WriteBack();
     } catch (const std::exception& e) {
-        platform_.ShowException(this, ExceptionText(e));
+        platform_.ShowException(this, QString::fromStdString(ExceptionText(e)));
     }
 }
 
 void TForm2::WriteBack() {
-    // Every field is converted before the row changes: all or nothing. Only
-    // the enabled boxes belong to the row.
-    EditBoxes boxes;
-    for (std::size_t k = 0; k < edits_.size(); ++k) {
-        if (k > 0 && !edits_[k]->isEnabled()) continue;
-        const auto converted = CellBytes(edits_[k]->text());
-        if (!converted) {
-            QString field = labels_[k]->text();
-            if (field.isEmpty()) field = QString::number(k + 1);
-            platform_.ShowMessage(this, QString::fromStdString(FieldNotInCodePageText(field.toStdString())));
-            edits_[k]->setFocus();
-            return;
-        }
-        boxes[k] = *converted;
-    }
-    switch (document_.EditOk(boxes)) {
+    // Only the enabled boxes belong to the row.
+    TypedBoxes typed;
+    for (std::size_t k = 0; k < edits_.size(); ++k)
+        typed[k] = k > 0 && !edits_[k]->isEnabled() ? std::string() : CellBytes(edits_[k]->text());
+    int refused = 0;
+    switch (document_.EditOk(typed, refused)) {
+        case EditorDocument::EditResult::NotInCodePage: edits_[static_cast<std::size_t>(refused)]->setFocus(); return;
         case EditorDocument::EditResult::Refused: return;  // told; the user corrects the field
         case EditorDocument::EditResult::Written: EditPending = 0; break;
         default: break;

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "Unit1.h"
-#include "platform/exception_text.h"
+#include "exception_text.h"
 #include "platform/platform.h"
 #ifdef QEV_SCREENSHOT_HOOK
 #include "screenshot.h"
@@ -79,7 +79,7 @@ int main(int argc, char* argv[]) {
 #endif
         return app.exec();
     } catch (const std::exception& e) {
-        platform.ShowException(nullptr, qev::ExceptionText(e));
+        platform.ShowException(nullptr, QString::fromStdString(qev::ExceptionText(e)));
     } catch (...) {
         platform.ShowException(nullptr, QString());
     }

@@ -6,8 +6,6 @@
 #include <shellapi.h>
 #include <windowsx.h>
 
-#include <ctime>
-
 #include "cell_text.h"
 #include "platform.h"
 #include "resource_ids.h"
@@ -62,9 +60,8 @@ void RegisterClasses(HINSTANCE instance) {
 }  // namespace
 
 TForm1::TForm1(Platform& platform)
-    : Now([] { return static_cast<BanTime>(std::time(nullptr)); }),
+    : WindowCommands(static_cast<EditorHost&>(*this)),
       platform_(platform),
-      document_(*this, [this] { return Now(); }),
       list_(document_),
       form2_(document_, platform) {}
 
@@ -308,7 +305,8 @@ LRESULT TForm1::OnNotify(NMHDR& header) {
     // hand keeps that width until the next Open.
     if (header.hwndFrom == ListView_GetHeader(ListView1) && header.code == HDN_ENDTRACKW) {
         const auto& track = reinterpret_cast<NMHEADERW&>(header);
-        if (track.pitem && (track.pitem->mask & HDI_WIDTH)) ColumnResizedByHand(track.iItem, track.pitem->cxy);
+        if (track.pitem && (track.pitem->mask & HDI_WIDTH))
+            ColumnResizedByHand(track.iItem, scale_.To96(track.pitem->cxy));
         return 0;
     }
     if (header.hwndFrom != ListView1) return 0;

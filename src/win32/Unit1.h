@@ -24,6 +24,7 @@
 #include "editor_document.h"
 #include "editor_host.h"
 #include "report_list.h"
+#include "window_commands.h"
 
 namespace qev {
 
@@ -31,7 +32,10 @@ class Platform;
 
 enum class CloseAction { Free, None };
 
-class TForm1 : private EditorHost {
+// The handlers that read no widget (Save, Next, Edit, Delete, Add new,
+// Delete old, Undo, Redo, the list's double-click and resize, the judging
+// timer) are WindowCommands', the same as the Qt window's.
+class TForm1 : private EditorHost, public WindowCommands {
 public:
     explicit TForm1(Platform& platform);
     ~TForm1() override;
@@ -57,10 +61,7 @@ public:
     HWND BitBtn5 = nullptr;     // About button
     HMENU PopupMenu1 = nullptr; // the list's popup menu: N1 Edit (default), N2 Delete, N3 Add new,
                                 // Deleteold1, then Undo1, Redo1, Hideexpired1
-    // The current time for Delete old and for judging which bans have ended.
-    std::function<BanTime()> Now;
 
-    EditorDocument& Document() { return document_; }
     TForm2& Form2() { return form2_; }
     ReportList& List() { return list_; }
 
@@ -74,24 +75,12 @@ public:
     void OpenGivenFile(const std::wstring& path);
 
     void BitBtn1Click();  // Open
-    void BitBtn2Click();  // Save
     void BitBtn3Click();  // Find
-    void BitBtn4Click();  // Next
     void BitBtn5Click();  // About
     void FormClose(CloseAction& action);
-    void ListView1DblClick();
-    void ListView1Resize();
-    void N1Click();  // Edit
-    void N2Click();  // Delete
-    void N3Click();  // Add new
-    void Deleteold1Click();
-    void Undo1Click();
-    void Redo1Click();
     void Hideexpired1Click();
     // The Open command for a file dropped on the window.
     void FileDropped(const std::wstring& path);
-    // Moves the judging time to Now(): colours, tooltips and hidden rows.
-    void JudgingTimerTimer();
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -108,29 +97,26 @@ private:
     void Tell(const Notice& notice) override;
     void SetBusy(bool busy) override;
 
+    // What the commands show.
+    void ShowException(const std::string& text) override;
+    void ShowPath() override;
+    void ShowStatusInfo(const std::string& notes) override;
+    int ListWidth() const override;  // in 96-DPI pixels
+    void ApplyColumnWidths() override;
+    void ShowHit(int row) override;
+    void ScrollToSelected() override;
+    void ScrollToBottom() override;
+    bool ShowEditor(int row) override;
+
     void BuildControls();
     void BuildPanel();
     void BuildPopupMenu();
     void ApplyFonts();
     void Layout();
     HWND AddButton(int id, const std::string& caption, int glyph);
-    // Runs command; an error that escapes it shows in the exception box.
-    bool Guarded(const std::function<void()>& command);
-    // Guarded, for a command of the user: it also ends the note of the last
-    // command's result, and the status bar follows what it changed.
-    bool Command(const std::function<void()>& command);
-    bool EditRow(int row);
-    void ShowHit(int row);
-    void ApplyColumnWidths();
-    void ColumnResizedByHand(int column, int width);
-    int ListWidth96() const;
-    void ShowPath();
-    void UpdateStatusInfo();
-    void ScrollToSelected();
     std::wstring OpenFolder() const;
 
     Platform& platform_;
-    EditorDocument document_;
     ReportList list_;  // after the document: it leaves the document's observers first
     TForm2 form2_;
     HWND form_ = nullptr;
@@ -138,8 +124,6 @@ private:
     HFONT font_ = nullptr;
     std::vector<HIMAGELIST> glyphs_;
     HACCEL windowKeys_ = nullptr, listKeys_ = nullptr, searchKeys_ = nullptr;
-    std::vector<int> widths96_;  // of the list's columns, in 96-DPI pixels
-    std::vector<bool> widthByHand_;  // the user set it; the resize rule leaves it
     SIZE listSize_{};
     std::wstring infoText_;
     std::wstring givenFile_;

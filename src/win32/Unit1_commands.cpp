@@ -1,4 +1,5 @@
-// The main window's commands and its answers to the document.
+// The main window's commands that read a widget, and what it shows of the
+// commands and answers to the document.
 #include "Unit1.h"
 
 #include <commctrl.h>
@@ -7,9 +8,7 @@
 #include <vector>
 
 #include "cell_text.h"
-#include "column_widths.h"
 #include "editor_texts.h"
-#include "exception_text.h"
 #include "platform.h"
 
 #ifndef QEV_VERSION
@@ -27,6 +26,12 @@ std::wstring FullPath(const std::wstring& path) {
     return full;
 }
 
+// The file at path as Open reads it and the status bar shows it.
+FileToOpen ToOpen(const std::wstring& path) {
+    const std::wstring full = FullPath(path);
+    return {std::filesystem::path(full), Utf8(full)};
+}
+
 std::wstring WindowText(HWND control) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
@@ -35,40 +40,11 @@ std::wstring WindowText(HWND control) {
 
 }  // namespace
 
-bool TForm1::Guarded(const std::function<void()>& command) {
-    try {
-        command();
-        return true;
-    } catch (const std::exception& e) {
-        platform_.ShowException(form_, ExceptionText(e));
-    } catch (...) {
-        platform_.ShowException(form_, std::wstring());
-    }
-    return false;
-}
-
-bool TForm1::Command(const std::function<void()>& command) {
-    if (!document_.LastResult().empty()) {
-        document_.CommandStarts();
-        UpdateStatusInfo();
-    }
-    const bool done = Guarded(command);
-    UpdateStatusInfo();
-    return done;
-}
-
 // ---- What the document asks and tells ----------------------------------
 
 Reply TForm1::Ask(Question question) {
-    const Answer answer = platform_.AskQuestion(form_, Wide(QuestionText(question)), Wide(QuestionCaption(question)),
-                                               ButtonsOf(question));
-    switch (answer) {
-        case Answer::Yes:
-        case Answer::Ok: return Reply::Yes;
-        case Answer::No: return Reply::No;
-        case Answer::Cancel: return Reply::Cancel;
-    }
-    return Reply::Cancel;
+    return ReplyOf(platform_.AskQuestion(form_, Wide(QuestionText(question)), Wide(QuestionCaption(question)),
+                                         ButtonsOf(question)));
 }
 
 void TForm1::Tell(const Notice& notice) {
@@ -83,19 +59,65 @@ void TForm1::SetBusy(bool busy) {
     if (!busy && --busy_ == 0) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 
+// ---- What the commands show ---------------------------------------------
+
+void TForm1::ShowException(const std::string& text) {
+    platform_.ShowException(form_, Wide(text));
+}
+
+void TForm1::ShowPath() {
+    SendMessageW(StatusBar1, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(document_.Path()).c_str()));
+}
+
+void TForm1::ShowStatusInfo(const std::string& notes) {
+    const std::wstring text = Wide(notes);
+    if (text == infoText_) return;
+    infoText_ = text;
+    Layout();
+    SendMessageW(StatusBar1, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(infoText_.c_str()));
+}
+
+int TForm1::ListWidth() const {
+    RECT rect{};
+    GetWindowRect(ListView1, &rect);
+    return scale_.To96(rect.right - rect.left);
+}
+
+void TForm1::ApplyColumnWidths() {
+    const int n = document_.Table().ColumnsCount();
+    const std::vector<int>& widths96 = Widths();
+    for (int i = 0; i < static_cast<int>(widths96.size()) && i < n; ++i)
+        list_.SetColumnWidth(i, scale_(widths96[static_cast<std::size_t>(i)]));
+}
+
+void TForm1::ShowHit(int row) {
+    // At the top first, then down to the hit.
+    list_.ScrollToTop();
+    list_.ScrollBy(HitScrollOffset(document_.Rows().ListRow(row), list_.RowHeight()));
+    document_.Select(row);
+    SetFocus(ListView1);
+}
+
+void TForm1::ScrollToSelected() {
+    list_.EnsureVisible(document_.SelectedListRow());
+}
+
+void TForm1::ScrollToBottom() {
+    list_.ScrollToBottom();
+}
+
+bool TForm1::ShowEditor(int row) {
+    form2_.EditPending = 1;
+    form2_.FillFromRow(row);
+    form2_.MoveToCursor(platform_.CursorPos());
+    form2_.ShowModal();
+    return form2_.EditPending == 0;
+}
+
 // ---- File commands ------------------------------------------------------
 
 bool TForm1::OpenFile(const std::wstring& path) {
-    const std::wstring full = FullPath(path);
-    if (!document_.Open(std::filesystem::path(full), Utf8(full))) return false;
-    // The widths an Open gives, until the list changes size.
-    const int n = document_.Table().ColumnsCount();
-    widths96_.assign(static_cast<std::size_t>(n), OpenedColumnWidth(n, ListWidth96()));
-    widthByHand_.assign(widths96_.size(), false);
-    ApplyColumnWidths();
-    ShowPath();
-    UpdateStatusInfo();
-    return true;
+    return Read(ToOpen(path));
 }
 
 std::wstring TForm1::OpenFolder() const {
@@ -104,30 +126,18 @@ std::wstring TForm1::OpenFolder() const {
 }
 
 void TForm1::BitBtn1Click() {  // Open
-    Command([this] {
-        if (!document_.ChangesSavedOrDropped()) return;
+    OpenChosen([this]() -> std::optional<FileToOpen> {
         const auto path = platform_.OpenFileName(form_, OpenFolder());
-        if (path) OpenFile(*path);
+        return path ? std::optional(ToOpen(*path)) : std::nullopt;
     });
 }
 
 void TForm1::FileDropped(const std::wstring& path) {
-    Command([this, &path] {
-        if (!document_.ChangesSavedOrDropped()) return;
-        OpenFile(path);
-    });
-}
-
-void TForm1::BitBtn2Click() {  // Save
-    Command([this] { document_.Save(); });
+    OpenDropped(ToOpen(path));
 }
 
 void TForm1::FormClose(CloseAction& action) {  // the window is closing
-    // Until the command has run through, the window stays open.
-    action = CloseAction::None;
-    Guarded([this, &action] {
-        if (document_.ChangesSavedOrDropped()) action = CloseAction::Free;
-    });
+    action = MayClose() ? CloseAction::Free : CloseAction::None;
 }
 
 bool TForm1::OnClose() {
@@ -142,151 +152,14 @@ void TForm1::BitBtn5Click() {  // About
     Command([this] { platform_.ShowMessage(form_, Wide(AboutText(QEV_VERSION))); });
 }
 
-int TForm1::ListWidth96() const {
-    RECT rect{};
-    GetWindowRect(ListView1, &rect);
-    return scale_.To96(rect.right - rect.left);
-}
-
-void TForm1::ListView1Resize() {  // the list resized
-    Guarded([this] {
-        const int n = document_.Table().ColumnsCount();
-        if (n == 0) return;
-        widths96_.resize(static_cast<std::size_t>(n));
-        widthByHand_.resize(widths96_.size(), false);
-        for (std::size_t i = 0; i < widths96_.size(); ++i)
-            if (!widthByHand_[i]) widths96_[i] = ResizedColumnWidth(n, ListWidth96());
-        ApplyColumnWidths();
-    });
-}
-
-void TForm1::ColumnResizedByHand(int column, int width) {
-    if (column < 0 || column >= static_cast<int>(widths96_.size())) return;
-    widths96_[static_cast<std::size_t>(column)] = scale_.To96(width);
-    widthByHand_[static_cast<std::size_t>(column)] = true;
-}
-
-void TForm1::ApplyColumnWidths() {
-    const int n = document_.Table().ColumnsCount();
-    for (int i = 0; i < static_cast<int>(widths96_.size()) && i < n; ++i)
-        list_.SetColumnWidth(i, scale_(widths96_[static_cast<std::size_t>(i)]));
-}
-
-void TForm1::ShowPath() {
-    SendMessageW(StatusBar1, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(Wide(document_.Path()).c_str()));
-}
-
-void TForm1::UpdateStatusInfo() {
-    std::string notes = document_.LastResult();
-    if (!document_.FileNote().empty()) notes += (notes.empty() ? "" : ", ") + document_.FileNote();
-    if (document_.HideExpired()) {
-        if (!notes.empty()) notes += ", ";
-        notes += HiddenNote(document_.Rows().HiddenCount());
-    }
-    const std::wstring text = Wide(notes);
-    if (text == infoText_) return;
-    infoText_ = text;
-    Layout();
-    SendMessageW(StatusBar1, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(infoText_.c_str()));
-}
-
-void TForm1::JudgingTimerTimer() {  // the judging timer ticked
-    Guarded([this] {
-        // Hidden rows follow from the rows whose state changed.
-        document_.JudgeNow();
-        UpdateStatusInfo();
-    });
-}
-
 void TForm1::Hideexpired1Click() {  // Hide expired
-    Command([this] {
-        document_.SetHideExpired(!document_.HideExpired());
-        ApplyColumnWidths();
-    });
+    SetHideExpired(!document_.HideExpired());
 }
 
 // ---- Search ---------------------------------------------------------------
 
-void TForm1::ShowHit(int row) {
-    // At the top first, then down so that about three and a half rows show
-    // above the hit; the first four rows leave the list at its top.
-    list_.ScrollToTop();
-    const int h = list_.RowHeight();
-    list_.ScrollBy(document_.Rows().ListRow(row) * h - 50 * h / 14);
-    document_.Select(row);
-    SetFocus(ListView1);
-}
-
 void TForm1::BitBtn3Click() {  // Find
-    Command([this] {
-        const auto result = document_.Find(CellBytes(WindowText(Edit2)));
-        if (result.outcome == RowSearch::Outcome::Hit) ShowHit(result.hit.row);
-    });
-}
-
-void TForm1::BitBtn4Click() {  // Next
-    Command([this] {
-        const auto result = document_.Next();
-        if (result.outcome == RowSearch::Outcome::Hit) ShowHit(result.hit.row);
-    });
-}
-
-// ---- Row commands -------------------------------------------------------
-
-bool TForm1::EditRow(int row) {
-    document_.EditorOpened(row);
-    form2_.FillFromRow(row);
-    form2_.MoveToCursor(platform_.CursorPos());
-    form2_.ShowModal();
-    return form2_.EditPending == 0;
-}
-
-void TForm1::ListView1DblClick() {  // double-click on the list: Edit
-    Command([this] {
-        const int row = document_.VisibleSelected();
-        if (row >= 0) EditRow(row);
-    });
-}
-
-void TForm1::N1Click() {  // Edit
-    ListView1DblClick();
-}
-
-void TForm1::N2Click() {  // Delete
-    Command([this] { document_.Delete(); });
-}
-
-void TForm1::N3Click() {  // Add new
-    Command([this] {
-        const int row = document_.AddNew();
-        if (row < 0) return;  // no file open
-        // Should the editor fail to open, the new row counts as not confirmed.
-        form2_.EditPending = 1;
-        bool confirmed = false;
-        Guarded([this, row, &confirmed] { confirmed = EditRow(row); });
-        document_.AddNewClosed(confirmed);
-        if (confirmed) list_.ScrollToBottom();
-    });
-}
-
-void TForm1::Deleteold1Click() {  // Delete old
-    Command([this] { document_.DeleteOld(); });
-}
-
-void TForm1::Undo1Click() {  // Undo
-    Command([this] {
-        if (document_.Undo()) ScrollToSelected();
-    });
-}
-
-void TForm1::Redo1Click() {  // Redo
-    Command([this] {
-        if (document_.Redo()) ScrollToSelected();
-    });
-}
-
-void TForm1::ScrollToSelected() {
-    list_.EnsureVisible(document_.SelectedListRow());
+    Find(CellBytes(WindowText(Edit2)));
 }
 
 }  // namespace qev

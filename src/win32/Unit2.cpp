@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "ban_file_layout.h"
 #include "cell_text.h"
 #include "dpi_scale.h"
+#include "editor_dialog.h"
 #include "editor_document.h"
 #include "editor_texts.h"
 #include "exception_text.h"
@@ -14,8 +14,6 @@
 
 namespace qev {
 namespace {
-
-static_assert(kEditBoxes == layout::kBanLogColumns, "one box per column of the widest layout, the ban log's");
 
 // The dialog's client area at 96 DPI.
 constexpr int kClientWidth = 231, kClientHeight = 319;
@@ -106,20 +104,13 @@ void TForm2::Layout() {
         reinterpret_cast<LPARAM>(font_));
 }
 
-void TForm2::FillFromRow(int rowIndex) {
-    const BanTable& table = document_.Table();
-    const BanRow& row = table.Item(rowIndex);
-    for (std::size_t k = 1; k < Edit.size(); ++k) EnableWindow(Edit[k], FALSE);
-    for (HWND label : Label) SetWindowTextW(label, L"");
-    SetWindowTextW(Edit[0], CellText(row.Caption()).c_str());
-    const int columns = std::min(table.ColumnsCount(), kEditBoxes);
-    for (int i = 0; i < columns; ++i)
-        SetWindowTextW(Label[static_cast<std::size_t>(i)], CellText(table.Column(i).Caption).c_str());
-    const int shown = std::min(row.SubItemsCount(), layout::kLogSubItems);
-    for (int j = 0; j < shown; ++j) {
-        HWND edit = Edit[static_cast<std::size_t>(j + 1)];
-        SetWindowTextW(edit, CellText(row.SubItemsGet(j)).c_str());
-        EnableWindow(edit, TRUE);
+void TForm2::FillFromRow(int row) {
+    const EditorFields fields = EditorFieldsOf(document_.Table(), row);
+    for (std::size_t k = 0; k < Edit.size(); ++k) {
+        SetWindowTextW(Label[k], CellText(fields.labels[k]).c_str());
+        const bool own = static_cast<int>(k) < fields.boxes;
+        EnableWindow(Edit[k], own ? TRUE : FALSE);
+        if (own) SetWindowTextW(Edit[k], CellText(fields.texts[k]).c_str());
     }
 }
 
@@ -132,10 +123,8 @@ void TForm2::MoveToCursor(POINT pos) {
     int x = pos.x, y = pos.y;
     if (GetMonitorInfoW(MonitorFromPoint(pos, MONITOR_DEFAULTTONEAREST), &monitor)) {
         const RECT& area = monitor.rcWork;
-        // Right and bottom first, so that a dialog larger than the area keeps
-        // its top-left corner visible.
-        x = std::max(std::min(x, static_cast<int>(area.right) - width), static_cast<int>(area.left));
-        y = std::max(std::min(y, static_cast<int>(area.bottom) - height), static_cast<int>(area.top));
+        x = PlacedInside(x, width, area.left, area.right);
+        y = PlacedInside(y, height, area.top, area.bottom);
     }
     SetWindowPos(dialog_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     // A move to another monitor may have changed the DPI.
@@ -180,29 +169,20 @@ void TForm2::BitBtn1Click() {  // OK
     try {
         WriteBack();
     } catch (const std::exception& e) {
-        platform_.ShowException(dialog_, ExceptionText(e));
+        platform_.ShowException(dialog_, Wide(ExceptionText(e)));
     } catch (...) {
         platform_.ShowException(dialog_, std::wstring());
     }
 }
 
 void TForm2::WriteBack() {
-    // Every field is converted before the row changes: all or nothing. Only
-    // the enabled boxes belong to the row.
-    EditBoxes boxes;
-    for (std::size_t k = 0; k < Edit.size(); ++k) {
-        if (k > 0 && !IsWindowEnabled(Edit[k])) continue;
-        const auto converted = CellBytes(TextOf(Edit[k]));
-        if (!converted) {
-            std::string field = Utf8(TextOf(Label[k]));
-            if (field.empty()) field = std::to_string(k + 1);
-            platform_.ShowMessage(dialog_, Wide(FieldNotInCodePageText(field)));
-            SetFocus(Edit[k]);
-            return;
-        }
-        boxes[k] = *converted;
-    }
-    switch (document_.EditOk(boxes)) {
+    // Only the enabled boxes belong to the row.
+    TypedBoxes typed;
+    for (std::size_t k = 0; k < Edit.size(); ++k)
+        typed[k] = k > 0 && !IsWindowEnabled(Edit[k]) ? std::string() : CellBytes(TextOf(Edit[k]));
+    int refused = 0;
+    switch (document_.EditOk(typed, refused)) {
+        case EditorDocument::EditResult::NotInCodePage: SetFocus(Edit[static_cast<std::size_t>(refused)]); return;
         case EditorDocument::EditResult::Refused: return;  // told; the user corrects the field
         case EditorDocument::EditResult::Written: EditPending = 0; break;
         default: break;

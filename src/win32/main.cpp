@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include "Unit1.h"
+#include "cell_text.h"
 #include "command_line.h"
 #include "exception_text.h"
 #include "platform.h"
@@ -36,7 +37,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
             DispatchMessageW(&msg);
         }
     } catch (const std::exception& e) {
-        platform.ShowException(nullptr, qev::ExceptionText(e));
+        platform.ShowException(nullptr, qev::Wide(qev::ExceptionText(e)));
     } catch (...) {
         platform.ShowException(nullptr, std::wstring());
     }

@@ -13,9 +13,6 @@
 
 namespace qev {
 
-// Esc and the box's close button answer Cancel (No when there is no Cancel).
-enum class Answer { Yes, No, Ok, Cancel };
-
 class Platform {
 public:
     virtual ~Platform() = default;

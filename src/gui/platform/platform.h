@@ -19,9 +19,6 @@ inline QString ApplicationTitle() {
     return QString::fromUtf8(kApplicationTitle);
 }
 
-// Esc and the box's close button answer Cancel (No when there is no Cancel).
-enum class Answer { Yes, No, Ok, Cancel };
-
 class Platform {
 public:
     virtual ~Platform() = default;

@@ -1,15 +1,16 @@
 // The text the exception box shows for an error that ended a command: its
 // message with a full stop appended when the last character sorts after ".".
+// UTF-8, as every text the document gives its windows.
 #pragma once
 
-#include <QString>
 #include <exception>
+#include <string>
 
 namespace qev {
 
-QString WithFullStop(QString message);
+std::string WithFullStop(std::string message);
 // The message of e (Windows-1251 bytes, as the table's errors carry cell
-// texts in them), with the full stop rule applied.
-QString ExceptionText(const std::exception& e);
+// texts in them), in UTF-8, with the full stop rule applied.
+std::string ExceptionText(const std::exception& e);
 
 }  // namespace qev
