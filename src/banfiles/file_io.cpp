@@ -2,6 +2,7 @@
 
 #include "opened_file.h"
 
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -27,6 +28,17 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
 #else
     return std::fopen(path.c_str(), mode);
 #endif
+}
+
+// The eight bytes at p as a little-endian number.
+std::uint64_t LittleEndian64(const char* p) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, p, sizeof word);
+    } else {
+        for (int k = 7; k >= 0; --k) word = word << 8 | static_cast<unsigned char>(p[k]);
+    }
+    return word;
 }
 
 }  // namespace
@@ -103,15 +115,26 @@ std::optional<FileIdentity> IdentifyFile(const std::filesystem::path& path) {
 
 void ContentHash::Feed(std::string_view bytes) {
     total_ += bytes.size();
-    for (unsigned char c : bytes) {
+    const auto mix = [this](std::uint64_t word) {
+        state_ = (state_ ^ word) * 0x100000001B3ull;
+        state_ ^= state_ >> 29;
+    };
+    const auto take = [&](unsigned char c) {
         word_ |= std::uint64_t{c} << (8 * wordBytes_);
         if (++wordBytes_ == 8) {
-            state_ = (state_ ^ word_) * 0x100000001B3ull;
-            state_ ^= state_ >> 29;
+            mix(word_);
             word_ = 0;
             wordBytes_ = 0;
         }
+    };
+    std::size_t at = 0;
+    while (at < bytes.size() && wordBytes_ != 0) take(static_cast<unsigned char>(bytes[at++]));
+    // Whole words at once: the same words, little-endian, that the bytes
+    // taken one at a time would make.
+    for (; bytes.size() - at >= 8; at += 8) {
+        mix(LittleEndian64(bytes.data() + at));
     }
+    while (at < bytes.size()) take(static_cast<unsigned char>(bytes[at++]));
 }
 
 std::uint64_t ContentHash::Value() const {

@@ -260,5 +260,15 @@ TEST(ContentHash, DependsOnTheBytesNotOnHowTheyAreCut) {
     EXPECT_NE(shorter.Value(), whole.Value());
 }
 
+// The journal of a save in place keeps hashes across versions: the value
+// of a text stays what it was.
+TEST(ContentHash, KeepsItsValues) {
+    ContentHash none;
+    EXPECT_EQ(none.Value(), 0x22bfeb330eef01c9u);
+    ContentHash text;
+    text.Feed("_!ya_!zaName_!zb_!za1001_!zb_!yb\r\n and more than eight bytes");
+    EXPECT_EQ(text.Value(), 0x87b93ff2496c0940u);
+}
+
 }  // namespace
 }  // namespace qev
