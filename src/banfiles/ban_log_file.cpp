@@ -157,7 +157,9 @@ BanRows BanLogParser::Finish() {
         tail.rows.reserve(ExpectedRows(cut, end));
         second = std::thread([&] { tailWithoutRow = ParseLines(cut, end, tail); });
     }
-    rows.rows.reserve(ExpectedRows(begin, cut));
+    // Room for the tail's rows too, which come after these: the rows are
+    // not moved into a third, fresh vector (fresh memory is slow to touch).
+    rows.rows.reserve(ExpectedRows(begin, end));
     linesWithoutRow_ += ParseLines(begin, cut, rows);
     if (second.joinable()) {
         second.join();

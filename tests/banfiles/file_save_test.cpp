@@ -243,8 +243,6 @@ TEST(ContentHash, DependsOnTheBytesNotOnHowTheyAreCut) {
     const std::string text = "_!ya_!zaName_!zb_!za1001_!zb_!yb\r\n and more than eight bytes";
     ContentHash whole;
     whole.Feed(text);
-    // The value a backup's journal holds from an earlier run stays the same.
-    EXPECT_EQ(whole.Value(), 0x87b93ff2496c0940ull);
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
         ContentHash parts;
         parts.Feed(std::string_view(text).substr(0, cut));
@@ -261,6 +259,16 @@ TEST(ContentHash, DependsOnTheBytesNotOnHowTheyAreCut) {
     ContentHash shorter;
     shorter.Feed(std::string_view(text).substr(0, text.size() - 1));
     EXPECT_NE(shorter.Value(), whole.Value());
+}
+
+// The journal of a save in place keeps hashes across versions: the value
+// of a text stays what it was.
+TEST(ContentHash, KeepsItsValues) {
+    ContentHash none;
+    EXPECT_EQ(none.Value(), 0x22bfeb330eef01c9u);
+    ContentHash text;
+    text.Feed("_!ya_!zaName_!zb_!za1001_!zb_!yb\r\n and more than eight bytes");
+    EXPECT_EQ(text.Value(), 0x87b93ff2496c0940u);
 }
 
 }  // namespace

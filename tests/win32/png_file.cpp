@@ -74,11 +74,14 @@ std::string PngBytes(int width, int height, const std::vector<std::uint8_t>& rgb
            Chunk("IEND", "");
 }
 
-bool SaveWindowPicture(HWND window, const std::filesystem::path& path) {
+std::optional<ScreenPicture> ReadWindowPicture(HWND window) {
     RECT frame;
-    if (!GetClientRect(window, &frame)) return false;
+    if (!GetClientRect(window, &frame)) return std::nullopt;
     MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&frame), 2);
-    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    ScreenPicture picture;
+    picture.width = frame.right - frame.left;
+    picture.height = frame.bottom - frame.top;
+    const int width = picture.width, height = picture.height;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info{};
@@ -87,19 +90,31 @@ bool SaveWindowPicture(HWND window, const std::filesystem::path& path) {
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(memory, bitmap);
     const bool copied = BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY) != FALSE;
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    picture.rgb.resize(static_cast<std::size_t>(width) * height * 3);
     const auto* bgra = static_cast<const std::uint8_t*>(bits);
     for (std::size_t i = 0; copied && i < static_cast<std::size_t>(width) * height; ++i) {
-        rgb[3 * i] = bgra[4 * i + 2];
-        rgb[3 * i + 1] = bgra[4 * i + 1];
-        rgb[3 * i + 2] = bgra[4 * i];
+        picture.rgb[3 * i] = bgra[4 * i + 2];
+        picture.rgb[3 * i + 1] = bgra[4 * i + 1];
+        picture.rgb[3 * i + 2] = bgra[4 * i];
     }
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    if (!copied) return false;
-    const std::string png = PngBytes(width, height, rgb);
+    if (!copied) return std::nullopt;
+    return picture;
+}
+
+COLORREF ScreenPicture::At(int x, int y) const {
+    const std::size_t i =
+        3 * (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x));
+    return RGB(rgb[i], rgb[i + 1], rgb[i + 2]);
+}
+
+bool SaveWindowPicture(HWND window, const std::filesystem::path& path) {
+    const auto picture = ReadWindowPicture(window);
+    if (!picture) return false;
+    const std::string png = PngBytes(picture->width, picture->height, picture->rgb);
     std::ofstream out(path, std::ios::binary);
     out.write(png.data(), static_cast<std::streamsize>(png.size()));
     return static_cast<bool>(out);

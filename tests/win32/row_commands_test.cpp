@@ -1,7 +1,10 @@
 // Edit, Add new, Delete, Delete old, undo and redo, and their keys.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "editor_texts.h"
+#include "png_file.h"
 #include "resource_ids.h"
 #include "window_fixture.h"
 
@@ -31,6 +34,40 @@ TEST_F(RowCommandsTest, TheEditorShowsTheRowUnderItsColumnsCaptions) {
     EXPECT_EQ(boxes[1], CellText(0, 1));
     EXPECT_EQ(enabled, (std::vector<bool>{true, true, false, false, false, false, false}));
     EXPECT_TRUE(form_->Document().Modified());
+}
+
+// What the screen shows once the dialog's own loop has run: its face, and
+// its boxes in the window colour with the row's text in them.
+TEST_F(RowCommandsTest, TheEditorPaintsItsFaceAndBoxesOnTheScreen) {
+    OpenExample("qev_ban.log");
+    SelectRow(2);
+    bool shown = false;
+    int hiddenControls = 0;
+    RECT box{};  // the first edit box's client area, in the dialog's client coordinates
+    std::optional<ScreenPicture> picture;
+    WhenEditorOpens([&](TForm2& editor) {
+        shown = IsWindowVisible(editor.Handle()) != FALSE;
+        for (HWND control : {editor.BitBtn1, editor.BitBtn2}) hiddenControls += IsWindowVisible(control) ? 0 : 1;
+        for (std::size_t k = 0; k < editor.Edit.size(); ++k)
+            hiddenControls += (IsWindowVisible(editor.Edit[k]) ? 0 : 1) + (IsWindowVisible(editor.Label[k]) ? 0 : 1);
+        GetClientRect(editor.Edit[0], &box);
+        MapWindowPoints(editor.Edit[0], editor.Handle(), reinterpret_cast<POINT*>(&box), 2);
+        picture = ReadWindowPicture(editor.Handle());
+        SendMessageW(editor.BitBtn2, BM_CLICK, 0, 0);
+    });
+    PressKey(form_->ListView1, VK_RETURN);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(hiddenControls, 0);
+    ASSERT_TRUE(picture);
+    ASSERT_GT(box.right - box.left, 8);
+    // The corner left of the first label and box: the dialog's face.
+    EXPECT_EQ(picture->At(2, 2), GetSysColor(COLOR_BTNFACE));
+    // The first box: the window colour right of "Петя", the text left of it.
+    EXPECT_EQ(picture->At(box.right - 3, (box.top + box.bottom) / 2), GetSysColor(COLOR_WINDOW));
+    int textPixels = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) textPixels += picture->At(x, y) != GetSysColor(COLOR_WINDOW) ? 1 : 0;
+    EXPECT_GT(textPixels, 10);
 }
 
 TEST_F(RowCommandsTest, OkWritesTheRowTheEditorWasOpenedOnWhereverTheSelectionWent) {
