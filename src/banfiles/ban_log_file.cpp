@@ -111,7 +111,7 @@ std::size_t ExpectedRows(const char* begin, const char* end) {
 
 void BanLogParser::Reserve(std::size_t bytes) {
     if (bytes <= capacity_) return;
-    LargeBlock grown = NewLargeBlock(bytes, false);
+    LargeBlock grown = NewLargeBlock(bytes, false, true);
     if (size_ > 0) std::memcpy(grown.get(), image_.get(), size_);
     image_ = std::move(grown);
     capacity_ = bytes;

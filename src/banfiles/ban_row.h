@@ -121,13 +121,15 @@ private:
 // system; with largePages in large pages where it can, so that filling it
 // costs few page faults. Not for a file image: where memory is fragmented
 // the kernel may stop for seconds to compact it, and the image is the
-// biggest block by far.
+// biggest block by far. With populate its pages are all made at once, a
+// small part of what a fault per page costs, for a block that will be
+// filled to its end anyway (the image of a file of known size).
 struct LargeBlockFree {
     std::size_t size;
     void operator()(char* block) const;
 };
 using LargeBlock = std::unique_ptr<char, LargeBlockFree>;
-LargeBlock NewLargeBlock(std::size_t size, bool largePages);  // throws std::bad_alloc
+LargeBlock NewLargeBlock(std::size_t size, bool largePages, bool populate = false);  // throws std::bad_alloc
 
 // The bulk store that readers fill: packed rows and line entries back to
 // back in large blocks, the file images that line rows point into, and the

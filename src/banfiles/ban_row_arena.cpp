@@ -44,14 +44,15 @@ void LargeBlockFree::operator()(char* block) const {
 #endif
 }
 
-LargeBlock NewLargeBlock(std::size_t size, bool largePages) {
+LargeBlock NewLargeBlock(std::size_t size, bool largePages, bool populate) {
 #ifdef __linux__
-    void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const int flags = MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0);
+    void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();
     if (largePages) ::madvise(block, size, MADV_HUGEPAGE);
     return LargeBlock(static_cast<char*>(block), LargeBlockFree{size});
 #else
-    (void)largePages;
+    (void)largePages, (void)populate;
     return LargeBlock(new char[size], LargeBlockFree{size});
 #endif
 }
