@@ -26,6 +26,7 @@ struct BanFileError {
 
     static BanFileError RefusedRowError(int row, int column, Reason why);
     static BanFileError WriteFailed();  // a sink that took no more bytes
-    static BanFileError Failed(Kind kind, std::string path, ErrorReason why);};
+    static BanFileError Failed(Kind kind, std::string path, ErrorReason why);
+};
 
 }  // namespace qev
