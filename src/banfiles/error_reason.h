@@ -69,6 +69,7 @@ enum class Reason : std::uint8_t {
     ReplacedWhileSaving,
     ReplacedByLinkWhileSaving,
     TemporaryReplaced,
+    LateLinesNotCarried,
     // Writing in place, and the backup that makes it safe.
     NewFileOwner,
     NewFileAttributes,

@@ -7,12 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef __linux__
@@ -169,9 +172,10 @@ int CreateTemporary(const HeldFolder& folder, std::string& name) {
 }
 
 // Gives the new file (fd, mine) the old one's owner, group, mode and
-// attributes; a step other than Done when it cannot.
-StepResult KeepWhatItWas(const FileInFolder& where, const std::string& shown, int fd, const struct stat& mine,
-                         const struct stat* old) {
+// attributes (oldFile: the old file opened again, or -1); a step other than
+// Done when it cannot.
+StepResult KeepWhatItWas(const std::string& shown, int fd, const struct stat& mine, const struct stat* old,
+                         int oldFile) {
     if (old == nullptr) {
         if (::fchmod(fd, 0666 & ~CurrentUmask()) != 0) return Failed(WriteError(shown, SystemError(errno)));
         return {};
@@ -179,12 +183,38 @@ StepResult KeepWhatItWas(const FileInFolder& where, const std::string& shown, in
     if ((mine.st_uid != old->st_uid || mine.st_gid != old->st_gid) && ::fchown(fd, old->st_uid, old->st_gid) != 0)
         return InPlace(Because(Reason::NewFileOwner));
     if (::fchmod(fd, old->st_mode & 07777) != 0) return Failed(WriteError(shown, SystemError(errno)));
-    Descriptor oldFile(where.folder->OpenAt(where.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat st;
-    if (oldFile.Get() >= 0 && (::fstat(oldFile.Get(), &st) != 0 || !SameFile(st, *old))) return Failed(Replaced(shown));
-    if (oldFile.Get() < 0 || !CopyAttributes(oldFile.Get(), fd))
-        return InPlace(Because(Reason::NewFileAttributes));
+    if (oldFile >= 0 && (::fstat(oldFile, &st) != 0 || !SameFile(st, *old))) return Failed(Replaced(shown));
+    if (oldFile < 0 || !CopyAttributes(oldFile, fd)) return InPlace(Because(Reason::NewFileAttributes));
     return {};
+}
+
+// A server that opened the old file just before the rename writes its line
+// there a moment later: the old file is watched until it stays as it is
+// for one pause.
+constexpr int kLateLineRounds = 20;
+constexpr auto kLateLinePause = std::chrono::milliseconds(2);
+
+// After the rename: what a server appended to the old file (oldFile) past
+// the bytes the new file stands for (from) goes to the new file's end (fd).
+bool CarryLateLines(int oldFile, std::uint64_t from, int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_APPEND) != 0) return false;
+    std::vector<char> block;
+    for (int round = 0; round < kLateLineRounds; ++round) {
+        struct stat st;
+        if (::fstat(oldFile, &st) != 0) return false;
+        if (static_cast<std::uint64_t>(st.st_size) > from) {
+            block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(st.st_size - from, 1 << 20)));
+            const ssize_t n = ReadAt(oldFile, block.data(), block.size(), from);
+            if (n <= 0 || !WriteFully(fd, std::string_view(block.data(), static_cast<std::size_t>(n)))) return false;
+            from += static_cast<std::uint64_t>(n);
+        } else if (round > 0) {
+            break;
+        }
+        std::this_thread::sleep_for(kLateLinePause);
+    }
+    return ::fsync(fd) == 0;
 }
 
 StepResult ReplaceByRename(const FileInFolder& where, const std::string& shown, const struct stat* old,
@@ -206,7 +236,10 @@ StepResult ReplaceByRename(const FileInFolder& where, const std::string& shown, 
     if (::fstat(file.Get(), &mine) != 0) return Failed(WriteError(shown, SystemError(errno)));
     DescriptorSink sink(file.Get());
     if (auto error = save::WriteAll(write, sink, shown)) return Failed(std::move(*error));
-    if (StepResult kept = KeepWhatItWas(where, shown, file.Get(), mine, old); kept.step != SaveStep::Done) return kept;
+    Descriptor oldFile(old == nullptr ? -1
+                                      : folder.OpenAt(where.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (StepResult kept = KeepWhatItWas(shown, file.Get(), mine, old, oldFile.Get()); kept.step != SaveStep::Done)
+        return kept;
     if (::fsync(file.Get()) != 0) return Failed(WriteError(shown, SystemError(errno)));
     if (hooks.beforeReplace)
         if (auto error = hooks.beforeReplace()) return Failed(std::move(*error));
@@ -220,8 +253,9 @@ StepResult ReplaceByRename(const FileInFolder& where, const std::string& shown, 
         return Failed(Replaced(shown));
     if (!folder.RenameAt(tempName, where.name)) return Failed(WriteError(shown, SystemError(errno)));
     temp.Renamed();
-    file.Close();         // the bytes were synced before the rename
-    ::fsync(folder.fd);  // and now the rename itself
+    ::fsync(folder.fd);  // the bytes were synced before the rename; now the rename itself
+    if (hooks.keptUpTo && oldFile.Get() >= 0 && !CarryLateLines(oldFile.Get(), hooks.keptUpTo(), file.Get()))
+        return Failed(WriteError(shown, SystemError(errno, Reason::LateLinesNotCarried)));
     return {};
 }
 
@@ -253,7 +287,11 @@ std::optional<BanFileError> WriteInPlace(const FileInFolder& where, const std::s
 
     const save::EndingSignalsHeld held;
     std::optional<BanFileError> error;
-    if (::ftruncate(file.Get(), 0) != 0 || ::lseek(file.Get(), 0, SEEK_SET) < 0)
+    // Appending from the start: a line a server appends while the new bytes
+    // go in lands between two of the writer's writes (each whole lines or
+    // records) instead of under the next one.
+    const int flags = ::fcntl(file.Get(), F_GETFL);
+    if (flags < 0 || ::ftruncate(file.Get(), 0) != 0 || ::fcntl(file.Get(), F_SETFL, flags | O_APPEND) != 0)
         error = WriteError(shown, SystemError(errno));
     DescriptorSink sink(file.Get());
     if (!error) error = save::WriteAll(write, sink, shown);

@@ -94,6 +94,7 @@ std::optional<BanFileError> LockedSave::SaveIfUnchanged(const BanTable& table, c
         cancelled.path = shown;
         return cancelled;
     };
+    checked.keptUpTo = [&] { return expected.bytes; };
     const ByteWriter write = [&](ByteSink& sink) -> std::optional<BanFileError> {
         if (auto error = WriteCheckedBanTable(table, sink)) return error;
         if (!trailing.empty() && !sink.Write(trailing)) return BanFileError::WriteFailed();

@@ -163,6 +163,49 @@ TEST_F(LiveFile, AppendsLandAfterAServersLine) {
     EXPECT_EQ(text.rfind(kPurged + kServerLine + "_!ya", 0), 0u) << text;
 }
 
+// A server writes a line after the last check, as the purged file takes the
+// old one's place: renamed, the line is carried over to the new file's end;
+// written in place (a second hard link), it lands between two writes of the
+// new bytes instead of under one. Every kept row stays, the line once.
+TEST_F(LiveFile, ALineWrittenAsTheFileIsReplacedIsKept) {
+    std::string log, purged;
+    for (int i = 0; i < 4000; ++i) {
+        log += test::ServerLogLine("Old", std::to_string(10000 + i), "1");
+        const std::string kept = test::ServerLogLine("Kept", std::to_string(20000 + i));
+        log += kept;
+        purged += kept;  // every other line, so that the new bytes take more than one write
+    }
+    struct Case {
+        const char* name;
+        const char* call;  // in place, the backup's copy and journal are write 1 and 2
+        bool inPlace;
+    };
+    const Case cases[] = {
+        {"renamed: the line comes just before the rename", "rename:1", false},
+        {"in place: the line comes between two writes", "write:4", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(log_);
+        fs::remove(dir_ / "second-link.log");
+        WriteBytes(log_, log);
+        if (c.inPlace) fs::create_hard_link(log_, dir_ / "second-link.log");
+        const Outcome outcome = Purge({std::string("QEV_ACT_CALL=") + c.call, "QEV_ACT=append",
+                                       "QEV_ACT_ARG=" + log_.string(), "QEV_ACT_TEXT=" + kServerLine});
+        EXPECT_EQ(outcome.status, 0) << outcome.output;
+        std::string text = ReadBytes(log_);
+        const std::size_t at = text.find(kServerLine);
+        ASSERT_NE(at, std::string::npos) << "the server's line is gone";
+        EXPECT_TRUE(at == 0 || text[at - 1] == '\n') << "the server's line starts inside another";
+        if (!c.inPlace) {
+            EXPECT_EQ(at, purged.size()) << "a line carried over goes at the end";
+        }
+        text.erase(at, kServerLine.size());
+        EXPECT_EQ(text.size(), purged.size());
+        EXPECT_TRUE(text == purged) << "a kept row was changed or lost";
+    }
+}
+
 // Rewritten to the same size just before the replace: that is a change,
 // whatever the size says.
 TEST_F(LiveFile, ASameSizeRewriteIsAChange) {
