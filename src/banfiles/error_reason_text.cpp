@@ -108,9 +108,9 @@ constexpr ReasonWords kWords[] = {
     {Reason::TemporaryReplaced, "the temporary file {0} was replaced by another program; nothing was saved",
      "временный файл {0} заменён другой программой; ничего не сохранено"},
     {Reason::LateLinesNotCarried,
-     "{e} (the new bytes were saved, but lines another program appended to the old file meanwhile could not be "
+     "{c0} (the new bytes were saved, but lines another program appended to the old file meanwhile could not be "
      "carried over)",
-     "{e} (новые байты сохранены, но строки, которые другая программа тем временем дописала в старый файл, "
+     "{c0} (новые байты сохранены, но строки, которые другая программа тем временем дописала в старый файл, "
      "перенести не удалось)"},
     {Reason::NewFileOwner, "a new file could not be given its owner and group",
      "новому файлу нельзя дать его владельца и группу"},

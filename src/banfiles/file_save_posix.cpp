@@ -60,22 +60,6 @@ private:
     int fd_;
 };
 
-// Takes the bytes a writer gives only to count and hash them.
-class MeasuringSink : public ByteSink {
-public:
-    bool Write(std::string_view bytes) override {
-        state.size += bytes.size();
-        hash_.Feed(bytes);
-        state.hash = hash_.Value();
-        return true;
-    }
-    save::BytesState state{0, ContentHash().Value()};
-    int error = 0;
-
-private:
-    ContentHash hash_;
-};
-
 mode_t CurrentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -255,16 +239,8 @@ StepResult ReplaceByRename(const FileInFolder& where, const std::string& shown, 
     temp.Renamed();
     ::fsync(folder.fd);  // the bytes were synced before the rename; now the rename itself
     if (hooks.keptUpTo && oldFile.Get() >= 0 && !CarryLateLines(oldFile.Get(), hooks.keptUpTo(), file.Get()))
-        return Failed(WriteError(shown, SystemError(errno, Reason::LateLinesNotCarried)));
+        return Failed(WriteError(shown, BecauseOf(Reason::LateLinesNotCarried, {SystemError(errno)})));
     return {};
-}
-
-// The new bytes' size and hash, for the journal: the writer runs once
-// without keeping its bytes.
-save::BytesState Measure(const ByteWriter& write) {
-    MeasuringSink sink;
-    (void)write(sink);
-    return sink.state;
 }
 
 std::optional<BanFileError> WriteInPlace(const FileInFolder& where, const std::string& shown, const struct stat& old,
@@ -277,7 +253,7 @@ std::optional<BanFileError> WriteInPlace(const FileInFolder& where, const std::s
     if (!SameFile(now, old) || !S_ISREG(now.st_mode)) return Replaced(shown);
 
     save::Backup backup;
-    if (auto missing = backup.Make(where, file.Get(), now, Measure(write)))
+    if (auto missing = backup.Make(where, file.Get(), now, save::Measure(write)))
         return WriteError(shown, BecauseOf(Reason::InPlaceWithoutBackup, {why, std::move(*missing)}));
     if (hooks.beforeReplace)
         if (auto error = hooks.beforeReplace()) {

@@ -31,14 +31,9 @@
 #include "ban_file_error.h"
 #include "descriptor.h"
 #include "opened_file.h"
+#include "save_journal.h"
 
 namespace qev::save {
-
-// Bytes known by their size and hash (ContentHash).
-struct BytesState {
-    std::uint64_t size = 0;
-    std::uint64_t hash = 0;
-};
 
 class Backup {
 public:

@@ -90,40 +90,6 @@ std::string RealPath(const FileInFolder& where) {
     return JoinedPath(std::string(path, static_cast<std::size_t>(n)), where.name);
 }
 
-// The journal of one backup: which file, and what it held and was to hold.
-struct Journal {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t owner = 0;
-    BytesState old;
-    BytesState next;
-    std::string path;
-};
-
-constexpr const char* kJournalHead = "qevban backup journal 1";
-
-std::string JournalText(const Journal& j) {
-    std::ostringstream out;
-    out << kJournalHead << "\ndevice " << j.device << "\ninode " << j.inode << "\nowner " << j.owner << "\nold "
-        << j.old.size << ' ' << j.old.hash << "\nnew " << j.next.size << ' ' << j.next.hash << "\npath " << j.path;
-    return out.str();
-}
-
-std::optional<Journal> ParseJournal(const std::string& text) {
-    std::istringstream in(text);
-    std::string head, word;
-    Journal j;
-    std::getline(in, head);
-    if (head != kJournalHead) return std::nullopt;
-    auto field = [&](const char* name) { return in >> word && word == name; };
-    if (!(field("device") && in >> j.device && field("inode") && in >> j.inode && field("owner") && in >> j.owner &&
-          field("old") && in >> j.old.size >> j.old.hash && field("new") && in >> j.next.size >> j.next.hash &&
-          field("path") && in.get() == ' '))
-        return std::nullopt;
-    std::getline(in, j.path, '\0');
-    return j;
-}
-
 std::string StemOf(const struct stat& st) {
     return std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
            std::to_string(static_cast<unsigned long long>(st.st_ino)) + "-";
@@ -320,17 +286,13 @@ std::optional<BanFileError> SettleBackup(const FileInFolder& where, const std::s
     if (file.Get() < 0 || ::fstat(file.Get(), &now) != 0 || !SameFile(now, st))
         return WriteError(shown, SystemError(file.Get() < 0 ? errno : ESTALE, Reason::CutShortUncheckable, {backupText}));
     const EndingSignalsHeld held;
-    std::string what;
-    if (HashOfFirst(file.Get(), journal.next.size) == journal.next.hash) {
-        what = "it had written the new bytes; its backup " + backupText + " was removed";
-    } else if (HashOfFirst(file.Get(), journal.old.size) == journal.old.hash) {
-        what = "it had not begun to write; its backup " + backupText + " was removed";
-    } else if (const auto found = PutOldBytesBack(file.Get(), backup.Get(), folder, folderText, stem)) {
-        what = "its old bytes were restored from the backup " + backupText + "; the file as it was found is kept in " +
-               *found;
-    } else {
+    const SaveReached reached =
+        WhatTheFileHolds(journal, [&](std::uint64_t bytes) { return HashOfFirst(file.Get(), bytes); });
+    std::optional<std::string> found;
+    if (reached == SaveReached::Neither &&
+        !(found = PutOldBytesBack(file.Get(), backup.Get(), folder, folderText, stem)))
         return WriteError(shown, SystemError(errno, Reason::CutShortWritingBackFailed, {backupText}));
-    }
+    const std::string what = SettledText(reached, backupText, found.value_or(""));
     RemoveBackup(folder, stem);
     if (notice) notice(shown + ": an earlier save was cut short; " + what);
     return std::nullopt;

@@ -72,46 +72,121 @@ TEST(WindowsSave, AFileWithAnotherHardLinkIsWrittenInPlaceAndTheBackupGoes) {
     EXPECT_TRUE(fs::is_empty(state / "qevban"));
 }
 
-TEST(WindowsSave, TheBackupOfASaveCutShortIsWrittenBackFirst) {
-    test::TempDir dir, state, kept;
+TEST(WindowsSave, AFailedWriteInPlacePutsTheOldBytesBack) {
+    test::TempDir dir, state;
     SetEnvironmentVariableW(L"LOCALAPPDATA", state.Path().c_str());
     const auto path = dir / "qev_ban.log";
     WriteBytes(path, "old bytes");
     ASSERT_TRUE(CreateHardLinkW((dir / "link.log").c_str(), path.c_str(), nullptr));
-    // A save in place whose writer fails part-way: the old bytes come back.
     const ByteWriter failing = [](ByteSink& sink) -> std::optional<BanFileError> {
         sink.Write("half");
         return Broken();
     };
     EXPECT_TRUE(SaveFile(Where(path), "qev_ban.log", failing));
     EXPECT_EQ(ReadBytes(path), "old bytes");
-
-    // A save cut short (a crash) leaves its backup and journal behind, as
-    // they are just before the file is written, and the file half new.
-    SaveHooks keep;
-    keep.beforeReplace = [&]() -> std::optional<BanFileError> {
-        for (const auto& entry : fs::directory_iterator(state / "qevban"))
-            fs::copy_file(entry.path(), kept / entry.path().filename().string());
-        return std::nullopt;
-    };
-    ASSERT_FALSE(SaveFile(Where(path), "qev_ban.log", Bytes("new"), keep));
-    for (const auto& entry : fs::directory_iterator(kept.Path()))
-        fs::copy_file(entry.path(), state / "qevban" / entry.path().filename().string());
-    WriteBytes(path, "ha");
-
-    // The next save puts the old bytes back first and says so.
-    std::vector<std::string> notices;
-    SaveHooks hooks;
-    hooks.notice = [&](const std::string& line) { notices.push_back(line); };
-    hooks.beforeReplace = [&]() -> std::optional<BanFileError> {
-        EXPECT_EQ(ReadBytes(path), "old bytes");
-        return Broken();
-    };
-    EXPECT_TRUE(SaveFile(Where(path), "qev_ban.log", Bytes("newer"), hooks));
-    ASSERT_EQ(notices.size(), 1u);
-    EXPECT_NE(notices[0].find("an earlier save was cut short"), std::string::npos) << notices[0];
-    EXPECT_EQ(ReadBytes(path), "old bytes");
     EXPECT_TRUE(fs::is_empty(state / "qevban"));
+}
+
+// A save in place of "new" over "old bytes" cut short (its backup and
+// journal kept as they are just before the file is written): the next save
+// settles it by what the file holds, and keeps what was appended since. A
+// backup whose journal names another file is never written back.
+TEST(WindowsSave, ASaveCutShortIsSettledByWhatTheFileHolds) {
+    struct Case {
+        const char* name;
+        std::string left;   // the file as the crash left it, and appended since
+        std::string after;  // the file once the next save settled it
+        const char* said;
+        bool otherFile = false;     // the journal names another file
+        std::size_t stateFiles = 0;  // left in the state folder
+    };
+    const Case cases[] = {
+        {"half written", "ha", "old bytes", "the file as it was found is kept", false, 1},
+        {"finished, then a server appended", "new late", "new late", "had written the new bytes"},
+        {"never begun, then a server appended", "old bytes late", "old bytes late", "had not begun"},
+        {"a journal of another file", "ha", "ha", "left alone, not restored: its journal names another file", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir, state, kept;
+        SetEnvironmentVariableW(L"LOCALAPPDATA", state.Path().c_str());
+        const auto path = dir / "qev_ban.log";
+        WriteBytes(path, "old bytes");
+        ASSERT_TRUE(CreateHardLinkW((dir / "link.log").c_str(), path.c_str(), nullptr));
+        SaveHooks keep;
+        keep.beforeReplace = [&]() -> std::optional<BanFileError> {
+            for (const auto& entry : fs::directory_iterator(state / "qevban")) {
+                std::string text = ReadBytes(entry.path());
+                if (c.otherFile && entry.path().extension() == ".journal")
+                    text.replace(text.find("path "), 5, "path C:\\elsewhere");
+                WriteBytes(kept / entry.path().filename().string(), text);
+            }
+            return std::nullopt;
+        };
+        ASSERT_FALSE(SaveFile(Where(path), "qev_ban.log", Bytes("new"), keep));
+        for (const auto& entry : fs::directory_iterator(kept.Path()))
+            fs::copy_file(entry.path(), state / "qevban" / entry.path().filename().string());
+        WriteBytes(path, c.left);
+
+        std::vector<std::string> notices;
+        SaveHooks hooks;
+        hooks.notice = [&](const std::string& line) { notices.push_back(line); };
+        hooks.beforeReplace = [&]() -> std::optional<BanFileError> {
+            EXPECT_EQ(ReadBytes(path), c.after);
+            return Broken();
+        };
+        EXPECT_TRUE(SaveFile(Where(path), "qev_ban.log", Bytes("newer"), hooks));
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find(c.said), std::string::npos) << notices[0];
+        EXPECT_EQ(ReadBytes(path), c.after);
+        std::vector<fs::path> left;
+        for (const auto& entry : fs::directory_iterator(state / "qevban")) left.push_back(entry.path());
+        ASSERT_EQ(left.size(), c.stateFiles);
+        if (c.stateFiles == 1) {
+            EXPECT_EQ(left[0].extension(), ".found");
+            EXPECT_EQ(ReadBytes(left[0]), c.left);
+        }
+    }
+}
+
+// A server's line at the last moment of a save: carried to the end of the
+// replacing file; between two writes of a file written in place.
+TEST(WindowsSave, AServersLineAtTheLastMomentIsKept) {
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "replaced");
+        test::TempDir dir, state;
+        SetEnvironmentVariableW(L"LOCALAPPDATA", state.Path().c_str());
+        const auto path = dir / "qev_ban.log";
+        WriteBytes(path, "old\n");
+        if (inPlace) {
+            ASSERT_TRUE(CreateHardLinkW((dir / "link.log").c_str(), path.c_str(), nullptr));
+        }
+        auto serverLine = [&] {
+            HANDLE server = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                        FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+            DWORD written = 0;
+            ASSERT_NE(server, INVALID_HANDLE_VALUE);
+            EXPECT_TRUE(WriteFile(server, "late\n", 5, &written, nullptr));
+            CloseHandle(server);
+        };
+        SaveHooks hooks;
+        hooks.keptUpTo = [] { return std::uint64_t{4}; };
+        if (!inPlace) {
+            hooks.beforeReplace = [&]() -> std::optional<BanFileError> {
+                serverLine();
+                return std::nullopt;
+            };
+        }
+        int runs = 0;  // the first run only measures the new bytes for the journal
+        const ByteWriter twoWrites = [&](ByteSink& sink) -> std::optional<BanFileError> {
+            if (!sink.Write("one\n")) return Broken();
+            if (inPlace && ++runs == 2) serverLine();
+            if (!sink.Write("two\n")) return Broken();
+            return std::nullopt;
+        };
+        ASSERT_FALSE(SaveFile(Where(path), "qev_ban.log", twoWrites, hooks));
+        EXPECT_EQ(ReadBytes(path), inPlace ? "one\nlate\ntwo\n" : "one\ntwo\nlate\n");
+    }
 }
 
 TEST(WindowsSave, AFileAnotherProgramHoldsWithoutSharingIsNamedAsTheReason) {

@@ -1,0 +1,72 @@
+#include "save_journal.h"
+
+#include <sstream>
+
+namespace qev::save {
+namespace {
+
+constexpr const char* kJournalHead = "qevban backup journal 1";
+
+// Takes the bytes a writer gives only to count and hash them.
+class MeasuringSink : public ByteSink {
+public:
+    bool Write(std::string_view bytes) override {
+        size_ += bytes.size();
+        hash_.Feed(bytes);
+        return true;
+    }
+    BytesState State() const { return {size_, hash_.Value()}; }
+
+private:
+    std::uint64_t size_ = 0;
+    ContentHash hash_;
+};
+
+}  // namespace
+
+std::string JournalText(const Journal& j) {
+    std::ostringstream out;
+    out << kJournalHead << "\ndevice " << j.device << "\ninode " << j.inode << "\nowner " << j.owner << "\nold "
+        << j.old.size << ' ' << j.old.hash << "\nnew " << j.next.size << ' ' << j.next.hash << "\npath " << j.path;
+    return out.str();
+}
+
+std::optional<Journal> ParseJournal(const std::string& text) {
+    std::istringstream in(text);
+    std::string head, word;
+    Journal j;
+    std::getline(in, head);
+    if (head != kJournalHead) return std::nullopt;
+    auto field = [&](const char* name) { return in >> word && word == name; };
+    if (!(field("device") && in >> j.device && field("inode") && in >> j.inode && field("owner") && in >> j.owner &&
+          field("old") && in >> j.old.size >> j.old.hash && field("new") && in >> j.next.size >> j.next.hash &&
+          field("path") && in.get() == ' '))
+        return std::nullopt;
+    std::getline(in, j.path, '\0');
+    return j;
+}
+
+BytesState Measure(const ByteWriter& write) {
+    MeasuringSink sink;
+    (void)write(sink);
+    return sink.State();
+}
+
+SaveReached WhatTheFileHolds(const Journal& journal,
+                             const std::function<std::optional<std::uint64_t>(std::uint64_t)>& hashOfFirst) {
+    if (hashOfFirst(journal.next.size) == journal.next.hash) return SaveReached::NewBytes;
+    if (hashOfFirst(journal.old.size) == journal.old.hash) return SaveReached::OldBytes;
+    return SaveReached::Neither;
+}
+
+std::string SettledText(SaveReached reached, const std::string& backupText, const std::string& found) {
+    switch (reached) {
+        case SaveReached::NewBytes: return "it had written the new bytes; its backup " + backupText + " was removed";
+        case SaveReached::OldBytes: return "it had not begun to write; its backup " + backupText + " was removed";
+        case SaveReached::Neither: break;
+    }
+    return "its old bytes were restored from the backup " + backupText + "; the file as it was found is kept in " +
+           found;
+}
+
+}  // namespace qev::save
