@@ -103,39 +103,54 @@ std::optional<FileIdentity> IdentifyFile(const std::filesystem::path& path) {
 #endif
 }
 
+namespace {
+
+constexpr std::uint64_t kHashPrime = 0x100000001B3ull;
+
+std::uint64_t WordAt(const char* bytes) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, bytes, 8);
+    } else {
+        for (int i = 7; i >= 0; --i) word = (word << 8) | static_cast<unsigned char>(bytes[i]);
+    }
+    return word;
+}
+
+std::uint64_t Step(std::uint64_t state, std::uint64_t word) {
+    state = (state ^ word) * kHashPrime;
+    return state ^ (state >> 29);
+}
+
+}  // namespace
+
+void ContentHash::FeedStripe(const char* stripe) {
+    for (int lane = 0; lane < 4; ++lane) lanes_[lane] = Step(lanes_[lane], WordAt(stripe + 8 * lane));
+}
+
 void ContentHash::Feed(std::string_view bytes) {
     total_ += bytes.size();
-    const auto byteByByte = [&](std::string_view part) {
-        for (unsigned char c : part) {
-            word_ |= std::uint64_t{c} << (8 * wordBytes_);
-            if (++wordBytes_ == 8) {
-                state_ = (state_ ^ word_) * 0x100000001B3ull;
-                state_ ^= state_ >> 29;
-                word_ = 0;
-                wordBytes_ = 0;
-            }
-        }
-    };
-    if constexpr (std::endian::native != std::endian::little) return byteByByte(bytes);
-    // Whole words at once where a word begins: the same value, eight times
-    // fewer steps (a word is its bytes in little-endian order).
-    const std::size_t head = std::min<std::size_t>(bytes.size(), (8 - wordBytes_) % 8);
-    byteByByte(bytes.substr(0, head));
-    bytes.remove_prefix(head);
-    std::uint64_t state = state_;
-    for (; bytes.size() >= 8; bytes.remove_prefix(8)) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data(), 8);
-        state = (state ^ word) * 0x100000001B3ull;
-        state ^= state >> 29;
+    if (pendingBytes_ > 0) {
+        const std::size_t take = std::min(bytes.size(), kStripe - pendingBytes_);
+        std::memcpy(pending_ + pendingBytes_, bytes.data(), take);
+        pendingBytes_ += take;
+        bytes.remove_prefix(take);
+        if (pendingBytes_ < kStripe) return;
+        FeedStripe(pending_);
+        pendingBytes_ = 0;
     }
-    state_ = state;
-    byteByByte(bytes);
+    for (; bytes.size() >= kStripe; bytes.remove_prefix(kStripe)) FeedStripe(bytes.data());
+    std::memcpy(pending_, bytes.data(), bytes.size());
+    pendingBytes_ = bytes.size();
 }
 
 std::uint64_t ContentHash::Value() const {
-    std::uint64_t h = (state_ ^ word_ ^ (std::uint64_t{wordBytes_} << 56)) * 0x100000001B3ull;
-    h ^= total_ * 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = total_ * 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t lane : lanes_) h = Step(h, lane);
+    char tail[kStripe + 8] = {};
+    std::memcpy(tail, pending_, pendingBytes_);
+    for (std::size_t at = 0; at < pendingBytes_; at += 8) h = Step(h, WordAt(tail + at));
+    h *= 0x9E3779B97F4A7C15ull;
     return h ^ (h >> 31);
 }
 

@@ -82,16 +82,21 @@ FileIdentity IdentityOfStat(const struct stat& st);
 #endif
 
 // A hash of bytes fed in order, in pieces of any size; equal bytes give equal
-// hashes however they are cut.
+// hashes however they are cut. Four independent lanes, each taking every
+// fourth 8-byte word, so that a large file hashes at the speed of memory.
 class ContentHash {
 public:
     void Feed(std::string_view bytes);
     std::uint64_t Value() const;
 
 private:
-    std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
-    std::uint64_t word_ = 0;
-    unsigned wordBytes_ = 0;
+    static constexpr std::size_t kStripe = 32;  // one word for each lane
+    void FeedStripe(const char* stripe);
+
+    std::uint64_t lanes_[4] = {0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full, 0x165667B19E3779F9ull,
+                               0x27D4EB2F165667C5ull};
+    char pending_[kStripe] = {};
+    std::size_t pendingBytes_ = 0;
     std::uint64_t total_ = 0;
 };
 

@@ -5,7 +5,9 @@
 namespace qev::save {
 namespace {
 
-constexpr const char* kJournalHead = "qevban backup journal 1";
+// Version 2: the hash of four lanes. A journal of version 1 reads as
+// unreadable, and its backup is left alone.
+constexpr const char* kJournalHead = "qevban backup journal 2";
 
 // Takes the bytes a writer gives only to count and hash them.
 class MeasuringSink : public ByteSink {

@@ -240,7 +240,9 @@ TEST(ChangeSinceRead, TellsAnAppendFromAnyOtherChange) {
 }
 
 TEST(ContentHash, DependsOnTheBytesNotOnHowTheyAreCut) {
-    const std::string text = "_!ya_!zaName_!zb_!za1001_!zb_!yb\r\n and more than eight bytes";
+    // Longer than three stripes of 32 bytes, and not a whole number of them.
+    const std::string text =
+        "_!ya_!zaName_!zb_!za1001_!zb_!yb\r\n and more than eight bytes, _!ya_!zaName_!zb_!za1002_!zb_!yb\r\n";
     ContentHash whole;
     whole.Feed(text);
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
@@ -261,14 +263,14 @@ TEST(ContentHash, DependsOnTheBytesNotOnHowTheyAreCut) {
     EXPECT_NE(shorter.Value(), whole.Value());
 }
 
-// The journal of a save in place keeps hashes across versions: the value
-// of a text stays what it was.
+// The journals of saves in place hold these hashes: a change of the values
+// must come with a new journal version (save_journal.cpp).
 TEST(ContentHash, KeepsItsValues) {
     ContentHash none;
-    EXPECT_EQ(none.Value(), 0x22bfeb330eef01c9u);
+    EXPECT_EQ(none.Value(), 0x4ae8fdbd8326f0c3u);
     ContentHash text;
     text.Feed("_!ya_!zaName_!zb_!za1001_!zb_!yb\r\n and more than eight bytes");
-    EXPECT_EQ(text.Value(), 0x87b93ff2496c0940u);
+    EXPECT_EQ(text.Value(), 0xa4226f0b58f52a7eu);
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(LiveFile, ABackupOfAnotherFileIsNeverRestored) {
     const std::string stem =
         (StateFolder() / (std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + "-planted")).string();
     WriteBytes(stem + ".backup", "someone else's bytes");
-    WriteBytes(stem + ".journal", "qevban backup journal 1\ndevice " + std::to_string(st.st_dev) + "\ninode " +
+    WriteBytes(stem + ".journal", "qevban backup journal 2\ndevice " + std::to_string(st.st_dev) + "\ninode " +
                                       std::to_string(st.st_ino) + "\nowner 0\nold 20 1\nnew 5 2\npath /elsewhere");
     ::chmod((stem + ".backup").c_str(), 0600);
     ::chmod((stem + ".journal").c_str(), 0600);
