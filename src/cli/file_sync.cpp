@@ -54,6 +54,7 @@ EditOutcome FileSync::Edit(BanTable& table, Console& console) {
         if (rewritten_) hash_ = RowsHash(), hashed_ = 0;
         hash_.Feed(kind_, table, hashed_, table.ItemsCount());
         next_ = {std::max(store_.LastSeq(), cursor_.seq), table.ItemsCount(), hash_.Value()};
+        MarkBytes(table);
     } catch (const store::StoreError& error) {
         outcome.error = ReportStoreError(error, console);
         return outcome;
@@ -127,6 +128,10 @@ void FileSync::Push(const BanTable& table) {
         if (hash_.Value() == cursor_.markHash) first = hashed_;
     }
     newRows_ = first < rows;
+    PushRows(table, first, first);
+}
+
+void FileSync::PushRows(const BanTable& table, int first, std::int64_t firstRow) {
     if (batch_.empty()) batch_.assign(kPushBatch, ActorEvent({actor_.server, "", "", actor_.now}, {}));
     std::size_t used = 0;
     auto flush = [&] {
@@ -134,13 +139,78 @@ void FileSync::Push(const BanTable& table) {
         used = 0;
     };
     std::string why;
-    for (int i = first; i < rows; ++i) {
+    for (int i = first; i < table.ItemsCount(); ++i) {
         if (used == batch_.size()) flush();
         if (!FillBanEvent(kind_, table.Item(i), batch_[used], why))
-            throw Refused{path_ + ": row " + std::to_string(i + 1) + ": " + why};
+            throw Refused{path_ + ": row " + std::to_string(firstRow + (i - first) + 1) + ": " + why};
         ++used;
     }
     flush();
+}
+
+// The bytes the writer makes of the edited table, which the file starts
+// with once saved (and, unsaved, when every line gave a row).
+void FileSync::MarkBytes(const BanTable& table) {
+    class HashingSink : public ByteSink {
+    public:
+        bool Write(std::string_view bytes) override {
+            hash.Feed(bytes);
+            size += bytes.size();
+            return true;
+        }
+        ContentHash hash;
+        std::int64_t size = 0;
+    } written;
+    if (kind_ != BanFileKind::Log || WriteCheckedBanTable(table, written)) {
+        next_.markBytes = -1;
+        next_.markBytesHash = 0;
+        return;
+    }
+    next_.markBytes = written.size;
+    next_.markBytesHash = written.hash.Value();
+}
+
+std::optional<int> FileSync::PushAppendedOnly(const OpenedFile& file, Console& console) {
+    if (kind_ != BanFileKind::Log) return std::nullopt;
+    try {
+        if (!begun_) Start();
+        if (!pulled_.empty() || cursor_.markRows < 0 || cursor_.markBytes < 0) return std::nullopt;
+        // One pass: the marked bytes are hashed, the rest kept.
+        const auto mark = static_cast<std::uint64_t>(cursor_.markBytes);
+        ContentHash marked;
+        std::uint64_t at = 0;
+        std::string rest;
+        const auto error = file.Read(
+            0,
+            [&](std::string_view block) {
+                const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), mark - std::min(at, mark)));
+                marked.Feed(block.substr(0, take));
+                rest.append(block.substr(take));
+                at += block.size();
+            },
+            nullptr, false);
+        if (error || at < mark || marked.Value() != cursor_.markBytesHash) return std::nullopt;
+        // Only whole lines: a line the server is still writing waits for the next sync.
+        const std::size_t lf = rest.rfind('\n');
+        const std::string_view whole = std::string_view(rest).substr(0, lf == std::string::npos ? 0 : lf + 1);
+        BanLogParser parser;
+        parser.Feed(whole);
+        BanTable added;
+        added.Assign(BanLogColumns(), parser.Finish());
+        if (auto refused = CheckBanTable(added)) return ReportError(console, path_ + ": " + refused->Message());
+        const LocalZoneScope zone;
+        PushRows(added, 0, cursor_.markRows);
+        RowsHash rows = RowsHash::From(cursor_.markHash);
+        rows.Feed(kind_, added, 0, added.ItemsCount());
+        marked.Feed(whole);
+        next_ = {std::max(store_.LastSeq(), cursor_.seq), cursor_.markRows + added.ItemsCount(), rows.Value(),
+                 cursor_.markBytes + static_cast<std::int64_t>(whole.size()), marked.Value()};
+        return kExitSuccess;
+    } catch (const store::StoreError& error) {
+        return ReportStoreError(error, console);
+    } catch (const Refused& refused) {
+        return ReportError(console, refused.message);
+    }
 }
 
 void FileSync::ApplyEvents(BanTable& table) {

@@ -12,7 +12,11 @@
 //      before it (a ban pushed just now, after the unban, stays);
 //   4. in a ban list, keep one record per id, the latest end, at the id's
 //      first place;
-//   5. mark the edited file and move the cursor to the store's last event.
+//   5. mark the edited file (its rows, and for a ban log the bytes the writer
+//      makes of them) and move the cursor to the store's last event.
+// A ban log that nothing is pulled for and that still starts with the marked
+// bytes is synced by PushAppendedOnly instead: only the lines after them are
+// parsed and pushed, and the file is not written.
 // The edit may run again on a fresh read of the file (a server appended
 // meanwhile); each run starts from the table it is given.
 #pragma once
@@ -48,6 +52,12 @@ public:
 
     // The edit; store errors and refused events are reported here.
     EditOutcome Edit(BanTable& table, Console& console);
+    // Before the edit, for a ban log: when the store has nothing to pull and
+    // the file (open and locked) still starts with the bytes the mark names,
+    // pushes the rows of the whole lines after them and returns the exit
+    // status; the rest of the file is never parsed. Nothing (and nothing
+    // pushed) when that does not hold: the edit does the whole sync.
+    std::optional<int> PushAppendedOnly(const OpenedFile& file, Console& console);
 
     bool Begun() const { return begun_; }
     const SyncCounts& Counts() const { return counts_; }
@@ -57,6 +67,9 @@ public:
 private:
     void Start();
     void Push(const BanTable& table);
+    // Pushes rows [first, end) of table, the first of them row firstRow of the file.
+    void PushRows(const BanTable& table, int first, std::int64_t firstRow);
+    void MarkBytes(const BanTable& table);
     void ApplyEvents(BanTable& table);
     void Unban(BanTable& table, const store::Event& unban);
     void AddRecord(BanTable& table, const store::Event& event, const BanRow& row);

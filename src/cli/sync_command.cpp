@@ -17,6 +17,21 @@ std::string CountsText(const SyncCounts& counts, bool dryRun) {
     return counts.merged ? text + " (" + std::to_string(counts.merged) + " records of repeated ids folded)" : text;
 }
 
+// The sync of a log the store has nothing to pull for: only the lines after
+// the mark are read, under the file's lock (which is let go before the edit
+// loop takes over, when it must).
+std::optional<int> PushAppendedOnly(FileSync& sync, const TableEditRequest& request, Console& console) {
+    if (KindOfFile(request.path, request.kind) != BanFileKind::Log) return std::nullopt;
+    std::shared_ptr<OpenedFile> file;
+    const OpenOptions open{.regularOnly = true, .lock = true, .waitSeconds = request.waitSeconds};
+    if (OpenedFile::Open(PathFromUtf8(request.path), open, file)) return std::nullopt;
+    // A save cut short is settled first, as the edit loop settles it.
+    if (RestoreInterruptedSave(file->Where(), request.path,
+                               [&](const std::string& line) { ReportWarning(console, line); }))
+        return std::nullopt;
+    return sync.PushAppendedOnly(*file, console);
+}
+
 // Syncs one file: the edit loop saves it, then the store's transaction is
 // committed; a failure before the commit takes the whole push back. A
 // commit that fails after the save leaves in the file only what the store
@@ -27,8 +42,9 @@ int SyncFile(store::Store& store, const TableEditRequest& base, const std::strin
     request.path = request.target = path;
     const BanFileKind kind = KindOfFile(path, request.kind);
     FileSync sync(store, kind, actor, path);
+    std::optional<int> fast = PushAppendedOnly(sync, request, console);
     const int status =
-        EditTable(request, [&](BanTable& table) { return sync.Edit(table, console); }, console);
+        fast ? *fast : EditTable(request, [&](BanTable& table) { return sync.Edit(table, console); }, console);
     if (!sync.Begun()) return status;
     if (status != kExitSuccess || request.dryRun) {
         store.Rollback();

@@ -75,9 +75,31 @@ void RowsHash::FeedBytes(std::string_view bytes) {
     state_ = ((state ^ tail) * kPrime) ^ (state >> 31);
 }
 
+namespace {
+
+constexpr std::uint64_t kValueFactor = 0x9E3779B97F4A7C15ull;
+
+// The inverse of an odd number modulo 2^64 (Newton's iteration).
+constexpr std::uint64_t InverseOf(std::uint64_t odd) {
+    std::uint64_t inverse = odd;
+    for (int i = 0; i < 6; ++i) inverse *= 2 - odd * inverse;
+    return inverse;
+}
+static_assert(InverseOf(kValueFactor) * kValueFactor == 1);
+
+}  // namespace
+
 std::uint64_t RowsHash::Value() const {
-    const std::uint64_t h = state_ * 0x9E3779B97F4A7C15ull;
+    const std::uint64_t h = state_ * kValueFactor;
     return h ^ (h >> 31);
+}
+
+RowsHash RowsHash::From(std::uint64_t value) {
+    // Value undone step by step: the shift, then the factor.
+    const std::uint64_t h = value ^ (value >> 31) ^ (value >> 62);
+    RowsHash hash;
+    hash.state_ = h * InverseOf(kValueFactor);
+    return hash;
 }
 
 bool FillBanEvent(BanFileKind kind, const BanRow& row, store::Event& event, std::string& why) {

@@ -23,6 +23,9 @@ std::string_view RowBytes(BanFileKind kind, const BanRow& row, std::string& room
 // bytes at a step, each row's length mixed in so that rows cannot shift.
 class RowsHash {
 public:
+    RowsHash() = default;
+    // Goes on from the rows that hash to value, as if they had been fed.
+    static RowsHash From(std::uint64_t value);
     // Feeds rows [from, to) of table.
     void Feed(BanFileKind kind, const BanTable& table, int from, int to);
     std::uint64_t Value() const;

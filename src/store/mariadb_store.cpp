@@ -75,7 +75,8 @@ public:
         Cursor cursor;
         if (read.Fetch()) {
             cursor = {read.IntAt(0).value_or(0), read.IntAt(1).value_or(-1),
-                      static_cast<std::uint64_t>(read.IntAt(2).value_or(0))};
+                      static_cast<std::uint64_t>(read.IntAt(2).value_or(0)), read.IntAt(3).value_or(-1),
+                      static_cast<std::uint64_t>(read.IntAt(4).value_or(0))};
             while (read.Fetch()) {
             }
         }
@@ -85,7 +86,8 @@ public:
     void WriteCursor(std::string_view server, FileKind kind, const Cursor& cursor) override {
         MysqlStatement write(db_.get(), sql::mysql::kWriteCursor, shown_);
         write.Bytes(0, server).Int(1, static_cast<int>(kind)).Int(2, cursor.seq).Int(3, cursor.markRows);
-        write.Int(4, static_cast<std::int64_t>(cursor.markHash)).Execute();
+        write.Int(4, static_cast<std::int64_t>(cursor.markHash)).Int(5, cursor.markBytes);
+        write.Int(6, static_cast<std::int64_t>(cursor.markBytesHash)).Execute();
     }
 
     std::uint64_t Add(std::span<const Event> events) override {

@@ -31,12 +31,32 @@ constexpr std::string_view kMysqlV1[] = {
     "INSERT IGNORE INTO qev_meta (name, value) VALUES ('write_lock', 0)",
 };
 
+// Version 2: the cursor's mark also says how many of the file's first bytes
+// give its rows, and their hash (-1: not known), so that a sync with
+// nothing to pull reads the rest of the file only.
+constexpr std::string_view kSqliteV2[] = {
+    "ALTER TABLE qev_cursors ADD COLUMN mark_bytes INTEGER NOT NULL DEFAULT -1",
+    "ALTER TABLE qev_cursors ADD COLUMN mark_bytes_hash INTEGER NOT NULL DEFAULT 0",
+};
+
+constexpr std::string_view kMysqlV2[] = {
+    "ALTER TABLE qev_cursors ADD COLUMN mark_bytes BIGINT NOT NULL DEFAULT -1,"
+    " ADD COLUMN mark_bytes_hash BIGINT NOT NULL DEFAULT 0",
+};
+
 }  // namespace
 
 std::vector<std::string_view> SchemaStep(Dialect dialect, int version) {
-    if (version != 1) return {};
-    if (dialect == Dialect::Sqlite) return {std::begin(kSqliteV1), std::end(kSqliteV1)};
-    return {std::begin(kMysqlV1), std::end(kMysqlV1)};
+    const bool sqlite = dialect == Dialect::Sqlite;
+    switch (version) {
+        case 1:
+            if (sqlite) return {std::begin(kSqliteV1), std::end(kSqliteV1)};
+            return {std::begin(kMysqlV1), std::end(kMysqlV1)};
+        case 2:
+            if (sqlite) return {std::begin(kSqliteV2), std::end(kSqliteV2)};
+            return {std::begin(kMysqlV2), std::end(kMysqlV2)};
+        default: return {};
+    }
 }
 
 }  // namespace qev::store

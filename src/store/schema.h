@@ -18,7 +18,7 @@
 
 namespace qev::store {
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 enum class Dialect { Sqlite, Mysql };
 

@@ -104,7 +104,8 @@ public:
         Cursor cursor;
         if (read.Step()) {
             cursor = {read.IntAt(0).value_or(0), read.IntAt(1).value_or(-1),
-                      static_cast<std::uint64_t>(read.IntAt(2).value_or(0))};
+                      static_cast<std::uint64_t>(read.IntAt(2).value_or(0)), read.IntAt(3).value_or(-1),
+                      static_cast<std::uint64_t>(read.IntAt(4).value_or(0))};
             read.Reset();
         }
         return cursor;
@@ -113,7 +114,8 @@ public:
     void WriteCursor(std::string_view server, FileKind kind, const Cursor& cursor) override {
         Statement& write = Prepared(kWriteCursor, sql::sqlite::kWriteCursor);
         write.Text(1, server).Int(2, static_cast<int>(kind)).Int(3, cursor.seq).Int(4, cursor.markRows);
-        write.Int(5, static_cast<std::int64_t>(cursor.markHash)).Step();
+        write.Int(5, static_cast<std::int64_t>(cursor.markHash)).Int(6, cursor.markBytes);
+        write.Int(7, static_cast<std::int64_t>(cursor.markBytesHash)).Step();
     }
 
     std::uint64_t Add(std::span<const Event> events) override {

@@ -44,11 +44,15 @@ struct Event {
 };
 
 // How far a server has read, and the file it left: its first markRows rows
-// hash to markHash (rows already in the store); -1: nothing known.
+// hash to markHash (rows already in the store); -1: nothing known. Those
+// rows are what the file's first markBytes bytes give, whose ContentHash is
+// markBytesHash; -1: not known.
 struct Cursor {
     std::int64_t seq = 0;
     std::int64_t markRows = -1;
     std::uint64_t markHash = 0;
+    std::int64_t markBytes = -1;
+    std::uint64_t markBytesHash = 0;
     friend bool operator==(const Cursor&, const Cursor&) = default;
 };
 

@@ -18,7 +18,7 @@ inline constexpr std::string_view kMetaTable =
 inline constexpr std::string_view kReadVersion = "SELECT value FROM qev_meta WHERE name = 'schema_version'";
 
 inline constexpr std::string_view kReadCursor =
-    "SELECT seq, mark_rows, mark_hash FROM qev_cursors WHERE server = ? AND kind = ?";
+    "SELECT seq, mark_rows, mark_hash, mark_bytes, mark_bytes_hash FROM qev_cursors WHERE server = ? AND kind = ?";
 // Four kinds at most; a shorter list repeats its first.
 inline constexpr std::string_view kReadAfter =
     "SELECT seq, kind, ban_id, ends, line, server, admin, reason, at FROM qev_events"
@@ -35,9 +35,10 @@ inline constexpr std::string_view kWriteVersion =
     "INSERT INTO qev_meta (name, value) VALUES ('schema_version', ?)"
     " ON CONFLICT (name) DO UPDATE SET value = excluded.value";
 inline constexpr std::string_view kWriteCursor =
-    "INSERT INTO qev_cursors (server, kind, seq, mark_rows, mark_hash) VALUES (?, ?, ?, ?, ?)"
+    "INSERT INTO qev_cursors (server, kind, seq, mark_rows, mark_hash, mark_bytes, mark_bytes_hash)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?)"
     " ON CONFLICT (server, kind) DO UPDATE SET seq = excluded.seq, mark_rows = excluded.mark_rows,"
-    " mark_hash = excluded.mark_hash";
+    " mark_hash = excluded.mark_hash, mark_bytes = excluded.mark_bytes, mark_bytes_hash = excluded.mark_bytes_hash";
 }  // namespace sqlite
 
 namespace mysql {
@@ -45,8 +46,10 @@ inline constexpr std::string_view kAdd = "INSERT IGNORE INTO qev_events ";
 inline constexpr std::string_view kWriteVersion =
     "INSERT INTO qev_meta (name, value) VALUES ('schema_version', ?) ON DUPLICATE KEY UPDATE value = VALUES(value)";
 inline constexpr std::string_view kWriteCursor =
-    "INSERT INTO qev_cursors (server, kind, seq, mark_rows, mark_hash) VALUES (?, ?, ?, ?, ?)"
-    " ON DUPLICATE KEY UPDATE seq = VALUES(seq), mark_rows = VALUES(mark_rows), mark_hash = VALUES(mark_hash)";
+    "INSERT INTO qev_cursors (server, kind, seq, mark_rows, mark_hash, mark_bytes, mark_bytes_hash)"
+    " VALUES (?, ?, ?, ?, ?, ?, ?)"
+    " ON DUPLICATE KEY UPDATE seq = VALUES(seq), mark_rows = VALUES(mark_rows), mark_hash = VALUES(mark_hash),"
+    " mark_bytes = VALUES(mark_bytes), mark_bytes_hash = VALUES(mark_bytes_hash)";
 inline constexpr std::string_view kLockWrites = "SELECT value FROM qev_meta WHERE name = 'write_lock' FOR UPDATE";
 }  // namespace mysql
 

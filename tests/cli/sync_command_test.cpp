@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "cli_test_support.h"
+#include "ban_log_file.h"
 #include "store.h"
+#include "sync_events.h"
 
 namespace qev::cli::test {
 namespace {
@@ -45,6 +47,66 @@ TEST_F(SyncTest, BansTravelBetweenServersAndASecondSyncDoesNothing) {
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.err, PathOf("s1.log") + ": nothing to do\n");
     EXPECT_EQ(Contents(), before);
+}
+
+// The mark of a file that only grew goes on from the stored value.
+TEST(RowsHash, GoesOnFromAValueAsFromTheRowsThemselves) {
+    BanLogParser parser;
+    parser.Feed(kLineA + kLineB + ServerLogLine("c", "1003"));
+    BanTable table;
+    table.Assign(BanLogColumns(), parser.Finish());
+    RowsHash whole;
+    whole.Feed(BanFileKind::Log, table, 0, 3);
+    for (int cut = 0; cut <= 3; ++cut) {
+        RowsHash first;
+        first.Feed(BanFileKind::Log, table, 0, cut);
+        RowsHash rest = RowsHash::From(first.Value());
+        rest.Feed(BanFileKind::Log, table, cut, 3);
+        EXPECT_EQ(rest.Value(), whole.Value()) << cut;
+    }
+}
+
+// A log the store has nothing to pull for is synced from the lines after
+// the bytes its last sync left; a file whose first bytes changed is read
+// whole. What the store holds is what a new server pulls.
+TEST_F(SyncTest, ALogThatOnlyGrewPushesItsNewLines) {
+    const std::string kLineC = ServerLogLine("c", "1003");
+    const std::string kLineD = ServerLogLine("d", "1004");
+    const std::string kLineX = ServerLogLine("x", "1001");  // kLineA, its name changed in place
+    struct Step {
+        std::string file;  // s1.log before its sync
+        int pushed;
+        std::string stored;  // every line of the store, in order
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"two lines appended", {{kLineA + kLineB + kLineC + kLineD, 2, kLineA + kLineB + kLineC + kLineD}}},
+        {"a line the server is still writing waits",
+         {{kLineA + kLineB + kLineC + kLineD.substr(0, 20), 1, kLineA + kLineB + kLineC},
+          {kLineA + kLineB + kLineC + kLineD, 1, kLineA + kLineB + kLineC + kLineD}}},
+        {"a line changed in place", {{kLineX + kLineB, 1, kLineA + kLineB + kLineX}}},
+        {"a line that gives no row, then a ban", {{kLineA + kLineB + "garbage\r\n" + kLineC, 1, kLineA + kLineB + kLineC}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(PathOf("store.db"));
+        Write("s1.log", kLineA + kLineB);
+        ASSERT_EQ(Sync("s1.log", "s1").status, 0);
+        int step = 0;
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(++step);
+            Write("s1.log", s.file);
+            const RunResult synced = Sync("s1.log", "s1");
+            EXPECT_EQ(synced.err, PathOf("s1.log") + ": pushed " + std::to_string(s.pushed) + ", pulled 0, unbanned 0\n");
+            Write("new.log", "");
+            ASSERT_EQ(Sync("new.log", "new" + std::to_string(step)).status, 0);
+            EXPECT_EQ(Read("new.log"), s.stored);
+            EXPECT_EQ(Sync("s1.log", "s1").err, PathOf("s1.log") + ": nothing to do\n");
+        }
+    }
 }
 
 TEST_F(SyncTest, ListsKeepOneRecordPerIdWithTheLatestEnd) {

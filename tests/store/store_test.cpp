@@ -42,6 +42,19 @@ protected:
         store_ = OpenStore(*address_);
     }
 
+    // Runs sql on the store's database itself, the store closed.
+    void RunSql(const std::string& sql) {
+        store_.reset();
+        if (GetParam() == StoreKind::Sqlite) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open((dir_ / "store.db").c_str(), &db), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+            sqlite3_close(db);
+        } else {
+            ASSERT_TRUE(test::RunMariadbSql(ParseStoreAddress(*address_).mysql->database, sql));
+        }
+    }
+
     std::vector<Event> After(std::int64_t seq, std::vector<EventKind> kinds) {
         std::vector<Event> events;
         store_->ReadAfter(seq, kinds, [&](const Event& event) { events.push_back(event); });
@@ -116,23 +129,31 @@ TEST_P(StoreTest, HistoryListsEveryEventOfTheIdInOrder) {
 
 // A store made by a newer qevban is refused, not written to.
 TEST_P(StoreTest, RefusesASchemaNewerThanItKnows) {
-    store_.reset();
-    const std::string sql = "UPDATE qev_meta SET value = 99 WHERE name = 'schema_version'";
-    if (GetParam() == StoreKind::Sqlite) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((dir_ / "store.db").c_str(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    } else {
-        ASSERT_TRUE(test::RunMariadbSql(ParseStoreAddress(*address_).mysql->database, sql));
-    }
+    RunSql("UPDATE qev_meta SET value = 99 WHERE name = 'schema_version'");
     try {
         OpenStore(*address_);
         FAIL() << "opened";
     } catch (const StoreError& error) {
         EXPECT_EQ(error.code(), StoreError::Code::Schema);
-        EXPECT_THAT(error.what(), testing::HasSubstr("version 99, newer than this qevban knows (1)"));
+        EXPECT_THAT(error.what(), testing::HasSubstr("version 99, newer than this qevban knows (2)"));
     }
+}
+
+// A store of version 1 (cursors without their bytes mark) is brought to
+// version 2 when opened; its cursors stay, their bytes mark not known.
+TEST_P(StoreTest, MigratesAStoreOfVersionOne) {
+    store_->Begin();
+    store_->WriteCursor("s1", FileKind::Log, {5, 1, 2, 300, 4});
+    store_->Commit();
+    RunSql("ALTER TABLE qev_cursors DROP COLUMN mark_bytes");
+    RunSql("ALTER TABLE qev_cursors DROP COLUMN mark_bytes_hash");
+    RunSql("UPDATE qev_meta SET value = 1 WHERE name = 'schema_version'");
+    store_ = OpenStore(*address_);
+    EXPECT_EQ(store_->ReadCursor("s1", FileKind::Log), (Cursor{5, 1, 2, -1, 0}));
+    store_->Begin();
+    store_->WriteCursor("s1", FileKind::Log, {6, 2, 3, 400, 5});
+    store_->Commit();
+    EXPECT_EQ(store_->ReadCursor("s1", FileKind::Log), (Cursor{6, 2, 3, 400, 5}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, testing::Values(StoreKind::Sqlite, StoreKind::Mariadb),
