@@ -100,6 +100,18 @@ private:
     std::uint64_t total_ = 0;
 };
 
+// Takes the bytes a writer gives only to count and hash them.
+class HashingSink : public ByteSink {
+public:
+    bool Write(std::string_view bytes) override {
+        hash.Feed(bytes);
+        size += bytes.size();
+        return true;
+    }
+    ContentHash hash;
+    std::uint64_t size = 0;
+};
+
 class OpenedFile;
 
 // What one read saw: the file as it was opened, and the bytes taken.

@@ -12,18 +12,6 @@ namespace {
 // Rounds of deciding before the save gives up on a file that keeps changing.
 constexpr int kMostRounds = 50;
 
-// A sink that keeps only the size and hash of what passes through it.
-class HashingSink : public ByteSink {
-public:
-    bool Write(std::string_view bytes) override {
-        hash.Feed(bytes);
-        size += bytes.size();
-        return true;
-    }
-    ContentHash hash;
-    std::uint64_t size = 0;
-};
-
 // Where the whole lines (a log) or records (a list) of bytes end; what
 // follows is still being written.
 std::size_t WholeEnd(BanFileKind kind, std::string_view bytes) {

@@ -9,21 +9,6 @@ namespace {
 // unreadable, and its backup is left alone.
 constexpr const char* kJournalHead = "qevban backup journal 2";
 
-// Takes the bytes a writer gives only to count and hash them.
-class MeasuringSink : public ByteSink {
-public:
-    bool Write(std::string_view bytes) override {
-        size_ += bytes.size();
-        hash_.Feed(bytes);
-        return true;
-    }
-    BytesState State() const { return {size_, hash_.Value()}; }
-
-private:
-    std::uint64_t size_ = 0;
-    ContentHash hash_;
-};
-
 }  // namespace
 
 std::string JournalText(const Journal& j) {
@@ -49,9 +34,9 @@ std::optional<Journal> ParseJournal(const std::string& text) {
 }
 
 BytesState Measure(const ByteWriter& write) {
-    MeasuringSink sink;
+    HashingSink sink;
     (void)write(sink);
-    return sink.State();
+    return {sink.size, sink.hash.Value()};
 }
 
 SaveReached WhatTheFileHolds(const Journal& journal,

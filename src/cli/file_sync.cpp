@@ -151,22 +151,13 @@ void FileSync::PushRows(const BanTable& table, int first, std::int64_t firstRow)
 // The bytes the writer makes of the edited table, which the file starts
 // with once saved (and, unsaved, when every line gave a row).
 void FileSync::MarkBytes(const BanTable& table) {
-    class HashingSink : public ByteSink {
-    public:
-        bool Write(std::string_view bytes) override {
-            hash.Feed(bytes);
-            size += bytes.size();
-            return true;
-        }
-        ContentHash hash;
-        std::int64_t size = 0;
-    } written;
+    HashingSink written;
     if (kind_ != BanFileKind::Log || WriteCheckedBanTable(table, written)) {
         next_.markBytes = -1;
         next_.markBytesHash = 0;
         return;
     }
-    next_.markBytes = written.size;
+    next_.markBytes = static_cast<std::int64_t>(written.size);
     next_.markBytesHash = written.hash.Value();
 }
 
