@@ -16,9 +16,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "error_reason.h"
-#include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>

@@ -28,11 +28,7 @@ BanRows ParseRows(BanFileKind kind, std::string_view bytes) {
 }
 
 BanFileError KeptChanging(const std::string& shown) {
-    BanFileError error;
-    error.kind = BanFileError::Kind::CannotWrite;
-    error.path = shown;
-    error.reason = Because(Reason::KeptChanging);
-    return error;
+    return BanFileError::Failed(BanFileError::Kind::CannotWrite, shown, Because(Reason::KeptChanging));
 }
 
 }  // namespace

@@ -50,11 +50,12 @@ ErrorReason TooLarge() {
     return Because(Reason::LargerThanReadLimit, {std::to_string(MaxReadBytes())});
 }
 
+// The most bytes read at once when they are hashed too.
+constexpr std::size_t kHashedBlock = 256 << 10;
+
 // Reads blocks with readBlock (bytes read, 0 at the end, below 0 with errno
 // on an error) from offset on, for OpenedFile::Read: counts them into seen,
 // stops past the read limit, hashes them when wantHash.
-constexpr std::size_t kHashedBlock = 256 << 10;
-
 template <typename ReadBlock>
 std::optional<BanFileError> ReadBlocks(const ReadBlock& readBlock, std::uint64_t offset, const std::string& shown,
                                        const std::function<void(std::string_view)>& onBlock, ReadInfo& seen,

@@ -174,7 +174,8 @@ std::optional<int> FileSync::PushAppendedOnly(const OpenedFile& file, Console& c
         const auto error = file.Read(
             0,
             [&](std::string_view block) {
-                const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), mark - std::min(at, mark)));
+                const std::uint64_t unhashed = at < mark ? mark - at : 0;
+                const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), unhashed));
                 marked.Feed(block.substr(0, take));
                 rest.append(block.substr(take));
                 at += block.size();
