@@ -89,7 +89,8 @@ std::optional<ErrorReason> GroupWritableFolder(int fd, const struct stat& folder
         if (writes && entry.tag == acl::kGroup)
             return BecauseOf(Reason::AccessListLetsGroupWrite, {Fix("setfacl -b", folderText)}, {GroupName(entry.id)});
         if (writes && entry.tag == acl::kUser && entry.id != 0)
-            return BecauseOf(Reason::AccessListLetsAccountWrite, {Fix("setfacl -b", folderText)}, {AccountName(entry.id)});
+            return BecauseOf(Reason::AccessListLetsAccountWrite, {Fix("setfacl -b", folderText)},
+                             {AccountName(entry.id)});
     }
     if (groupWrites)
         return BecauseOf(Reason::GroupMayWrite, {Fix("chmod g-w", folderText)}, {GroupName(folder.st_gid)});
@@ -164,15 +165,14 @@ std::optional<ErrorReason> NarrowIdentityForFolder(int fd, const struct stat& fo
     if (writers.unprovable) return writers.unprovable;
     if (writers.accounts.empty()) return std::nullopt;
     if (writers.accounts.size() > 1 || (acting.switched && acting.uid != *writers.accounts.begin()))
-        return BecauseOf(Reason::SeveralAccountsMayWrite, {Fix("chown", folderText)},
-                         {AccountName(*writers.accounts.begin()), writers.accounts.size() > 1
-                                                                      ? AccountName(*writers.accounts.rbegin())
-                                                                      : AccountName(acting.uid)});
+        return BecauseOf(
+            Reason::SeveralAccountsMayWrite, {Fix("chown", folderText)},
+            {AccountName(*writers.accounts.begin()),
+             writers.accounts.size() > 1 ? AccountName(*writers.accounts.rbegin()) : AccountName(acting.uid)});
     const uid_t owner = *writers.accounts.begin();
     if (acting.switched) return std::nullopt;
     const auto identity = IdentityOfAccount(owner);
-    if (!identity)
-        return Because(Reason::OwnerHasNoPasswdEntry, {std::to_string(owner)});
+    if (!identity) return Because(Reason::OwnerHasNoPasswdEntry, {std::to_string(owner)});
     acting = *identity;
     return std::nullopt;
 }

@@ -131,8 +131,7 @@ std::optional<BanFileError> CheckBanList(const BanTable& table) {
     for (int i = 0; i < table.ItemsCount(); ++i) {
         const BanRow& row = table.Item(i);
         if (row.HoldsReaderTexts()) continue;  // a record as read: an id and an end
-        if (!IdAsWritten(row.Cell(0, room)))
-            return BanFileError::RefusedRowError(i + 1, 1, Reason::IdHoldsNoNumber);
+        if (!IdAsWritten(row.Cell(0, room))) return BanFileError::RefusedRowError(i + 1, 1, Reason::IdHoldsNoNumber);
         if (row.SubItemsCount() < 1) return BanFileError::RefusedRowError(i + 1, 2, Reason::RowHasNoBanEnd);
     }
     return std::nullopt;

@@ -98,8 +98,8 @@ enum class Reason : std::uint8_t {
 
 struct ErrorReason {
     Reason code = Reason::System;
-    std::vector<std::string> args;     // {0}, {1}, ...: paths, names and numbers as shown
-    int system = 0;                    // {e}: the errno value of Reason::System and others
+    std::vector<std::string> args;    // {0}, {1}, ...: paths, names and numbers as shown
+    int system = 0;                   // {e}: the errno value of Reason::System and others
     std::vector<ErrorReason> causes;  // {c0}, {c1}: reasons said inside this one
 };
 

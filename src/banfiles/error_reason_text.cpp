@@ -18,8 +18,9 @@ struct ReasonWords {
 
 // How a folder that cannot be trusted is made one account's alone, or the
 // command run as that account.
-#define QEV_FIX_FOLDER_EN "{0} {1}, or run qevban as the account: runuser -u ACCOUNT -- qevban ... (or qevban --as ACCOUNT ...)"
-#define QEV_FIX_FOLDER_RU                                                                                  \
+#define QEV_FIX_FOLDER_EN \
+    "{0} {1}, or run qevban as the account: runuser -u ACCOUNT -- qevban ... (or qevban --as ACCOUNT ...)"
+#define QEV_FIX_FOLDER_RU                                                                                                                    \
     "{0} {1} или запустите qevban от имени учётной записи: runuser -u ACCOUNT -- qevban ... (или qevban " \
     "--as ACCOUNT ...)"
 
@@ -55,7 +56,8 @@ constexpr ReasonWords kWords[] = {
     {Reason::CurrentFolder, "the current folder: {e}", "текущая папка: {e}"},
     {Reason::InFolder, "the folder {0}: {c0}", "папка {0}: {c0}"},
     {Reason::LinkCannotBeRead, "the link {0} cannot be read", "ссылку {0} нельзя прочитать"},
-    {Reason::ReplacedByLinkWhileOpened, "was replaced by a link while it was opened", "заменён ссылкой, пока открывался"},
+    {Reason::ReplacedByLinkWhileOpened, "was replaced by a link while it was opened",
+     "заменён ссылкой, пока открывался"},
     {Reason::ReplacedWhileOpened, "was replaced by another program while it was opened",
      "заменён другой программой, пока открывался"},
     {Reason::ReplacedNothingWritten, "was replaced by another program; nothing was written",
@@ -142,7 +144,8 @@ constexpr ReasonWords kWords[] = {
      "сохранение было прервано, и его резервную копию {0} нельзя сверить с файлом: {e}"},
     {Reason::CutShortCannotWriteBack, "a save was cut short and its backup {0} cannot be written back: {c0}",
      "сохранение было прервано, и его резервную копию {0} нельзя записать обратно: {c0}"},
-    {Reason::CutShortWritingBackFailed, "a save was cut short and writing back its backup {0} failed: {e}; both are kept",
+    {Reason::CutShortWritingBackFailed,
+     "a save was cut short and writing back its backup {0} failed: {e}; both are kept",
      "сохранение было прервано, и записать обратно его резервную копию {0} не удалось: {e}; оба сохранены"},
     {Reason::Archive, "archive: {c0}", "архив: {c0}"},
     {Reason::ArchiveStep, "archive: {c0}: {e}", "архив: {c0}: {e}"},

@@ -220,8 +220,8 @@ StepResult ReplaceByRename(const FileInFolder& where, const std::string& shown, 
     if (::fstat(file.Get(), &mine) != 0) return Failed(WriteError(shown, SystemError(errno)));
     DescriptorSink sink(file.Get());
     if (auto error = save::WriteAll(write, sink, shown)) return Failed(std::move(*error));
-    Descriptor oldFile(old == nullptr ? -1
-                                      : folder.OpenAt(where.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    Descriptor oldFile(
+        old == nullptr ? -1 : folder.OpenAt(where.name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (StepResult kept = KeepWhatItWas(shown, file.Get(), mine, old, oldFile.Get()); kept.step != SaveStep::Done)
         return kept;
     if (::fsync(file.Get()) != 0) return Failed(WriteError(shown, SystemError(errno)));
@@ -246,8 +246,7 @@ StepResult ReplaceByRename(const FileInFolder& where, const std::string& shown, 
 std::optional<BanFileError> WriteInPlace(const FileInFolder& where, const std::string& shown, const struct stat& old,
                                          const ErrorReason& why, const ByteWriter& write, const SaveHooks& hooks) {
     Descriptor file(where.folder->OpenAt(where.name, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.Get() < 0)
-        return WriteError(shown, ErrorReason{Reason::MayNotWriteInPlace, {}, errno, {why}});
+    if (file.Get() < 0) return WriteError(shown, ErrorReason{Reason::MayNotWriteInPlace, {}, errno, {why}});
     struct stat now;
     if (::fstat(file.Get(), &now) != 0) return WriteError(shown, SystemError(errno));
     if (!SameFile(now, old) || !S_ISREG(now.st_mode)) return Replaced(shown);
@@ -276,7 +275,8 @@ std::optional<BanFileError> WriteInPlace(const FileInFolder& where, const std::s
         if (save::CopyBytes(backup.Fd(), file.Get()))
             backup.Remove();
         else
-            error->reason = ErrorReason{Reason::WritingBackFailedToo, {backup.Text()}, errno, {std::move(error->reason)}};
+            error->reason =
+                ErrorReason{Reason::WritingBackFailedToo, {backup.Text()}, errno, {std::move(error->reason)}};
         return error;
     }
     if (!file.Close()) return WriteError(shown, SystemError(errno));

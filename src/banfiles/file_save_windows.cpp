@@ -243,8 +243,8 @@ std::optional<BanFileError> WriteOver(HANDLE file, const std::string& shown, con
     LARGE_INTEGER zero{};
     if (!SetFilePointerEx(file, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(file))
         return WriteError(shown, SystemReason(GetLastError()));
-    Handle appending(ReOpenFile(file, FILE_APPEND_DATA | SYNCHRONIZE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+    Handle appending(
+        ReOpenFile(file, FILE_APPEND_DATA | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
     if (!appending.Ok()) return WriteError(shown, SystemReason(GetLastError()));
     return WriteInto(appending.h, shown, write);
 }
@@ -311,7 +311,8 @@ std::optional<ErrorReason> InPlaceReason(const fs::path& target) {
 std::optional<std::string> CheckBackup(const Backup& backup, save::Journal& journal) {
     std::string text;
     {
-        Handle in(CreateFileW(backup.journal.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        Handle in(
+            CreateFileW(backup.journal.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         std::vector<char> block(64 << 10);
         const auto got = in.Ok() ? ReadAt(in.h, block, 0, block.size()) : std::nullopt;
         if (!got) return "its journal cannot be read";
@@ -324,7 +325,8 @@ std::optional<std::string> CheckBackup(const Backup& backup, save::Journal& jour
         journal.path != backup.named.path)
         return "its journal names another file (" + journal.path + ")";
     Handle bytes(CreateFileW(backup.bytes.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!bytes.Ok() || SizeOf(bytes.h) != journal.old.size || HashOfFirst(bytes.h, journal.old.size) != journal.old.hash)
+    if (!bytes.Ok() || SizeOf(bytes.h) != journal.old.size ||
+        HashOfFirst(bytes.h, journal.old.size) != journal.old.hash)
         return "its bytes are not the ones its journal names";
     return std::nullopt;
 }
@@ -357,8 +359,8 @@ std::optional<BanFileError> SettleBackup(HANDLE file, const Backup& backup, cons
     const save::SaveReached reached =
         save::WhatTheFileHolds(journal, [&](std::uint64_t bytes) { return HashOfFirst(file, bytes); });
     if (reached == save::SaveReached::Neither && !PutOldBytesBack(file, backup))
-        return WriteError(shown, BecauseOf(Reason::CutShortCannotWriteBack, {SystemReason(GetLastError())},
-                                           {backupText}));
+        return WriteError(shown,
+                          BecauseOf(Reason::CutShortCannotWriteBack, {SystemReason(GetLastError())}, {backupText}));
     DropBackup(backup);
     if (notice)
         notice(shown + ": an earlier save was cut short; " +
@@ -416,10 +418,10 @@ std::optional<BanFileError> SaveFile(const FileInFolder& where, const std::strin
         if (auto error = WriteInto(file.h, shown, write)) return fail(*error);
     }
     // Held open to read what a server appends to it at the last moment.
-    Handle old(exists && hooks.keptUpTo ? CreateFileW(target.c_str(), GENERIC_READ,
-                                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                      OPEN_EXISTING, 0, nullptr)
-                                        : INVALID_HANDLE_VALUE);
+    Handle old(exists && hooks.keptUpTo
+                   ? CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr)
+                   : INVALID_HANDLE_VALUE);
     if (hooks.beforeReplace)
         if (auto error = hooks.beforeReplace()) return fail(*error);
     const DWORD attributes = exists ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;

@@ -133,8 +133,7 @@ std::optional<BanFileError> OpenForAppending(const fs::path& path, int& fd, bool
     std::error_code ec;
     created = !fs::exists(path, ec);
     fd = ::_wopen(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0)
-        return Error(BanFileError::Kind::CannotWrite, qev::PathText(path), SystemError(errno));
+    if (fd < 0) return Error(BanFileError::Kind::CannotWrite, qev::PathText(path), SystemError(errno));
     return std::nullopt;
 }
 
@@ -425,7 +424,9 @@ std::optional<BanFileError> WalkToFile(const fs::path& path, BanFileError::Kind 
             return std::nullopt;
         }
         const int fd = OpenFolderIn(*folder, name);
-        if (fd < 0) return Error(kind, given, BecauseOf(Reason::InFolder, {SystemError(errno)}, {JoinedPath(folder->text, name)}));
+        if (fd < 0)
+            return Error(kind, given,
+                         BecauseOf(Reason::InFolder, {SystemError(errno)}, {JoinedPath(folder->text, name)}));
         folder = HoldFolder(fd, folder->acting, JoinedPath(folder->text, name));
     }
     return Error(kind, given, Reason::IsFolder);
@@ -554,8 +555,9 @@ std::optional<BanFileError> OpenedFile::Read(std::uint64_t offset, const std::fu
     seen.identity = IdentityOfStat(st);
     // A sparse file may claim far more than it holds: its size decides.
     if (static_cast<std::uint64_t>(st.st_size) > MaxReadBytes())
-        return Error(BanFileError::Kind::CannotRead, where_.PathText(),
-                     Because(Reason::SizeLargerThanReadLimit, {std::to_string(st.st_size), std::to_string(MaxReadBytes())}));
+        return Error(
+            BanFileError::Kind::CannotRead, where_.PathText(),
+            Because(Reason::SizeLargerThanReadLimit, {std::to_string(st.st_size), std::to_string(MaxReadBytes())}));
     const auto failure = ReadBlocks(
         [&](char* block, std::size_t size, std::uint64_t at) {
             return static_cast<long long>(ReadAt(fd_, block, size, at));

@@ -284,7 +284,8 @@ std::optional<BanFileError> SettleBackup(const FileInFolder& where, const std::s
     Descriptor file(where.folder->OpenAt(where.name, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat now;
     if (file.Get() < 0 || ::fstat(file.Get(), &now) != 0 || !SameFile(now, st))
-        return WriteError(shown, SystemError(file.Get() < 0 ? errno : ESTALE, Reason::CutShortUncheckable, {backupText}));
+        return WriteError(shown,
+                          SystemError(file.Get() < 0 ? errno : ESTALE, Reason::CutShortUncheckable, {backupText}));
     const EndingSignalsHeld held;
     const SaveReached reached =
         WhatTheFileHolds(journal, [&](std::uint64_t bytes) { return HashOfFirst(file.Get(), bytes); });

@@ -114,8 +114,9 @@ int ReportRefusedRow(const BanFileError& refused, int added, const std::string& 
     std::string what = "column " + std::to_string(refused.column);
     for (const TextField& field : kTextFields)
         if (field.cell + 1 == refused.column) what = std::string(field.option);
-    return ReportError(
-        console, refused.row == added + 1 ? "ban: " + what + ": " + ReasonText(refused.reason, Language::English) : path + ": " + refused.Message());
+    return ReportError(console, refused.row == added + 1
+                                    ? "ban: " + what + ": " + ReasonText(refused.reason, Language::English)
+                                    : path + ": " + refused.Message());
 }
 
 // --store: the new row as a ban event of this server and admin.

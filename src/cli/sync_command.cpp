@@ -43,8 +43,9 @@ int SyncFile(store::Store& store, const TableEditRequest& base, const std::strin
     const BanFileKind kind = KindOfFile(path, request.kind);
     FileSync sync(store, kind, actor, path);
     std::optional<int> fast = PushAppendedOnly(sync, request, console);
-    const int status =
-        fast ? *fast : EditTable(request, [&](BanTable& table) { return sync.Edit(table, console); }, console);
+    const int status = fast ? *fast
+                            : EditTable(
+                                  request, [&](BanTable& table) { return sync.Edit(table, console); }, console);
     if (!sync.Begun()) return status;
     if (status != kExitSuccess || request.dryRun) {
         store.Rollback();

@@ -141,10 +141,10 @@ std::optional<BanFileError> SaveInPlace(InPlaceSave& save, BanTable& table, Edit
         auto error = save.file.SaveIfUnchanged(table, path, save.report.read, change, save.pending);
         save.growing = change == FileChange::Appended;
         if (change != FileChange::None)
-            error = CannotWrite(path, save.growing ? Because(Reason::KeptAppending, {std::string(save.request.doneWord),
-                                                                                     std::to_string(round + 1)})
-                                                   : Because(Reason::ChangedWhileWorking,
-                                                             {std::string(save.request.doneWord)}));
+            error = CannotWrite(path, save.growing
+                                          ? Because(Reason::KeptAppending,
+                                                    {std::string(save.request.doneWord), std::to_string(round + 1)})
+                                          : Because(Reason::ChangedWhileWorking, {std::string(save.request.doneWord)}));
         if (!error) archived.Keep();
         if (!error || !save.growing || !outcome.removed || round == kTailRounds) return error;
         BanRows rows;

@@ -59,8 +59,8 @@ public:
     HWND BitBtn3 = nullptr;     // Find button
     HWND BitBtn4 = nullptr;     // Next button
     HWND BitBtn5 = nullptr;     // About button
-    HMENU PopupMenu1 = nullptr; // the list's popup menu: N1 Edit (default), N2 Delete, N3 Add new,
-                                // Deleteold1, then Undo1, Redo1, Hideexpired1
+    HMENU PopupMenu1 = nullptr;  // the list's popup menu: N1 Edit (default), N2 Delete, N3 Add new,
+                                 // Deleteold1, then Undo1, Redo1, Hideexpired1
 
     TForm2& Form2() { return form2_; }
     ReportList& List() { return list_; }

@@ -60,10 +60,10 @@ TEST(ErrorReasonText, SaysNestedReasonsAndValuesInOneLanguage) {
         const char* russian;
     };
     const Case cases[] = {
-        {BecauseOf(Reason::InFolder,
-                   {BecauseOf(Reason::GroupMayWrite, {Because(Reason::FixFolder, {"chmod g-w", "/srv/game"})},
-                              {"'staff'"})},
-                   {"/srv/game"}),
+        {BecauseOf(
+             Reason::InFolder,
+             {BecauseOf(Reason::GroupMayWrite, {Because(Reason::FixFolder, {"chmod g-w", "/srv/game"})}, {"'staff'"})},
+             {"/srv/game"}),
          "the folder /srv/game: its group 'staff' may write it, and who is in a group cannot be proven; chmod g-w "
          "/srv/game, or run qevban as the account: runuser -u ACCOUNT -- qevban ... (or qevban --as ACCOUNT ...)",
          "папка /srv/game: в неё может писать её группа 'staff', а кто в группе, доказать нельзя; chmod g-w "

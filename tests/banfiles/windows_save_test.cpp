@@ -97,7 +97,7 @@ TEST(WindowsSave, ASaveCutShortIsSettledByWhatTheFileHolds) {
         std::string left;   // the file as the crash left it, and appended since
         std::string after;  // the file once the next save settled it
         const char* said;
-        bool otherFile = false;     // the journal names another file
+        bool otherFile = false;      // the journal names another file
         std::size_t stateFiles = 0;  // left in the state folder
     };
     const Case cases[] = {
@@ -162,8 +162,9 @@ TEST(WindowsSave, AServersLineAtTheLastMomentIsKept) {
             ASSERT_TRUE(CreateHardLinkW((dir / "link.log").c_str(), path.c_str(), nullptr));
         }
         auto serverLine = [&] {
-            HANDLE server = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                        FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+            HANDLE server =
+                CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
             DWORD written = 0;
             ASSERT_NE(server, INVALID_HANDLE_VALUE);
             EXPECT_TRUE(WriteFile(server, "late\n", 5, &written, nullptr));

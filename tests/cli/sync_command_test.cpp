@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "cli_test_support.h"
 #include "ban_log_file.h"
+#include "cli_test_support.h"
 #include "store.h"
 #include "sync_events.h"
 
@@ -88,7 +88,8 @@ TEST_F(SyncTest, ALogThatOnlyGrewPushesItsNewLines) {
          {{kLineA + kLineB + kLineC + kLineD.substr(0, 20), 1, kLineA + kLineB + kLineC},
           {kLineA + kLineB + kLineC + kLineD, 1, kLineA + kLineB + kLineC + kLineD}}},
         {"a line changed in place", {{kLineX + kLineB, 1, kLineA + kLineB + kLineX}}},
-        {"a line that gives no row, then a ban", {{kLineA + kLineB + "garbage\r\n" + kLineC, 1, kLineA + kLineB + kLineC}}},
+        {"a line that gives no row, then a ban",
+         {{kLineA + kLineB + "garbage\r\n" + kLineC, 1, kLineA + kLineB + kLineC}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,7 +101,8 @@ TEST_F(SyncTest, ALogThatOnlyGrewPushesItsNewLines) {
             SCOPED_TRACE(++step);
             Write("s1.log", s.file);
             const RunResult synced = Sync("s1.log", "s1");
-            EXPECT_EQ(synced.err, PathOf("s1.log") + ": pushed " + std::to_string(s.pushed) + ", pulled 0, unbanned 0\n");
+            EXPECT_EQ(synced.err,
+                      PathOf("s1.log") + ": pushed " + std::to_string(s.pushed) + ", pulled 0, unbanned 0\n");
             Write("new.log", "");
             ASSERT_EQ(Sync("new.log", "new" + std::to_string(step)).status, 0);
             EXPECT_EQ(Read("new.log"), s.stored);
