@@ -116,7 +116,8 @@ std::optional<BanFileError> LockedSave::TakeAsItIs(ReadInfo& expected) const {
 }
 
 std::optional<BanFileError> LockedSave::Save(const BanTable& table, const std::string& shown, ReadInfo& expected,
-                                             const std::function<OnChange(FileChange)>& decide, bool& saved) {
+                                             const std::function<OnChange(FileChange)>& decide, bool& saved,
+                                             const std::function<void(const std::string&)>& notice) {
     saved = false;
     for (int round = 0; round < kMostRounds; ++round) {
         if (const FileChange change = ChangeSince(expected); change != FileChange::None) {
@@ -129,7 +130,9 @@ std::optional<BanFileError> LockedSave::Save(const BanTable& table, const std::s
             }
         }
         FileChange change = FileChange::None;
-        if (auto error = SaveIfUnchanged(table, shown, expected, change)) return error;
+        SaveHooks hooks;
+        hooks.notice = notice;
+        if (auto error = SaveIfUnchanged(table, shown, expected, change, {}, hooks)) return error;
         if (change != FileChange::None) continue;  // changed while writing: decide again
         HashingSink written;
         if (auto error = WriteCheckedBanTable(table, written)) return error;

@@ -70,9 +70,11 @@ public:
     // Saves, asking decide whenever the file is not what expected says;
     // saved tells whether the table was written. Afterwards expected
     // describes the bytes written (their size and hash, the file's identity
-    // with no time, so that the next check reads them again).
+    // with no time, so that the next check reads them again). notice hears
+    // what became of a backup that an interrupted save left.
     std::optional<BanFileError> Save(const BanTable& table, const std::string& shown, ReadInfo& expected,
-                                     const std::function<OnChange(FileChange)>& decide, bool& saved);
+                                     const std::function<OnChange(FileChange)>& decide, bool& saved,
+                                     const std::function<void(const std::string&)>& notice = {});
 
     const std::shared_ptr<OpenedFile>& File() const { return file_; }
 

@@ -12,6 +12,7 @@
 #include "cp1251.h"
 #include "editor_dialog.h"
 #include "editor_texts.h"
+#include "file_save.h"
 #include "locked_save.h"
 #include "purge_old_entries.h"
 #include "row_steps.h"
@@ -68,6 +69,7 @@ bool EditorDocument::ChangesSavedOrDropped() {
 
 bool EditorDocument::Open(const std::filesystem::path& path, const std::string& shown) {
     const BusyScope busy(host_);
+    if (!SettleInterruptedSave(path, shown)) return false;
     LoadReport report;
     if (auto error = LoadBanFile(path, BanFileKindOfPath(path), table_, &report, true)) {
         host_.Tell({Notice::Kind::CantOpen, std::move(error)});
@@ -90,6 +92,25 @@ bool EditorDocument::Open(const std::filesystem::path& path, const std::string& 
     file_ = path;
     JudgeNow();
     return true;
+}
+
+// The table must never show the half-written bytes of a save in place that
+// a crash cut short: as qevban does before it reads, the backup such a save
+// left is settled under the file's lock. A file another saver holds, or one
+// that can't be opened, is left to the read.
+bool EditorDocument::SettleInterruptedSave(const std::filesystem::path& path, const std::string& shown) {
+    std::shared_ptr<OpenedFile> file;
+    const OpenOptions options{.regularOnly = true, .lock = true, .waitSeconds = 0};
+    if (OpenedFile::Open(path, options, file)) return true;
+    if (auto error = RestoreInterruptedSave(file->Where(), shown, [this](const std::string& line) { TellEarlierSave(line); })) {
+        host_.Tell({Notice::Kind::CantOpen, std::move(error)});
+        return false;
+    }
+    return true;
+}
+
+void EditorDocument::TellEarlierSave(const std::string& line) {
+    host_.Tell({.kind = Notice::Kind::EarlierSave, .field = line});
 }
 
 bool EditorDocument::Save() {
@@ -126,7 +147,8 @@ bool EditorDocument::SaveNow() {
         if (change == FileChange::Appended && TakeAppendedRows(*save)) return OnChange::SaveAgain;
         return host_.Ask(Question::ChangedOnDisk) == Reply::Yes ? OnChange::Overwrite : OnChange::Stop;
     };
-    if (auto error = save->Save(table_, path_, known_, decide, saved)) return fail(std::move(*error));
+    const auto notice = [this](const std::string& line) { TellEarlierSave(line); };
+    if (auto error = save->Save(table_, path_, known_, decide, saved, notice)) return fail(std::move(*error));
     return saved;
 }
 

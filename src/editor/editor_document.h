@@ -68,7 +68,8 @@ public:
     // false when the command must stop: Cancel, or a save that failed.
     bool ChangesSavedOrDropped();
     // Reads the file into the table; an error is told and changes nothing.
-    // shown is the path as the status bar shows it.
+    // shown is the path as the status bar shows it. A save in place that a
+    // crash cut short is settled first, and the user told so.
     bool Open(const std::filesystem::path& path, const std::string& shown);
     // Saves the table over the current file, locked against other savers;
     // every failure is told. True when the file now holds the table.
@@ -131,6 +132,8 @@ public:
     const std::string& FileNote() const { return fileNote_; }
 
 private:
+    bool SettleInterruptedSave(const std::filesystem::path& path, const std::string& shown);
+    void TellEarlierSave(const std::string& line);
     bool SaveNow();
     bool BanEndsReadable(EditBoxes& boxes, const BanRow& row);
     // Takes the rows a server appended since the file was read into the

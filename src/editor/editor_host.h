@@ -49,12 +49,13 @@ struct Notice {
         Unreadable,     // count lines (or bytes of a ban list) gave no row at Open
         BadBanEnd,      // field holds no time, or (length) no number; the editor stays open
         NotInCodePage,  // field holds a character without a Windows-1251 byte; the editor stays open
+        EarlierSave,    // field: what was done with the backup of a save that a crash cut short
     };
     Kind kind = Kind::NotFound;
     std::optional<BanFileError> error = std::nullopt;
     std::uint64_t count = 0;
     bool bytes = false;      // Unreadable: count is of bytes after the last whole record
-    std::string field = {};  // BadBanEnd, NotInCodePage: the field's label (UTF-8)
+    std::string field = {};  // BadBanEnd, NotInCodePage: the field's label; EarlierSave: the line (UTF-8)
     bool length = false;     // BadBanEnd: the field is a ban length
 };
 

@@ -92,6 +92,8 @@ std::string NoticeText(const Notice& notice) {
                    "\": дата не читается (05 Mar 2030 14:30, 2030-03-05 14:30, 05.03.2030 14:30)\r\nField \"" +
                    notice.field + "\": not a date (05 Mar 2030 14:30, 2030-03-05 14:30, 05.03.2030 14:30)";
         case Notice::Kind::NotInCodePage: return FieldNotInCodePageText(notice.field);
+        case Notice::Kind::EarlierSave:
+            return "Прошлое сохранение было прервано\r\nAn earlier save was interrupted\r\n" + notice.field;
     }
     return {};
 }

@@ -6,9 +6,13 @@
 
 #ifndef _WIN32
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "opened_file.h"
+#include "save_backup.h"
 #endif
 
 namespace qev::test {
@@ -140,6 +144,57 @@ TEST_F(SaveTest, ALockHeldByAnotherProcessStopsTheSave) {
     // Once the lock is free, the same save goes through.
     ASSERT_TRUE(document.Save());
     EXPECT_EQ(ReadBytes(path), ListRecord(10, kRunning) + ListRecord(2, kRunning));
+}
+
+// A save in place of three records over two was killed: its backup and
+// journal are left, and the file holds what the kill left. The next Open
+// settles it by what the file holds before reading, and says so; the table
+// never shows half-written bytes.
+TEST_F(SaveTest, AnOpenSettlesASaveCutShortAndSaysSo) {
+    const std::string old = ListRecord(1, kRunning) + ListRecord(2, kRunning);
+    const std::string next = ListRecord(1, kRunning) + ListRecord(2, kRunning) + ListRecord(3, kRunning);
+    const std::string appended = ListRecord(4, kRunning);
+    struct Case {
+        const char* name;
+        std::string left;     // the file after the kill
+        std::string settled;  // the file after the Open
+        const char* said;
+    };
+    const Case cases[] = {
+        {"cut while writing", ListRecord(9, kRunning), old, "the file as it was found is kept"},
+        {"finished, then appended to", next + appended, next + appended, "had written the new bytes"},
+    };
+    std::string stem;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, old);
+        {
+            std::shared_ptr<OpenedFile> file;
+            ASSERT_FALSE(OpenedFile::Open(path, {.regularOnly = true, .lock = true}, file));
+            struct stat st {};
+            ASSERT_EQ(::fstat(file->Fd(), &st), 0);
+            stem = std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + "-";
+            ContentHash hash;
+            hash.Feed(next);
+            save::Backup backup;  // not removed: as a kill leaves it
+            ASSERT_FALSE(backup.Make(file->Where(), file->Fd(), st, {next.size(), hash.Value()}));
+        }
+        WriteBytes(path, c.left);  // the same inode, as a write in place keeps it
+        host.told.clear();
+        Open(path);
+        EXPECT_EQ(ReadBytes(path), c.settled);
+        EXPECT_EQ(document.Table().ItemsCount(), static_cast<int>(c.settled.size() / 8));
+        ASSERT_EQ(Told(), std::vector<Notice::Kind>{Notice::Kind::EarlierSave});
+        EXPECT_NE(host.told[0].field.find(c.said), std::string::npos) << host.told[0].field;
+        // Settled once: the next Open finds nothing to settle.
+        host.told.clear();
+        Open(path);
+        EXPECT_TRUE(host.told.empty());
+    }
+    // The file as it was found is kept beside where the backup was.
+    const auto state = std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "qevban";
+    for (const auto& entry : std::filesystem::directory_iterator(state))
+        if (entry.path().string().find(stem) != std::string::npos) std::filesystem::remove(entry.path());
 }
 #endif
 
