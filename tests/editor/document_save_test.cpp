@@ -4,15 +4,19 @@
 // a path the walk refuses is the save's error, and nothing is written.
 #include "document_fixture.h"
 
+#include <cstdlib>
+#include <optional>
+
+#include "file_save.h"
+
 #ifndef _WIN32
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
-
-#include "opened_file.h"
-#include "save_backup.h"
+#else
+#include <windows.h>
 #endif
 
 namespace qev::test {
@@ -146,13 +150,75 @@ TEST_F(SaveTest, ALockHeldByAnotherProcessStopsTheSave) {
     EXPECT_EQ(ReadBytes(path), ListRecord(10, kRunning) + ListRecord(2, kRunning));
 }
 
-// A save in place of three records over two was killed: its backup and
-// journal are left, and the file holds what the kill left. The next Open
-// settles it by what the file holds before reading, and says so; the table
+#endif
+
+// Points the savers' state folder (where backups go) at a folder of the
+// test's own while it lives.
+class ScopedStateFolder {
+public:
+    explicit ScopedStateFolder(const std::filesystem::path& folder) {
+#ifdef _WIN32
+        wchar_t old[32768];
+        const DWORD n = GetEnvironmentVariableW(kName, old, 32768);
+        if (n > 0 && n < 32768) old_ = std::wstring(old, n);
+        SetEnvironmentVariableW(kName, folder.c_str());
+#else
+        if (const char* old = std::getenv(kName)) old_ = old;
+        setenv(kName, folder.c_str(), 1);
+#endif
+    }
+    ~ScopedStateFolder() {
+#ifdef _WIN32
+        SetEnvironmentVariableW(kName, old_ ? old_->c_str() : nullptr);
+#else
+        old_ ? setenv(kName, old_->c_str(), 1) : unsetenv(kName);
+#endif
+    }
+    ScopedStateFolder(const ScopedStateFolder&) = delete;
+    ScopedStateFolder& operator=(const ScopedStateFolder&) = delete;
+
+private:
+#ifdef _WIN32
+    static constexpr const wchar_t* kName = L"LOCALAPPDATA";
+    std::optional<std::wstring> old_;
+#else
+    static constexpr const char* kName = "XDG_STATE_HOME";
+    std::optional<std::string> old_;
+#endif
+};
+
+// Leaves file as a save in place of next that a kill cut short, with left
+// in it: the save's backup and journal, copied aside just before the file is
+// written, are put back after it.
+void LeaveASaveCutShort(const std::filesystem::path& file, const std::string& next, const std::string& left,
+                        const std::filesystem::path& backups) {
+    namespace fs = std::filesystem;
+    const TempDir kept;
+    const fs::path link = file.string() + ".second-link";
+    fs::create_hard_link(file, link);  // so that the save writes in place
+    SaveHooks copy;
+    copy.beforeReplace = [&]() -> std::optional<BanFileError> {
+        for (const auto& entry : fs::directory_iterator(backups))
+            fs::copy_file(entry.path(), kept.Path() / entry.path().filename());
+        return std::nullopt;
+    };
+    const ByteWriter write = [&](ByteSink& sink) -> std::optional<BanFileError> {
+        if (!sink.Write(next)) return BanFileError::WriteFailed();
+        return std::nullopt;
+    };
+    ASSERT_FALSE(SaveFile(file, write, copy));
+    fs::remove(link);
+    for (const auto& entry : fs::directory_iterator(kept.Path()))
+        fs::copy_file(entry.path(), backups / entry.path().filename());
+    WriteBytes(file, left);  // the same file, as a write in place keeps it
+}
+
+// A save in place of three records over two was killed. The next Open
+// settles it by what the file holds before reading, and says so: the table
 // never shows half-written bytes.
 TEST_F(SaveTest, AnOpenSettlesASaveCutShortAndSaysSo) {
     const std::string old = ListRecord(1, kRunning) + ListRecord(2, kRunning);
-    const std::string next = ListRecord(1, kRunning) + ListRecord(2, kRunning) + ListRecord(3, kRunning);
+    const std::string next = old + ListRecord(3, kRunning);
     const std::string appended = ListRecord(4, kRunning);
     struct Case {
         const char* name;
@@ -164,22 +230,12 @@ TEST_F(SaveTest, AnOpenSettlesASaveCutShortAndSaysSo) {
         {"cut while writing", ListRecord(9, kRunning), old, "the file as it was found is kept"},
         {"finished, then appended to", next + appended, next + appended, "had written the new bytes"},
     };
-    std::string stem;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const TempDir state;
+        const ScopedStateFolder scope(state.Path());
         WriteBytes(path, old);
-        {
-            std::shared_ptr<OpenedFile> file;
-            ASSERT_FALSE(OpenedFile::Open(path, {.regularOnly = true, .lock = true}, file));
-            struct stat st {};
-            ASSERT_EQ(::fstat(file->Fd(), &st), 0);
-            stem = std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + "-";
-            ContentHash hash;
-            hash.Feed(next);
-            save::Backup backup;  // not removed: as a kill leaves it
-            ASSERT_FALSE(backup.Make(file->Where(), file->Fd(), st, {next.size(), hash.Value()}));
-        }
-        WriteBytes(path, c.left);  // the same inode, as a write in place keeps it
+        ASSERT_NO_FATAL_FAILURE(LeaveASaveCutShort(path, next, c.left, state / "qevban"));
         host.told.clear();
         Open(path);
         EXPECT_EQ(ReadBytes(path), c.settled);
@@ -191,12 +247,7 @@ TEST_F(SaveTest, AnOpenSettlesASaveCutShortAndSaysSo) {
         Open(path);
         EXPECT_TRUE(host.told.empty());
     }
-    // The file as it was found is kept beside where the backup was.
-    const auto state = std::filesystem::path(std::getenv("XDG_STATE_HOME")) / "qevban";
-    for (const auto& entry : std::filesystem::directory_iterator(state))
-        if (entry.path().string().find(stem) != std::string::npos) std::filesystem::remove(entry.path());
 }
-#endif
 
 }  // namespace
 }  // namespace qev::test
