@@ -99,18 +99,25 @@ bool EditorDocument::Open(const std::filesystem::path& path, const std::string& 
 // left is settled under the file's lock. A file another saver holds, or one
 // that can't be opened, is left to the read.
 bool EditorDocument::SettleInterruptedSave(const std::filesystem::path& path, const std::string& shown) {
-    std::shared_ptr<OpenedFile> file;
-    const OpenOptions options{.regularOnly = true, .lock = true, .waitSeconds = 0};
-    if (OpenedFile::Open(path, options, file)) return true;
-    if (auto error = RestoreInterruptedSave(file->Where(), shown, [this](const std::string& line) { TellEarlierSave(line); })) {
-        host_.Tell({Notice::Kind::CantOpen, std::move(error)});
-        return false;
+    std::vector<std::string> said;
+    std::optional<BanFileError> error;
+    {
+        std::shared_ptr<OpenedFile> file;
+        const OpenOptions options{.regularOnly = true, .lock = true, .waitSeconds = 0};
+        if (OpenedFile::Open(path, options, file)) return true;
+        error =
+            RestoreInterruptedSave(file->Where(), shown, [&said](const std::string& line) { said.push_back(line); });
     }
-    return true;
+    TellEarlierSaves(said);
+    if (error) host_.Tell({Notice::Kind::CantOpen, std::move(error)});
+    return !error;
 }
 
-void EditorDocument::TellEarlierSave(const std::string& line) {
-    host_.Tell({.kind = Notice::Kind::EarlierSave, .field = line});
+// Told only once the file's lock is let go: a message waiting for the user
+// must not hold up another saver, nor the signals that end the program,
+// which a write back holds while it runs.
+void EditorDocument::TellEarlierSaves(const std::vector<std::string>& said) {
+    for (const std::string& line : said) host_.Tell({.kind = Notice::Kind::EarlierSave, .field = line});
 }
 
 bool EditorDocument::Save() {
@@ -147,8 +154,12 @@ bool EditorDocument::SaveNow() {
         if (change == FileChange::Appended && TakeAppendedRows(*save)) return OnChange::SaveAgain;
         return host_.Ask(Question::ChangedOnDisk) == Reply::Yes ? OnChange::Overwrite : OnChange::Stop;
     };
-    const auto notice = [this](const std::string& line) { TellEarlierSave(line); };
-    if (auto error = save->Save(table_, path_, known_, decide, saved, notice)) return fail(std::move(*error));
+    std::vector<std::string> said;
+    const auto notice = [&said](const std::string& line) { said.push_back(line); };
+    auto error = save->Save(table_, path_, known_, decide, saved, notice);
+    save.reset();
+    TellEarlierSaves(said);
+    if (error) return fail(std::move(*error));
     return saved;
 }
 

@@ -133,7 +133,7 @@ public:
 
 private:
     bool SettleInterruptedSave(const std::filesystem::path& path, const std::string& shown);
-    void TellEarlierSave(const std::string& line);
+    void TellEarlierSaves(const std::vector<std::string>& said);
     bool SaveNow();
     bool BanEndsReadable(EditBoxes& boxes, const BanRow& row);
     // Takes the rows a server appended since the file was read into the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@ public:
     std::vector<Notice> told;
     int busy = 0;
     int busyTimes = 0;
+    std::function<void()> onTell;  // runs as each notice is told
 
     Reply Ask(Question question) override {
         asked.push_back(question);
@@ -32,7 +34,10 @@ public:
         replies.pop_front();
         return reply;
     }
-    void Tell(const Notice& notice) override { told.push_back(notice); }
+    void Tell(const Notice& notice) override {
+        told.push_back(notice);
+        if (onTell) onTell();
+    }
     void SetBusy(bool on) override {
         busy += on ? 1 : -1;
         if (on) ++busyTimes;

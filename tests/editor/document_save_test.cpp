@@ -10,10 +10,11 @@
 #include "file_save.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 #else
 #include <windows.h>
@@ -230,6 +231,18 @@ TEST_F(SaveTest, AnOpenSettlesASaveCutShortAndSaysSo) {
         {"cut while writing", ListRecord(9, kRunning), old, "the file as it was found is kept"},
         {"finished, then appended to", next + appended, next + appended, "had written the new bytes"},
     };
+#ifndef _WIN32
+    // A message waits for the user: by then the file's lock is let go and
+    // the signals that end the program are no longer held.
+    host.onTell = [this] {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "told while the file is locked";
+        ::close(fd);
+        sigset_t held;
+        ::sigprocmask(SIG_BLOCK, nullptr, &held);
+        EXPECT_FALSE(sigismember(&held, SIGTERM)) << "told while SIGTERM is held";
+    };
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const TempDir state;
