@@ -10,6 +10,7 @@
 #include "ban_time.h"
 #include "number_scan.h"
 #include "sync_events.h"
+#include "table_loading.h"
 
 namespace qev::cli {
 namespace {
@@ -189,6 +190,10 @@ std::optional<int> FileSync::PushAppendedOnly(const OpenedFile& file, Console& c
         parser.Feed(whole);
         BanTable added;
         added.Assign(BanLogColumns(), parser.Finish());
+        // Warned of as a whole read warns of them; they stay in the file.
+        LoadReport seen;
+        seen.linesWithoutRow = parser.LinesWithoutRow();
+        CheckReadOrReport(path_, kind_, static_cast<std::uint64_t>(added.ItemsCount()), seen, true, console);
         if (auto refused = CheckBanTable(added)) return ReportError(console, path_ + ": " + refused->Message());
         const LocalZoneScope zone;
         PushRows(added, 0, cursor_.markRows);

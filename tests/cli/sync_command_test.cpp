@@ -77,6 +77,7 @@ TEST_F(SyncTest, ALogThatOnlyGrewPushesItsNewLines) {
         std::string file;  // s1.log before its sync
         int pushed;
         std::string stored;  // every line of the store, in order
+        std::string warned = {};  // standard error before the summary
     };
     struct Case {
         const char* name;
@@ -89,7 +90,8 @@ TEST_F(SyncTest, ALogThatOnlyGrewPushesItsNewLines) {
           {kLineA + kLineB + kLineC + kLineD, 1, kLineA + kLineB + kLineC + kLineD}}},
         {"a line changed in place", {{kLineX + kLineB, 1, kLineA + kLineB + kLineX}}},
         {"a line that gives no row, then a ban",
-         {{kLineA + kLineB + "garbage\r\n" + kLineC, 1, kLineA + kLineB + kLineC}}},
+         {{kLineA + kLineB + "garbage\r\n" + kLineC, 1, kLineA + kLineB + kLineC,
+           "qevban: warning: " + PathOf("s1.log") + ": 1 line holds no complete field and gave no row\n"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,8 +103,8 @@ TEST_F(SyncTest, ALogThatOnlyGrewPushesItsNewLines) {
             SCOPED_TRACE(++step);
             Write("s1.log", s.file);
             const RunResult synced = Sync("s1.log", "s1");
-            EXPECT_EQ(synced.err,
-                      PathOf("s1.log") + ": pushed " + std::to_string(s.pushed) + ", pulled 0, unbanned 0\n");
+            EXPECT_EQ(synced.err, s.warned + PathOf("s1.log") + ": pushed " + std::to_string(s.pushed) +
+                                      ", pulled 0, unbanned 0\n");
             Write("new.log", "");
             ASSERT_EQ(Sync("new.log", "new" + std::to_string(step)).status, 0);
             EXPECT_EQ(Read("new.log"), s.stored);
