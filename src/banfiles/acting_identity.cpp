@@ -172,7 +172,11 @@ std::optional<ErrorReason> NarrowIdentityForFolder(int fd, const struct stat& fo
     const uid_t owner = *writers.accounts.begin();
     if (acting.switched) return std::nullopt;
     const auto identity = IdentityOfAccount(owner);
-    if (!identity) return Because(Reason::OwnerHasNoPasswdEntry, {std::to_string(owner)});
+    // In a sticky folder the one who may change the name can be its owner
+    // rather than the folder's.
+    if (!identity)
+        return Because(owner == folder.st_uid ? Reason::OwnerHasNoPasswdEntry : Reason::NameOwnerHasNoPasswdEntry,
+                       {std::to_string(owner)});
     acting = *identity;
     return std::nullopt;
 }

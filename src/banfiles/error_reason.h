@@ -54,6 +54,7 @@ enum class Reason : std::uint8_t {
     EveryAccountMayWrite,
     SeveralAccountsMayWrite,
     OwnerHasNoPasswdEntry,
+    NameOwnerHasNoPasswdEntry,
     AnotherAccountMayChange,
     NoSuchAccount,
     OnlyRootActsAsAnother,

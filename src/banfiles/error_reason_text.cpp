@@ -81,6 +81,11 @@ constexpr ReasonWords kWords[] = {
      "setpriv --reuid={0} --regid=GID --clear-groups qevban ...",
      "у её владельца uid {0} нет записи в passwd, откуда взять группы; добавьте её или запустите qevban от этого "
      "uid: setpriv --reuid={0} --regid=GID --clear-groups qevban ..."},
+    {Reason::NameOwnerHasNoPasswdEntry,
+     "a name in it belongs to uid {0}, which has no passwd entry to take the groups from; give it one, or run "
+     "qevban as that uid: setpriv --reuid={0} --regid=GID --clear-groups qevban ...",
+     "имя в ней принадлежит uid {0}, у которого нет записи в passwd, откуда взять группы; добавьте её или "
+     "запустите qevban от этого uid: setpriv --reuid={0} --regid=GID --clear-groups qevban ..."},
     {Reason::AnotherAccountMayChange, "another account (uid {0}) may change it",
      "её может изменить другая учётная запись (uid {0})"},
     {Reason::NoSuchAccount, "--as {0}: no such account in the passwd database",

@@ -75,6 +75,8 @@ const std::vector<FolderSetup>& Setups() {
         {"sticky and group-writable, root's file", 0, kStaff, 01775, std::nullopt, 0, {}, std::nullopt},
         {"every account may write, --as nobody", 0, 0, 0777, std::nullopt, 0, {"--as", "nobody"},
          "Permission denied"},
+        {"sticky, a link of an owner with no passwd entry", 0, 0, 01777, std::nullopt, kNoPasswd, {},
+         "a name in it belongs to uid 4242"},
     };
     return setups;
 }
