@@ -8,9 +8,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "civil_time.h"
 #include "number_scan.h"
+#include "thread_zone.h"
 #include "zone_model.h"
 
 namespace qev {
@@ -29,31 +31,9 @@ std::int64_t NaiveSeconds(std::int64_t year, std::int64_t month0, std::int64_t m
     return days * kSecondsPerDay + hour * 3600 + minute * 60 + second;
 }
 
-// The model of the zone that conversions on this thread use: the innermost
-// LocalZoneScope's, or one kept for the current TZ setting.
-struct ZoneInUse {
-    const ZoneModel* scoped = nullptr;
-    std::unique_ptr<ZoneModel> loose;
-    bool hadTz = false;
-    std::string tz;
-};
-
-ZoneInUse& ThreadZone() {
-    thread_local ZoneInUse zone;
-    return zone;
-}
-
 const ZoneModel& CurrentZone() {
-    ZoneInUse& zone = ThreadZone();
-    if (zone.scoped != nullptr) return *zone.scoped;
-    const char* tz = std::getenv("TZ");
-    const bool hasTz = tz != nullptr;
-    if (!zone.loose || hasTz != zone.hadTz || (hasTz && zone.tz != tz)) {
-        zone.loose = std::make_unique<ZoneModel>();
-        zone.hadTz = hasTz;
-        zone.tz = hasTz ? tz : "";
-    }
-    return *zone.loose;
+    const ZoneModel* scoped = ThreadScopedZone();
+    return scoped != nullptr ? *scoped : ThreadLooseZone();
 }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
@@ -74,19 +54,15 @@ char* PutTwoDigits(char* out, std::int64_t v) {
 }  // namespace
 
 LocalZoneScope::LocalZoneScope() : made_(std::make_unique<ZoneModel>()), model_(made_.get()) {
-    ZoneInUse& zone = ThreadZone();
-    outer_ = zone.scoped;
-    zone.scoped = model_;
+    outer_ = std::exchange(ThreadScopedZone(), model_);
 }
 
 LocalZoneScope::LocalZoneScope(const ZoneModel& model) : model_(&model) {
-    ZoneInUse& zone = ThreadZone();
-    outer_ = zone.scoped;
-    zone.scoped = model_;
+    outer_ = std::exchange(ThreadScopedZone(), model_);
 }
 
 LocalZoneScope::~LocalZoneScope() {
-    ThreadZone().scoped = outer_;
+    ThreadScopedZone() = outer_;
 }
 
 const ZoneModel& LocalZoneScope::Zone() const {

@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "number_scan.h"
 #include "test_support.h"
@@ -217,6 +219,30 @@ TEST(ParseBanTime, FollowsAChangeOfZone) {
         east = ParseBanTime("05 Mar 2021 14:30");
     }
     EXPECT_EQ(utc - east, 3 * 3600);
+}
+
+// Threads that convert, with the zone they keep and under a scope of their
+// own, come and go many times: each gets the same text, and each thread's
+// end frees what it kept (the exit of a thread once read freed memory here
+// on Windows).
+TEST(BanTimeToText, ThreadsThatComeAndGoConvertAlike) {
+    ScopedZone zone(kEastThree);
+    const std::string expected = BanTimeToText(k2021Mar05_1430);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::string> texts(8);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < texts.size(); ++t)
+            threads.emplace_back([&texts, t] {
+                if (t % 2 == 0) {
+                    const LocalZoneScope scope;
+                    texts[t] = BanTimeToText(k2021Mar05_1430);
+                } else {
+                    texts[t] = BanTimeToText(k2021Mar05_1430);
+                }
+            });
+        for (std::thread& thread : threads) thread.join();
+        for (const std::string& text : texts) ASSERT_EQ(text, expected) << "round " << round;
+    }
 }
 
 TEST(ScanUnsigned, ReadsTheCScanNumberForm) {
