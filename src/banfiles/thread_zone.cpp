@@ -34,22 +34,21 @@ DWORD LooseZoneSlot() {
     return slot;
 }
 
-LooseZone* KeptLooseZone() {
-    const DWORD slot = LooseZoneSlot();
-    return slot == FLS_OUT_OF_INDEXES ? nullptr : static_cast<LooseZone*>(FlsGetValue(slot));
-}
-
 // Without a slot (Windows has run out of them) the model is kept in a plain
 // pointer and left behind at thread exit.
-LooseZone* KeepLooseZone(LooseZone* zone) {
-    thread_local LooseZone* unslotted = nullptr;
+thread_local LooseZone* unslotted = nullptr;
+
+LooseZone* KeptLooseZone() {
     const DWORD slot = LooseZoneSlot();
-    if (slot == FLS_OUT_OF_INDEXES) {
-        delete unslotted;
-        return unslotted = zone;
-    }
-    delete static_cast<LooseZone*>(FlsGetValue(slot));
-    FlsSetValue(slot, zone);
+    return slot == FLS_OUT_OF_INDEXES ? unslotted : static_cast<LooseZone*>(FlsGetValue(slot));
+}
+
+LooseZone* KeepLooseZone(LooseZone* zone) {
+    delete KeptLooseZone();
+    if (const DWORD slot = LooseZoneSlot(); slot != FLS_OUT_OF_INDEXES)
+        FlsSetValue(slot, zone);
+    else
+        unslotted = zone;
     return zone;
 }
 #else
