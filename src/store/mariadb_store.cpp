@@ -1,8 +1,8 @@
 #include "mariadb_store.h"
 
 #include <errmsg.h>
-#include <cstdlib>
 #include <mysql.h>
+#include <cstdlib>
 
 #include "event_columns.h"
 #include "mysql_statement.h"
@@ -172,6 +172,13 @@ private:
         Query(std::string(sql::kMetaTable) + " ENGINE=InnoDB");
         SchemaAccess access;
         access.execute = [&](std::string_view sql) { Query(std::string(sql)); };
+        access.holds = [&](std::string_view sql) {
+            MysqlStatement read(db_.get(), sql, shown_);
+            read.Execute();
+            bool holds = false;
+            while (read.Fetch()) holds = read.IntAt(0).value_or(0) != 0;
+            return holds;
+        };
         access.version = [&] {
             MysqlStatement read(db_.get(), sql::kReadVersion, shown_);
             read.Execute();

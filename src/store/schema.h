@@ -1,20 +1,28 @@
 // The store's schema, made and migrated by qevban itself. The version the
-// store holds is in qev_meta ('schema_version'); each step takes a store
-// from one version to the next, so an old store is brought up to date and a
-// store newer than this qevban is refused.
+// store holds is in qev_meta ('schema_version'). A new store is made at the
+// current version at once; each step takes an older store from one version
+// to the next, so an old store is brought up to date and a store newer than
+// this qevban is refused.
+//
+// A server may run some statements of a schema change by themselves
+// (MariaDB commits each ALTER at once), so a run killed halfway leaves
+// part of a step done under the old version number. Each change therefore
+// says how to see that it is already there, and a later run goes on from
+// the first change that is not.
 //
 //   qev_meta    name -> value: the schema version, and the row that every
 //               unit of work locks ('write_lock') so units commit in order
 //   qev_events  seq (rising), kind, ban_id, ends, line, server, admin,
 //               reason, at; unique keys: line (ban lines), ban_id + ends
 //               (ban records: only they have ends)
-//   qev_cursors server + kind -> seq, mark_rows, mark_hash
+//   qev_cursors server + kind -> seq, mark_rows, mark_hash, mark_bytes,
+//               mark_bytes_hash
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qev::store {
 
@@ -22,13 +30,26 @@ inline constexpr int kSchemaVersion = 2;
 
 enum class Dialect { Sqlite, Mysql };
 
-// The statements that take a store from version - 1 to version.
-std::vector<std::string_view> SchemaStep(Dialect dialect, int version);
+// One change of the schema: the statement that makes it, and a query whose
+// one value is nonzero when the change is there already (empty: the
+// statement itself does nothing the second time, as CREATE ... IF NOT
+// EXISTS does).
+struct SchemaChange {
+    std::string_view present;
+    std::string_view apply;
+};
+
+// The changes that make a new store at kSchemaVersion.
+std::span<const SchemaChange> NewSchema(Dialect dialect);
+
+// The changes that take a store from version - 1 to version (2 and up).
+std::span<const SchemaChange> SchemaStep(Dialect dialect, int version);
 
 // What Migrate needs of a store, under the store's migration lock.
 struct SchemaAccess {
     std::function<void(std::string_view sql)> execute;
-    std::function<int()> version;  // 0 for a store without one
+    std::function<bool(std::string_view sql)> holds;  // the query's value is nonzero
+    std::function<int()> version;                     // 0 for a store without one
     std::function<void(int)> setVersion;
 };
 

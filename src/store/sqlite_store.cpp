@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "event_columns.h"
@@ -54,7 +57,8 @@ public:
     }
     void BytesAt(int column, std::string& out) const {
         const void* bytes = sqlite3_column_blob(stmt_, column);
-        out.assign(static_cast<const char*>(bytes), bytes ? static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)) : 0);
+        out.assign(static_cast<const char*>(bytes),
+                   bytes ? static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)) : 0);
     }
     [[noreturn]] void Fail(const std::string& what) const {
         throw StoreError(StoreError::Code::Statement, shown_ + ": " + what + ": " + sqlite3_errmsg(db_));
@@ -168,17 +172,45 @@ private:
     // Settings of the connection, then the schema created or migrated.
     void Prepare() {
         sqlite3_busy_timeout(db_, kBusyMilliseconds);
-        Execute("PRAGMA journal_mode = WAL", StoreError::Code::Unreachable);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMilliseconds);
+        ExecuteWaiting("PRAGMA journal_mode = WAL", deadline, StoreError::Code::Unreachable);
         // The unique key of a million lines is a tree of some 100 MiB; pages
         // kept in memory save rereading them for every insert.
         Execute("PRAGMA cache_size = -65536");
-        Execute("BEGIN IMMEDIATE", StoreError::Code::Unreachable);
+        if (SchemaIsCurrent()) return;
+        // One writer makes or migrates the schema while the others wait.
+        ExecuteWaiting("BEGIN EXCLUSIVE", deadline, StoreError::Code::Unreachable);
         try {
             MigrateSchema();
             Execute("COMMIT");
         } catch (...) {
             Rollback();
             throw;
+        }
+    }
+
+    // A store that is up to date needs no write lock to be opened.
+    bool SchemaIsCurrent() {
+        sqlite3_stmt* read = nullptr;
+        bool current = false;
+        if (sqlite3_prepare_v2(db_, sql::kReadVersion.data(), static_cast<int>(sql::kReadVersion.size()), &read,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(read) == SQLITE_ROW)
+            current = sqlite3_column_int64(read, 0) == kSchemaVersion;
+        sqlite3_finalize(read);
+        return current;
+    }
+
+    // SQLite does not wait where waiting could deadlock (two connections
+    // turning a new file to WAL at once, each holding a read lock): such a
+    // statement is tried again until the deadline.
+    void ExecuteWaiting(const char* sql, std::chrono::steady_clock::time_point deadline, StoreError::Code code) {
+        for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(50))) {
+            const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) return;
+            if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() + pause > deadline)
+                throw StoreError(code, shown_ + ": " + sqlite3_errmsg(db_));
+            std::this_thread::sleep_for(pause);
         }
     }
     // Hands over each row; a throwing onEvent leaves the statement reset.
@@ -216,6 +248,12 @@ private:
         Execute(std::string(sql::kMetaTable).c_str());
         SchemaAccess access;
         access.execute = [&](std::string_view sql) { Execute(std::string(sql).c_str()); };
+        access.holds = [&](std::string_view sql) {
+            Statement read(db_, sql, shown_);
+            const bool holds = read.Step() && read.IntAt(0).value_or(0) != 0;
+            read.Reset();
+            return holds;
+        };
         access.version = [&] {
             Statement read(db_, sql::kReadVersion, shown_);
             return read.Step() ? static_cast<int>(read.IntAt(0).value_or(0)) : 0;

@@ -108,6 +108,7 @@ TEST_F(LiveFile, ABackupOfAnotherFileIsNeverRestored) {
     struct stat st {};
     ASSERT_EQ(::stat(log_.c_str(), &st), 0);
     fs::create_directories(StateFolder());
+    fs::permissions(StateFolder(), fs::perms::owner_all);  // as qevban makes it: its own alone
     const std::string stem =
         (StateFolder() / (std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + "-planted")).string();
     WriteBytes(stem + ".backup", "someone else's bytes");

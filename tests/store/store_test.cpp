@@ -2,8 +2,6 @@
 // order, cursors, transactions, the schema's version, and the addresses.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -45,14 +43,7 @@ protected:
     // Runs sql on the store's database itself, the store closed.
     void RunSql(const std::string& sql) {
         store_.reset();
-        if (GetParam() == StoreKind::Sqlite) {
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open((dir_ / "store.db").c_str(), &db), SQLITE_OK);
-            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-            sqlite3_close(db);
-        } else {
-            ASSERT_TRUE(test::RunMariadbSql(ParseStoreAddress(*address_).mysql->database, sql));
-        }
+        EXPECT_TRUE(test::RunStoreSql(GetParam(), dir_, *address_, sql)) << sql;
     }
 
     std::vector<Event> After(std::int64_t seq, std::vector<EventKind> kinds) {
@@ -185,14 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
     Addresses, StoreAddressTest,
     testing::Values(AddressCase{"sqlite:/srv/bans.db", nullptr},
                     AddressCase{"mysql://qev@db.example:3307/bans?tls=required", nullptr},
-                    AddressCase{"mysql://qev@localhost/bans?socket=/run/mysqld/mysqld.sock&option-file=/etc/q.cnf", nullptr},
+                    AddressCase{"mysql://qev@localhost/bans?socket=/run/mysqld/mysqld.sock&option-file=/etc/q.cnf",
+                                nullptr},
                     AddressCase{"mysql://qev:secret@db/bans", "no password in the address"},
                     AddressCase{"mysql://qev@db/bans?password=secret", "no password in the address"},
-                    AddressCase{"mysql://db/bans", "no USER@"},
-                    AddressCase{"mysql://qev@db", "no database"},
+                    AddressCase{"mysql://db/bans", "no USER@"}, AddressCase{"mysql://qev@db", "no database"},
                     AddressCase{"mysql://qev@db:99999/bans", "port"},
-                    AddressCase{"mysql://qev@db/bans?tls=maybe", "unknown setting"},
-                    AddressCase{"sqlite:", "no path"},
+                    AddressCase{"mysql://qev@db/bans?tls=maybe", "unknown setting"}, AddressCase{"sqlite:", "no path"},
                     AddressCase{"postgres://qev@db/bans", "sqlite: or mysql://"}));
 
 }  // namespace

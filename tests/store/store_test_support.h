@@ -12,6 +12,12 @@
 #include <random>
 #include <string>
 
+#include <unistd.h>
+
+#ifdef QEV_TEST_SQLITE_SQL
+#include <sqlite3.h>
+#endif
+
 #include "test_support.h"
 
 namespace qev::test {
@@ -55,7 +61,8 @@ inline std::optional<std::string> FreshStore(StoreKind kind, const TempDir& dir,
         return std::nullopt;
     }
     std::random_device random;
-    const std::string database = "qev_" + std::to_string(random()) + std::to_string(random());
+    const std::string database =
+        "qev_" + std::to_string(::getpid()) + "_" + std::to_string(random()) + std::to_string(random());
     if (!RunMariadbSql("", "CREATE DATABASE " + database)) {
         why = "cannot create a database on the private MariaDB server";
         return std::nullopt;
@@ -64,13 +71,35 @@ inline std::optional<std::string> FreshStore(StoreKind kind, const TempDir& dir,
            "&option-file=" + (*server / "client.cnf").string();
 }
 
+// Runs sql on the database of the store at address (of kind), as the
+// store's own administrator would, with no store open; true on success.
+// A SQLite store is the file store.db of the test's folder.
+inline bool RunStoreSql(StoreKind kind, const TempDir& dir, const std::string& address, const std::string& sql) {
+    if (kind == StoreKind::Mariadb) {
+        const std::size_t slash = address.find('/', address.find("://") + 3);
+        const std::size_t end = address.find('?', slash);
+        return RunMariadbSql(address.substr(slash + 1, end - slash - 1), sql);
+    }
+#ifdef QEV_TEST_SQLITE_SQL
+    sqlite3* db = nullptr;
+    bool ran = sqlite3_open((dir / "store.db").c_str(), &db) == SQLITE_OK &&
+               sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ran) ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return ran;
+#else
+    (void)dir;
+    return false;
+#endif
+}
+
 }  // namespace qev::test
 
 // Skips a test whose store cannot be had, or fails it in CI.
-#define QEV_NEED_STORE(address, why)            \
-    do {                                        \
-        if (!(address)) {                       \
+#define QEV_NEED_STORE(address, why)                  \
+    do {                                              \
+        if (!(address)) {                             \
             if (::qev::test::InCi()) FAIL() << (why); \
-            GTEST_SKIP() << (why);              \
-        }                                       \
+            GTEST_SKIP() << (why);                    \
+        }                                             \
     } while (false)

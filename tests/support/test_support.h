@@ -3,6 +3,7 @@
 // and the bytes of ban list records and ban log lines.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -14,14 +15,32 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <stdlib.h>
+#endif
+
 namespace qev::test {
 
 class TempDir {
 public:
+    // A new folder that no other test has: made by this call, never found.
     TempDir() {
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+#ifdef _WIN32
         std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("qev-test-" + std::to_string(random()));
-        std::filesystem::create_directories(path_);
+        do path_ = base / ("qev-test-" + std::to_string(random()));
+        while (!std::filesystem::create_directory(path_));
+#else
+        std::string name = (base / "qev-test-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr)
+            throw std::filesystem::filesystem_error("mkdtemp", base, std::error_code(errno, std::generic_category()));
+        path_ = name;
+        // As a folder made by create_directories was: others may look in.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                std::filesystem::perms::group_exec |
+                                                std::filesystem::perms::others_read |
+                                                std::filesystem::perms::others_exec);
+#endif
     }
     ~TempDir() {
         std::error_code ec;
@@ -31,8 +50,12 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    const std::filesystem::path& Path() const {
+        return path_;
+    }
+    std::filesystem::path operator/(const std::string& name) const {
+        return path_ / name;
+    }
 
 private:
     std::filesystem::path path_;
