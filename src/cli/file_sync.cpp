@@ -26,7 +26,8 @@ struct Refused {
 std::span<const store::EventKind> PulledKinds(BanFileKind kind) {
     static constexpr store::EventKind kLog[] = {store::EventKind::BanLine, store::EventKind::Unban};
     static constexpr store::EventKind kList[] = {store::EventKind::BanRecord, store::EventKind::Unban};
-    return kind == BanFileKind::Log ? std::span<const store::EventKind>(kLog) : std::span<const store::EventKind>(kList);
+    return kind == BanFileKind::Log ? std::span<const store::EventKind>(kLog)
+                                    : std::span<const store::EventKind>(kList);
 }
 
 bool IsBan(const store::Event& event) {
@@ -47,8 +48,8 @@ EditOutcome FileSync::Edit(BanTable& table, Console& console) {
             outcome.error = ReportError(console, path_ + ": " + refused->Message());
             return outcome;
         }
-        if (!begun_) Start();
-        Push(table);
+        if (!begun_) Start(console, TableBytes(table));
+        Push(table, console);
         ApplyEvents(table);
         // The mark of the edited table: the hash goes on from the rows it
         // has taken while the run only appended rows after them.
@@ -72,21 +73,45 @@ std::optional<store::Cursor> FileSync::NewCursor() const {
     return next_;
 }
 
-void FileSync::Start() {
+// The bytes the writer makes of table, as the file holds them once saved.
+std::uint64_t FileSync::TableBytes(const BanTable& table) const {
+    if (kind_ == BanFileKind::List) return static_cast<std::uint64_t>(table.ItemsCount()) * layout::kRecordSize;
+    const LocalZoneScope zone;
+    std::uint64_t bytes = 0;
+    std::string room;
+    for (const BanRow& row : table.Items()) bytes += BanLogLineBytes(row, room).size();
+    return bytes;
+}
+
+// Reads the events after the cursor. One that no file may hold is skipped
+// with a warning; the cursor moves past it, so it is met once. The pull
+// stops before it would make a file of fileBytes larger than --max-bytes.
+void FileSync::Start(Console& console, std::uint64_t fileBytes) {
     store_.Begin();
     begun_ = true;
     cursor_ = store_.ReadCursor(actor_.server, StoreFileKind(kind_));
     next_ = cursor_;
+    const std::uint64_t limit = MaxReadBytes();
+    std::uint64_t waiting = 0;  // bytes of the bans to pull
     store_.ReadAfter(cursor_.seq, PulledKinds(kind_), [&](const store::Event& event) {
-        if (auto why = RefusalOfEvent(kind_, event)) throw Refused{RefusedEventMessage(event, *why)};
-        pulled_.push_back(event);
+        if (auto why = RefusalOfEvent(kind_, event)) return ReportWarning(console, RefusedEventMessage(event, *why));
+        waiting +=
+            event.kind == static_cast<int>(store::EventKind::BanRecord) ? layout::kRecordSize : event.line.size();
+        if (fileBytes + waiting <= limit) pulled_.push_back(event);  // past it, only counted
     });
-    ParsePulledRows();
+    if (fileBytes + waiting > limit) {
+        pulled_.clear();
+        throw Refused{path_ + ": the store holds " + std::to_string(waiting) +
+                      " bytes of bans to pull, which with the " + std::to_string(fileBytes) +
+                      " bytes of the file make more than --max-bytes " + std::to_string(limit) +
+                      "; nothing was written (raise --max-bytes to take them)"};
+    }
+    ParsePulledRows(console);
 }
 
 // The rows of the pulled bans, made by the file's own reader from their
-// bytes; a line the writer would not write back byte for byte is refused.
-void FileSync::ParsePulledRows() {
+// bytes; a line the writer would not write back byte for byte is skipped.
+void FileSync::ParsePulledRows(Console& console) {
     std::string bytes;
     char record[layout::kRecordSize];
     for (const store::Event& event : pulled_) {
@@ -105,19 +130,33 @@ void FileSync::ParsePulledRows() {
         pulledRows_ = ParseBanList(bytes);
     }
     std::string().swap(bytes);
-    std::size_t k = 0;
+    // Each checked line is one line of seven fields, so it gives one row.
+    std::size_t bans = 0;
+    for (const store::Event& event : pulled_) bans += IsBan(event);
+    if (bans != pulledRows_.rows.size())
+        throw Refused{path_ + ": the store's bans gave " + std::to_string(pulledRows_.rows.size()) + " rows, not " +
+                      std::to_string(bans) + "; nothing was written"};
+    std::size_t k = 0, keptRows = 0, keptEvents = 0;
     std::string room;
     for (store::Event& event : pulled_) {
-        if (!IsBan(event)) continue;
-        if (k == pulledRows_.rows.size() ||
-            (kind_ == BanFileKind::Log && BanLogLineBytes(pulledRows_.rows[k], room) != event.line))
-            throw Refused{RefusedEventMessage(event, "its line is not one the ban log writer writes")};
-        ++k;
-        std::string().swap(event.line);  // the row holds it now
+        if (IsBan(event)) {
+            BanRow& row = pulledRows_.rows[k++];
+            if (kind_ == BanFileKind::Log && BanLogLineBytes(row, room) != event.line) {
+                ReportWarning(console, RefusedEventMessage(event, "its line is not one the ban log writer writes"));
+                continue;
+            }
+            std::string().swap(event.line);  // the row holds it now
+            if (keptRows != k - 1) pulledRows_.rows[keptRows] = std::move(row);
+            ++keptRows;
+        }
+        if (keptEvents != static_cast<std::size_t>(&event - pulled_.data())) pulled_[keptEvents] = std::move(event);
+        ++keptEvents;
     }
+    pulledRows_.rows.resize(keptRows);
+    pulled_.resize(keptEvents);
 }
 
-void FileSync::Push(const BanTable& table) {
+void FileSync::Push(const BanTable& table, Console& console) {
     const LocalZoneScope zone;
     const int rows = table.ItemsCount();
     int first = 0;
@@ -129,10 +168,11 @@ void FileSync::Push(const BanTable& table) {
         if (hash_.Value() == cursor_.markHash) first = hashed_;
     }
     newRows_ = first < rows;
-    PushRows(table, first, first);
+    PushRows(table, first, first, console);
 }
 
-void FileSync::PushRows(const BanTable& table, int first, std::int64_t firstRow) {
+// A row another server could not take is left out and named; the rest go.
+void FileSync::PushRows(const BanTable& table, int first, std::int64_t firstRow, Console& console) {
     if (batch_.empty()) batch_.assign(kPushBatch, ActorEvent({actor_.server, "", "", actor_.now}, {}));
     std::size_t used = 0;
     auto flush = [&] {
@@ -142,8 +182,12 @@ void FileSync::PushRows(const BanTable& table, int first, std::int64_t firstRow)
     std::string why;
     for (int i = first; i < table.ItemsCount(); ++i) {
         if (used == batch_.size()) flush();
-        if (!FillBanEvent(kind_, table.Item(i), batch_[used], why))
-            throw Refused{path_ + ": row " + std::to_string(firstRow + (i - first) + 1) + ": " + why};
+        if (!FillBanEvent(kind_, table.Item(i), batch_[used], why)) {
+            ReportWarning(console, path_ + ": row " + std::to_string(firstRow + (i - first) + 1) +
+                                       " is left out of the push: " + why);
+            ++counts_.leftOut;
+            continue;
+        }
         ++used;
     }
     flush();
@@ -165,7 +209,7 @@ void FileSync::MarkBytes(const BanTable& table) {
 std::optional<int> FileSync::PushAppendedOnly(const OpenedFile& file, Console& console) {
     if (kind_ != BanFileKind::Log) return std::nullopt;
     try {
-        if (!begun_) Start();
+        if (!begun_) Start(console, file.Size());
         if (!pulled_.empty() || cursor_.markRows < 0 || cursor_.markBytes < 0) return std::nullopt;
         // One pass: the marked bytes are hashed, the rest kept.
         const auto mark = static_cast<std::uint64_t>(cursor_.markBytes);
@@ -196,7 +240,7 @@ std::optional<int> FileSync::PushAppendedOnly(const OpenedFile& file, Console& c
         CheckReadOrReport(path_, kind_, static_cast<std::uint64_t>(added.ItemsCount()), seen, true, console);
         if (auto refused = CheckBanTable(added)) return ReportError(console, path_ + ": " + refused->Message());
         const LocalZoneScope zone;
-        PushRows(added, 0, cursor_.markRows);
+        PushRows(added, 0, cursor_.markRows, console);
         RowsHash rows = RowsHash::From(cursor_.markHash);
         rows.Feed(kind_, added, 0, added.ItemsCount());
         marked.Feed(whole);
@@ -318,10 +362,10 @@ std::vector<int>& FileSync::RowsOfId(const BanTable& table, std::uint32_t id) {
         CellRoom cell;
         for (int i = 0; i < table.ItemsCount(); ++i) {
             const BanRow& row = table.Item(i);
-            const std::optional<std::uint32_t> rowId =
-                kind_ == BanFileKind::List ? std::optional(BanListRecordOfRow(row, cell).id)
-                : row.CellCount() > 1      ? IdAsWritten(row.Cell(1, cell))
-                                           : std::nullopt;
+            const std::optional<std::uint32_t> rowId = kind_ == BanFileKind::List
+                                                           ? std::optional(BanListRecordOfRow(row, cell).id)
+                                                       : row.CellCount() > 1 ? IdAsWritten(row.Cell(1, cell))
+                                                                             : std::nullopt;
             if (rowId) rowsOfId_[*rowId].push_back(i);
         }
         rowsOfIdMade_ = true;

@@ -2,10 +2,12 @@
 // (table_edit.h) under the file's lock, inside one store transaction that
 // the caller commits once the file is saved:
 //   1. read the events after this server's cursor (before pushing, so that
-//      its own pushes are not read back);
+//      its own pushes are not read back), skipping with a warning any that
+//      no file may hold, and no more than --max-bytes lets the file grow;
 //   2. push the rows the store lacks: those after the rows the cursor's
 //      mark says were already in the store, or every row when the file's
-//      start is no longer what the mark says (added once: unique keys);
+//      start is no longer what the mark says (added once: unique keys); a
+//      row that another server would skip is left out and named;
 //   3. apply the events in order: a ban line the file lacks is appended; a
 //      ban record replaces an earlier end of its id or is appended; an
 //      unban removes the rows of its id whose ban the store numbered
@@ -43,6 +45,7 @@ struct SyncCounts {
     std::uint64_t pulled = 0;    // rows added or given a later end
     std::uint64_t unbanned = 0;  // rows removed by unbans
     std::uint64_t merged = 0;    // ban list records folded into their id's first
+    std::uint64_t leftOut = 0;   // rows not pushed: no other server could take them
 };
 
 class FileSync {
@@ -65,10 +68,11 @@ public:
     std::optional<store::Cursor> NewCursor() const;
 
 private:
-    void Start();
-    void Push(const BanTable& table);
+    void Start(Console& console, std::uint64_t fileBytes);
+    std::uint64_t TableBytes(const BanTable& table) const;
+    void Push(const BanTable& table, Console& console);
     // Pushes rows [first, end) of table, the first of them row firstRow of the file.
-    void PushRows(const BanTable& table, int first, std::int64_t firstRow);
+    void PushRows(const BanTable& table, int first, std::int64_t firstRow, Console& console);
     void MarkBytes(const BanTable& table);
     void ApplyEvents(BanTable& table);
     void Unban(BanTable& table, const store::Event& unban);
@@ -76,7 +80,7 @@ private:
     void FoldRecords(BanTable& table);
     std::int64_t SeqOfRow(const BanTable& table, int row);
     std::vector<int>& RowsOfId(const BanTable& table, std::uint32_t id);
-    void ParsePulledRows();
+    void ParsePulledRows(Console& console);
 
     store::Store& store_;
     BanFileKind kind_;

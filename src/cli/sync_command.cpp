@@ -9,12 +9,14 @@ namespace qev::cli {
 namespace {
 
 std::string CountsText(const SyncCounts& counts, bool dryRun) {
-    if (counts.pushed == 0 && counts.pulled == 0 && counts.unbanned == 0 && counts.merged == 0)
+    if (counts.pushed == 0 && counts.pulled == 0 && counts.unbanned == 0 && counts.merged == 0 && counts.leftOut == 0)
         return "nothing to do";
     const std::string text = (dryRun ? "would push " : "pushed ") + std::to_string(counts.pushed) +
                              (dryRun ? ", pull " : ", pulled ") + std::to_string(counts.pulled) +
                              (dryRun ? ", unban " : ", unbanned ") + std::to_string(counts.unbanned);
-    return counts.merged ? text + " (" + std::to_string(counts.merged) + " records of repeated ids folded)" : text;
+    const std::string folded =
+        counts.merged ? text + " (" + std::to_string(counts.merged) + " records of repeated ids folded)" : text;
+    return counts.leftOut ? folded + "; left out " + std::to_string(counts.leftOut) : folded;
 }
 
 // The sync of a log the store has nothing to pull for: only the lines after
@@ -47,10 +49,12 @@ int SyncFile(store::Store& store, const TableEditRequest& base, const std::strin
                             : EditTable(
                                   request, [&](BanTable& table) { return sync.Edit(table, console); }, console);
     if (!sync.Begun()) return status;
+    // Rows left out of the push were named; the rest of the sync holds.
+    const int leftOut = sync.Counts().leftOut > 0 ? kExitNotFound : kExitSuccess;
     if (status != kExitSuccess || request.dryRun) {
         store.Rollback();
         if (status == kExitSuccess) console.err << path << ": " << CountsText(sync.Counts(), true) << '\n';
-        return status;
+        return status == kExitSuccess ? leftOut : status;
     }
     try {
         if (const auto cursor = sync.NewCursor()) store.WriteCursor(actor.server, StoreFileKind(kind), *cursor);
@@ -60,7 +64,7 @@ int SyncFile(store::Store& store, const TableEditRequest& base, const std::strin
         return ReportStoreError(error, console);
     }
     console.err << path << ": " << CountsText(sync.Counts(), false) << '\n';
-    return kExitSuccess;
+    return leftOut;
 }
 
 }  // namespace

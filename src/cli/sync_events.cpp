@@ -8,11 +8,14 @@
 #include "ban_log_file.h"
 #include "ban_time.h"
 #include "number_scan.h"
+#include "str_to_int.h"
 
 namespace qev::cli {
 namespace {
 
 constexpr int kQevIdCell = 1;  // of a ban log row
+constexpr int kDateCell = 2;
+constexpr int kLengthCell = 3;
 
 std::string_view KindName(int kind) {
     switch (static_cast<store::EventKind>(kind)) {
@@ -28,19 +31,38 @@ bool IsId(const std::optional<std::int64_t>& id) {
     return id && *id >= 0 && *id <= std::numeric_limits<std::uint32_t>::max();
 }
 
+// A control code inside a line: the anti-cheat writes none, and a bare CR
+// or NUL would split or end the line for a reader.
+bool HoldsControl(std::string_view body) {
+    for (const char c : body)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
 // A ban line as a server pushes it: one line the reader reads as one row
-// of the ban log's seven fields, whose qev_id is the stored id.
+// of the ban log's seven fields, whose qev_id is the stored id, whose
+// length is a number and whose date is one the purge can read.
 std::optional<std::string> RefusalOfLine(const store::Event& event) {
     const std::string_view line = event.line;
-    if (line.size() > store::kMaxLineBytes) return "the line is longer than the store holds";
-    if (!line.ends_with(layout::kLineBreak) || line.find('\n') != line.size() - 1)
-        return "it is not one line ended by CR LF";
+    if (line.size() > store::kMaxLineBytes)
+        return "its line has " + std::to_string(line.size()) + " bytes; the store holds lines of up to " +
+               std::to_string(store::kMaxLineBytes);
+    if (!line.ends_with(layout::kLineBreak)) return "it is not one line ended by CR LF";
+    const std::string_view body = line.substr(0, line.size() - layout::kLineBreak.size());
+    if (HoldsControl(body)) return "it holds a control code (CR, LF, NUL, ESC ...) inside the line";
     std::vector<std::string_view> fields;
-    SplitBanLogFields(line.substr(0, line.size() - layout::kLineBreak.size()), fields);
+    SplitBanLogFields(body, fields);
     if (fields.size() != static_cast<std::size_t>(layout::kBanLogColumns))
         return "it has " + std::to_string(fields.size()) + " fields, not 7";
     const auto id = IdAsWritten(fields[kQevIdCell]);
-    if (!id ? event.id.has_value() : event.id != std::int64_t{*id}) return "its id is not the qev_id of its line";
+    if (!id) return "its qev_id is not a number from 0 to 4294967295";
+    if (event.id != std::int64_t{*id}) return "its id is not the qev_id of its line";
+    try {
+        (void)StrToInt(fields[kLengthCell]);
+    } catch (const EConvertError&) {
+        return "its length is not a whole number of minutes";
+    }
+    if (ParseBanTime(fields[kDateCell]) == -1) return "its date is not one a purge can read";
     return std::nullopt;
 }
 
@@ -114,15 +136,15 @@ bool FillBanEvent(BanFileKind kind, const BanRow& row, store::Event& event, std:
     }
     const std::string_view line = BanLogLineBytes(row, event.line);
     if (line.data() != event.line.data()) event.line.assign(line);
-    if (event.line.size() > store::kMaxLineBytes) {
-        why = "its line has " + std::to_string(event.line.size()) + " bytes; the store holds lines of up to " +
-              std::to_string(store::kMaxLineBytes);
-        return false;
-    }
     event.kind = static_cast<int>(store::EventKind::BanLine);
     const auto id = row.CellCount() > kQevIdCell ? IdAsWritten(row.Cell(kQevIdCell, cell)) : std::nullopt;
     event.id = id ? std::optional<std::int64_t>(*id) : std::nullopt;
     event.ends.reset();
+    // What another server would refuse to pull is not pushed.
+    if (auto refusal = RefusalOfLine(event)) {
+        why = std::move(*refusal);
+        return false;
+    }
     return true;
 }
 
@@ -148,8 +170,8 @@ std::optional<std::string> RefusalOfEvent(BanFileKind kind, const store::Event& 
 }
 
 std::string RefusedEventMessage(const store::Event& event, const std::string& why) {
-    return "store event " + std::to_string(event.seq) + " (" + std::string(KindName(event.kind)) +
-           ") is not a valid ban: " + why + "; nothing was written";
+    return "store event " + std::to_string(event.seq) + " (" + std::string(KindName(event.kind)) + ", from server '" +
+           event.server + "') is skipped, not a valid ban: " + why;
 }
 
 BanListRecord RecordOfEvent(const store::Event& event) {

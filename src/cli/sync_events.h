@@ -1,7 +1,7 @@
 // Ban file rows as store events and back. A ban log row travels as the
 // exact bytes the writer writes for it (CR LF included), a ban list row as
 // its id and Minutes. A stored event is checked before it can reach a
-// file: a forged or damaged one is refused, named by its seq.
+// file: a forged or damaged one is skipped, named by its seq and server.
 #pragma once
 
 #include <cstdint>
@@ -36,14 +36,15 @@ private:
 };
 
 // Fills event (kind, id, ends, line) from row; false with why when the
-// store cannot hold it (a line longer than store::kMaxLineBytes).
+// store cannot hold it (a line longer than store::kMaxLineBytes) or another
+// server would refuse it (RefusalOfEvent).
 bool FillBanEvent(BanFileKind kind, const BanRow& row, store::Event& event, std::string& why);
 
 // Why a stored event cannot go into a file of kind; nothing when it can.
 // Ban lines are checked again once parsed (LineParsedAsStored).
 std::optional<std::string> RefusalOfEvent(BanFileKind kind, const store::Event& event);
 
-// The error line of a refused event.
+// The warning of a refused event, which a sync skips.
 std::string RefusedEventMessage(const store::Event& event, const std::string& why);
 
 // The id a ban list record event stands for, and its Minutes, once checked.

@@ -76,7 +76,7 @@ TEST_F(SyncTest, ALogThatOnlyGrewPushesItsNewLines) {
     struct Step {
         std::string file;  // s1.log before its sync
         int pushed;
-        std::string stored;  // every line of the store, in order
+        std::string stored;       // every line of the store, in order
         std::string warned = {};  // standard error before the summary
     };
     struct Case {
@@ -188,9 +188,12 @@ struct ForgedCase {
 
 class ForgedRowTest : public SyncTest, public testing::WithParamInterface<ForgedCase> {};
 
-// A row no server could have pushed never reaches a file.
-TEST_P(ForgedRowTest, IsRefusedByNameAndNothingIsWritten) {
+// A row no server could have pushed, written straight into the store by a
+// fleet member, never reaches a file and never stops a sync: it is skipped
+// with one warning naming it, and the bans after it still travel.
+TEST_P(ForgedRowTest, IsSkippedByNameAndTheRestTravels) {
     const ForgedCase& c = GetParam();
+    const bool log = std::string(c.file).ends_with(".log");
     Write(c.file, "");
     ASSERT_EQ(Sync(c.file, "s1").status, 0);
     store::Event forged;
@@ -200,28 +203,131 @@ TEST_P(ForgedRowTest, IsRefusedByNameAndNothingIsWritten) {
     forged.line = c.line;
     forged.server = "evil";
     AddToStore(forged);
-    const auto before = Contents();
+    Write("s2.log", kLineB);
+    Write("s2.dat", qev::test::ListRecord(1002, 40000000));
+    ASSERT_EQ(Sync(log ? "s2.log" : "s2.dat", "s2").status, 0);
+
     const RunResult result = Sync(c.file, "s1");
-    EXPECT_EQ(result.status, 2);
-    EXPECT_THAT(result.err, HasSubstr("store event 1 ("));
-    EXPECT_THAT(result.err, HasSubstr(std::string("is not a valid ban: ") + c.why));
-    EXPECT_THAT(result.err, HasSubstr("; nothing was written\n"));
-    EXPECT_EQ(Contents(), before);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("warning: store event 1 ("));
+    EXPECT_THAT(result.err, HasSubstr("from server 'evil') is skipped, not a valid ban: "));
+    EXPECT_THAT(result.err, HasSubstr(c.why));
+    EXPECT_THAT(result.err, HasSubstr("pulled 1"));
+    EXPECT_EQ(Read(c.file), log ? kLineB : qev::test::ListRecord(1002, 40000000));
+    // Met once: the cursor has gone past it.
+    const RunResult again = Sync(c.file, "s1");
+    EXPECT_EQ(again.err, PathOf(c.file) + ": nothing to do\n");
 }
+
+const std::string kDate = "05 Mar 2021 14:30:00";
 
 INSTANTIATE_TEST_SUITE_P(
     Forged, ForgedRowTest,
     testing::Values(
         ForgedCase{"LineWithoutFields", store::EventKind::BanLine, 1, {}, "hello\r\n", "s.log", "it has 0 fields"},
-        ForgedCase{"TwoLines", store::EventKind::BanLine, 1001, {}, kLineA + kLineA, "s.log", "it is not one line"},
+        ForgedCase{"TwoLines", store::EventKind::BanLine, 1001, {}, kLineA + kLineA, "s.log", "a control code"},
+        ForgedCase{"BareCrInACell",
+                   store::EventKind::BanLine,
+                   1001,
+                   {},
+                   qev::test::LogLine({"a\rb", "1001", kDate, "5", "1.2.3.4", "r", "x"}),
+                   "s.log",
+                   "a control code"},
+        ForgedCase{"NulInACell",
+                   store::EventKind::BanLine,
+                   1001,
+                   {},
+                   qev::test::LogLine({std::string("a\0b", 3), "1001", kDate, "5", "1.2.3.4", "r", "x"}),
+                   "s.log",
+                   "a control code"},
+        ForgedCase{"EscInACell",
+                   store::EventKind::BanLine,
+                   1001,
+                   {},
+                   qev::test::LogLine({"a", "1001", kDate, "5", "1.2.3.4", "\x1b[2J", "x"}),
+                   "s.log",
+                   "a control code"},
+        ForgedCase{"LengthNotANumber",
+                   store::EventKind::BanLine,
+                   1001,
+                   {},
+                   qev::test::LogLine({"a", "1001", kDate, "forever", "1.2.3.4", "r", "x"}),
+                   "s.log",
+                   "its length is not a whole number"},
+        ForgedCase{"LengthTooLarge",
+                   store::EventKind::BanLine,
+                   1001,
+                   {},
+                   qev::test::LogLine({"a", "1001", kDate, "99999999999999", "1.2.3.4", "r", "x"}),
+                   "s.log",
+                   "its length is not a whole number"},
+        ForgedCase{"DateNotADate",
+                   store::EventKind::BanLine,
+                   1001,
+                   {},
+                   qev::test::LogLine({"a", "1001", "not a date", "5", "1.2.3.4", "r", "x"}),
+                   "s.log",
+                   "its date is not one a purge can read"},
+        ForgedCase{"IdNotANumber",
+                   store::EventKind::BanLine,
+                   std::nullopt,
+                   {},
+                   qev::test::LogLine({"a", "x", kDate, "5", "1.2.3.4", "r", "x"}),
+                   "s.log",
+                   "its qev_id is not"},
+        ForgedCase{"TenMegabyteLine",
+                   store::EventKind::BanLine,
+                   1001,
+                   {},
+                   qev::test::LogLine({"a", "1001", kDate, "5", "1.2.3.4", std::string(10 << 20, 'r'), "x"}),
+                   "s.log",
+                   "bytes; the store holds lines of up to 3000"},
         ForgedCase{"IdNotTheLines", store::EventKind::BanLine, 5, {}, kLineA, "s.log", "its id is not the qev_id"},
-        ForgedCase{"LineNotAsWritten", store::EventKind::BanLine, 1001, {},
-                   "junk" + kLineA, "s.log", "its line is not one the ban log writer writes"},
+        ForgedCase{"LineNotAsWritten",
+                   store::EventKind::BanLine,
+                   1001,
+                   {},
+                   "junk" + kLineA,
+                   "s.log",
+                   "its line is not one the ban log writer writes"},
         ForgedCase{"RecordIdTooLarge", store::EventKind::BanRecord, 4294967296, 5, "", "s.dat", "its id is not"},
         ForgedCase{"RecordEndTooLarge", store::EventKind::BanRecord, 5, 4294967296, "", "s.dat", "its end is not"},
         ForgedCase{"UnbanWithoutId", store::EventKind::Unban, std::nullopt, {}, "", "s.log", "its id is not"},
         ForgedCase{"RecordWithoutEnd", store::EventKind::BanRecord, 5, std::nullopt, "", "s.dat", "its end is not"}),
     [](const testing::TestParamInfo<ForgedCase>& info) { return std::string(info.param.name); });
+
+// A row of the server's own file that another server would skip is left
+// out of the push and named; the rest is pushed, and the sync says so with
+// its exit status.
+TEST_F(SyncTest, ARowNoServerCouldTakeIsLeftOutOfThePush) {
+    const std::string bad = qev::test::LogLine({"a", "1003", "not a date", "5", "1.2.3.4", "r", "x"});
+    Write("s1.log", kLineA + bad + kLineB);
+    const RunResult pushed = Sync("s1.log", "s1");
+    EXPECT_EQ(pushed.status, 1);
+    EXPECT_THAT(pushed.err, HasSubstr("s1.log: row 2 is left out of the push: its date is not one a purge can read"));
+    EXPECT_THAT(pushed.err, HasSubstr("pushed 2, pulled 0, unbanned 0; left out 1"));
+    EXPECT_EQ(Read("s1.log"), kLineA + bad + kLineB);
+    Write("s2.log", "");
+    EXPECT_EQ(Sync("s2.log", "s2").status, 0);
+    EXPECT_EQ(Read("s2.log"), kLineA + kLineB);
+}
+
+// A pull never makes a file larger than --max-bytes: it stops before
+// writing and names what waits.
+TEST_F(SyncTest, APullLargerThanMaxBytesWritesNothing) {
+    Write("s1.log", kLineA + kLineB);
+    ASSERT_EQ(Sync("s1.log", "s1").status, 0);
+    Write("s2.log", kLineA);
+    const std::string limit = std::to_string(kLineA.size() + kLineB.size() - 1);
+    const RunResult refused = Sync("s2.log", "s2", {"--max-bytes", limit});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_THAT(refused.err, HasSubstr("the store holds " + std::to_string(kLineA.size() + kLineB.size()) +
+                                       " bytes of bans to pull"));
+    EXPECT_THAT(refused.err, HasSubstr("nothing was written (raise --max-bytes to take them)"));
+    EXPECT_EQ(Read("s2.log"), kLineA);
+    EXPECT_EQ(Sync("s2.log", "s2").status, 0);
+    EXPECT_EQ(Read("s2.log"), kLineA + kLineB);
+}
 
 TEST_F(SyncTest, RefusesAPasswordInTheAddressAndStandardInput) {
     Write("s1.log", kLineA);
