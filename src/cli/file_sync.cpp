@@ -130,12 +130,16 @@ void FileSync::ParsePulledRows(Console& console) {
         pulledRows_ = ParseBanList(bytes);
     }
     std::string().swap(bytes);
-    // Each checked line is one line of seven fields, so it gives one row.
+    // Each checked line is one line of seven fields, so it gives one row;
+    // should the reader see it otherwise, each line is read by itself.
     std::size_t bans = 0;
     for (const store::Event& event : pulled_) bans += IsBan(event);
-    if (bans != pulledRows_.rows.size())
-        throw Refused{path_ + ": the store's bans gave " + std::to_string(pulledRows_.rows.size()) + " rows, not " +
-                      std::to_string(bans) + "; nothing was written"};
+    if (bans != pulledRows_.rows.size()) {
+        if (kind_ != BanFileKind::Log)  // eight bytes a record: never
+            throw Refused{path_ + ": the store's records gave " + std::to_string(pulledRows_.rows.size()) +
+                          " rows, not " + std::to_string(bans) + "; nothing was written"};
+        ParseLinesOneByOne(console);
+    }
     std::size_t k = 0, keptRows = 0, keptEvents = 0;
     std::string room;
     for (store::Event& event : pulled_) {
@@ -154,6 +158,25 @@ void FileSync::ParsePulledRows(Console& console) {
     }
     pulledRows_.rows.resize(keptRows);
     pulled_.resize(keptEvents);
+}
+
+// The rows of the pulled ban lines, each line read by itself; a line that
+// does not give one row is skipped.
+void FileSync::ParseLinesOneByOne(Console& console) {
+    pulledRows_ = BanRows();
+    std::erase_if(pulled_, [&](const store::Event& event) {
+        if (!IsBan(event)) return false;
+        BanLogParser parser;
+        parser.Feed(event.line);
+        BanRows rows = parser.Finish();
+        if (rows.rows.size() == 1) {
+            pulledRows_.Append(std::move(rows));
+            return false;
+        }
+        ReportWarning(console, RefusedEventMessage(event, "it gives " + std::to_string(rows.rows.size()) +
+                                                              " rows of the ban log, not one"));
+        return true;
+    });
 }
 
 void FileSync::Push(const BanTable& table, Console& console) {

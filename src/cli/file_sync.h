@@ -81,6 +81,7 @@ private:
     std::int64_t SeqOfRow(const BanTable& table, int row);
     std::vector<int>& RowsOfId(const BanTable& table, std::uint32_t id);
     void ParsePulledRows(Console& console);
+    void ParseLinesOneByOne(Console& console);
 
     store::Store& store_;
     BanFileKind kind_;

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "ban_log_file.h"
 #include "cli_test_support.h"
 #include "store.h"
@@ -295,6 +297,35 @@ INSTANTIATE_TEST_SUITE_P(
         ForgedCase{"UnbanWithoutId", store::EventKind::Unban, std::nullopt, {}, "", "s.log", "its id is not"},
         ForgedCase{"RecordWithoutEnd", store::EventKind::BanRecord, 5, std::nullopt, "", "s.dat", "its end is not"}),
     [](const testing::TestParamInfo<ForgedCase>& info) { return std::string(info.param.name); });
+
+// A rogue member's line made of the log's own markers, cut and joined at
+// random: whatever the check lets through is read back as one row, so the
+// pull's rows stay in step with its events (whether the writer writes the
+// row back byte for byte is checked on each row after).
+TEST(RefusalOfEvent, EveryLineItTakesIsOneRow) {
+    const std::string pieces[] = {"_!ya", "_!yb", "_!za", "_!zb", "_!z", "_!", "_", "!", "a", "1001", kDate, "5", " "};
+    std::mt19937 random(20270105);
+    int taken = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string line;
+        for (int n = 1 + static_cast<int>(random() % 24); n > 0; --n) line += pieces[random() % std::size(pieces)];
+        if (random() % 2)
+            line = qev::test::LogLine({"a", "1001", kDate, "5", line, "r", "x"});
+        else
+            line += "\r\n";
+        store::Event event;
+        event.kind = static_cast<int>(store::EventKind::BanLine);
+        event.line = line;
+        BanLogParser parser;
+        parser.Feed(line);
+        const BanRows rows = parser.Finish();
+        event.id = 1001;
+        if (RefusalOfEvent(BanFileKind::Log, event)) continue;
+        ++taken;
+        ASSERT_EQ(rows.rows.size(), 1u) << line;
+    }
+    EXPECT_GT(taken, 100);
+}
 
 // A row of the server's own file that another server would skip is left
 // out of the push and named; the rest is pushed, and the sync says so with
