@@ -42,6 +42,50 @@ std::optional<ErrorReason> NotOurs(int fd, const struct stat& st, const struct s
     return std::nullopt;
 }
 
+// How often a step of the walk looks at a name again that changed under it
+// (a folder made, or made by another saver, between the look and the open).
+constexpr int kStepLooks = 4;
+
+// Opens the folder name in the held folder (walked: its path) after proving
+// that no one but the saver or root may change that name; with create, makes
+// it 0700 when it is missing. A folder that another saver made meanwhile is
+// taken, after the same checks: every open is of the entry that was checked.
+// -1 with why (text: the state folder's path).
+int OpenWalkStep(int folder, const std::string& name, const std::string& walked, bool create, const std::string& text,
+                 ErrorReason& why) {
+    const std::string folderText = walked.empty() ? "/" : walked;
+    const std::string path = walked + "/" + name;
+    for (int look = 0; look < kStepLooks; ++look) {
+        struct stat st, entry;
+        const bool exists = ::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!exists && errno != ENOENT) break;
+        if (::fstat(folder, &st) != 0) break;
+        if (auto notOurs = NotOurs(folder, st, exists ? &entry : nullptr, folderText)) {
+            why = BecauseOf(Reason::StateFolderNotSafe, {*notOurs}, {text});
+            return -1;
+        }
+        if (!exists) {
+            if (!create) {
+                why = SystemError(ENOENT, Reason::StateFolderFailed, {text});
+                return -1;
+            }
+            // Made here or by another saver: either way it is looked at again.
+            if (::mkdirat(folder, name.c_str(), 0700) != 0 && errno != EEXIST) break;
+            continue;
+        }
+        Descriptor opened(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat held;
+        if (opened.Get() < 0 && errno != ENOENT) {
+            why = SystemError(errno, Reason::StateFolderFailed, {path});
+            return -1;
+        }
+        if (opened.Get() >= 0 && ::fstat(opened.Get(), &held) == 0 && SameFile(held, entry)) return opened.Release();
+        errno = ESTALE;  // another entry under the name than the one checked
+    }
+    why = SystemError(errno, Reason::StateFolderFailed, {text});
+    return -1;
+}
+
 // Opens (with create, makes 0700) the state folder, walking from / on
 // descriptors; -1 with why when it is missing or not the saver's alone.
 int OpenStateFolder(bool create, std::string& text, ErrorReason& why) {
@@ -51,27 +95,17 @@ int OpenStateFolder(bool create, std::string& text, ErrorReason& why) {
         return -1;
     }
     Descriptor folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) {
+        why = SystemError(errno, Reason::StateFolderFailed, {text});
+        return -1;
+    }
     std::string walked;
     std::istringstream names(text);
     for (std::string name; std::getline(names, name, '/');) {
         if (name.empty()) continue;
-        struct stat st, entry;
-        const bool exists = ::fstatat(folder.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
-        if (::fstat(folder.Get(), &st) != 0) return -1;
-        if (auto notOurs = NotOurs(folder.Get(), st, exists ? &entry : nullptr, walked.empty() ? "/" : walked)) {
-            why = BecauseOf(Reason::StateFolderNotSafe, {*notOurs}, {text});
-            return -1;
-        }
-        if (!exists && (!create || ::mkdirat(folder.Get(), name.c_str(), 0700) != 0)) {
-            why = SystemError(create ? errno : ENOENT, Reason::StateFolderFailed, {text});
-            return -1;
-        }
+        folder.Reset(OpenWalkStep(folder.Get(), name, walked, create, text, why));
+        if (folder.Get() < 0) return -1;
         walked += "/" + name;
-        folder.Reset(::openat(folder.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (folder.Get() < 0) {
-            why = SystemError(errno, Reason::StateFolderFailed, {walked});
-            return -1;
-        }
     }
     struct stat st;
     if (::fstat(folder.Get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
@@ -153,8 +187,12 @@ std::optional<ErrorReason> Backup::Make(const FileInFolder& where, int fd, const
         ::unlinkat(folder_.Get(), (stem_ + ".backup").c_str(), 0);
         return BecauseOf(Reason::AtPath, {SystemError(error)}, {text_});
     }
-    const Journal journal{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_uid,
-                          {static_cast<std::uint64_t>(st.st_size), *oldHash}, next, RealPath(where)};
+    const Journal journal{static_cast<std::uint64_t>(st.st_dev),
+                          static_cast<std::uint64_t>(st.st_ino),
+                          st.st_uid,
+                          {static_cast<std::uint64_t>(st.st_size), *oldHash},
+                          next,
+                          RealPath(where)};
     // The journal appears whole, after its backup is synced, or not at all.
     const std::string temp = stem_ + ".journal-new";
     Descriptor out(::openat(folder_.Get(), temp.c_str(), (flags & ~O_RDWR) | O_WRONLY, 0600));
@@ -241,8 +279,9 @@ std::optional<std::string> CheckBackup(const FileInFolder& where, const struct s
     const auto parsed = ParseJournal(text);
     if (!parsed) return "its journal cannot be read";
     journal = *parsed;
-    if (journal.device != static_cast<std::uint64_t>(st.st_dev) || journal.inode != static_cast<std::uint64_t>(st.st_ino) ||
-        journal.owner != st.st_uid || journal.path != RealPath(where))
+    if (journal.device != static_cast<std::uint64_t>(st.st_dev) ||
+        journal.inode != static_cast<std::uint64_t>(st.st_ino) || journal.owner != st.st_uid ||
+        journal.path != RealPath(where))
         return "its journal names another file (" + journal.path + ", owner uid " + std::to_string(journal.owner) + ")";
     backup.Reset(OpenOwn(folder, stem + ".backup", O_RDONLY, why));
     if (backup.Get() < 0) return why;
