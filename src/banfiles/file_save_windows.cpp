@@ -4,10 +4,11 @@
 // over. A file with other hard links, or in a folder the saver may not write
 // to, is written in place instead, after its old bytes are copied to a backup
 // in the user's own state folder (%LOCALAPPDATA%\qevban) with a journal that
-// names the file and its old and new bytes; on a failure the backup is
-// written back, and at the next save after a crash it is settled by what the
-// file holds, as on Linux (save_journal.h). The saver's lock is the opened
-// file's (opened_file.cpp).
+// names the file (its id and creation time) and its old and new bytes; on a
+// failure the backup is written back, and at the next save after a crash it
+// is settled by what the file holds, as on Linux (save_journal.h), unless the
+// journal is of an earlier file with the same id. The saver's lock is the
+// opened file's (opened_file.cpp).
 #include <windows.h>
 
 #include <io.h>
