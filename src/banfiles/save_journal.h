@@ -60,9 +60,10 @@ enum class JournalFile {
 // was written is not taken as its file.
 JournalFile WhichFile(const Journal& journal, const FileIdentity& now, std::int64_t changed, std::int64_t written);
 
-// Why a backup is not restored: its journal is of another file, or of an
-// earlier file on the same inode (which: Later or ChangedLater, and then it
-// is set aside), or something else does not check out (why).
+// Why a backup is not restored: its journal is of an earlier file on the
+// same inode (which: Later or ChangedLater), and then it is set aside; or it
+// is left alone (which: Another), since its journal names another file or
+// something else does not check out (why).
 struct NotRestored {
     JournalFile which = JournalFile::Another;
     std::string why;  // for one left alone
