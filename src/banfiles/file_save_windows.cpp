@@ -4,10 +4,11 @@
 // over. A file with other hard links, or in a folder the saver may not write
 // to, is written in place instead, after its old bytes are copied to a backup
 // in the user's own state folder (%LOCALAPPDATA%\qevban) with a journal that
-// names the file and its old and new bytes; on a failure the backup is
-// written back, and at the next save after a crash it is settled by what the
-// file holds, as on Linux (save_journal.h). The saver's lock is the opened
-// file's (opened_file.cpp).
+// names the file (its id and creation time) and its old and new bytes; on a
+// failure the backup is written back, and at the next save after a crash it
+// is settled by what the file holds, as on Linux (save_journal.h), unless the
+// journal is of an earlier file with the same id. The saver's lock is the
+// opened file's (opened_file.cpp).
 #include <windows.h>
 
 #include <io.h>
@@ -74,8 +75,9 @@ ErrorReason SystemReason(DWORD error) {
 }
 
 HANDLE OpenForWriting(const fs::path& path, DWORD disposition) {
-    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // Runs write into file and flushes it to the disk.
@@ -154,20 +156,41 @@ struct Backup {
     save::Journal named;  // the file's identity and path, as the journal names it
 };
 
-// The file's identity and path as a journal names them, and the start of its
-// backups' names (prefix).
+// A file time (100 ns since 1601) in nanoseconds since 1970; nothing for 0,
+// a time the file system does not keep.
+std::optional<std::int64_t> Nanoseconds(std::uint64_t ticks) {
+    constexpr std::uint64_t kTicksTo1970 = 116444736000000000;
+    if (ticks == 0) return std::nullopt;
+    return (static_cast<std::int64_t>(ticks) - static_cast<std::int64_t>(kTicksTo1970)) * 100;
+}
+
+std::optional<std::int64_t> Nanoseconds(const FILETIME& time) {
+    return Nanoseconds((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+}
+
+// The file's id, creation time and path as a journal names them, and the
+// start of its backups' names (prefix).
 std::optional<save::Journal> IdentityOf(const fs::path& target, HANDLE file, std::wstring& prefix) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
     save::Journal named;
-    named.device = info.dwVolumeSerialNumber;
-    named.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    named.path = PathText(fs::absolute(target));
+    named.file.device = info.dwVolumeSerialNumber;
+    named.file.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    named.file.birth = Nanoseconds(info.ftCreationTime);
+    named.file.path = PathText(fs::absolute(target));
     wchar_t text[48];
-    swprintf(text, 48, L"%08llx-%016llx-", static_cast<unsigned long long>(named.device),
-             static_cast<unsigned long long>(named.inode));
+    swprintf(text, 48, L"%08llx-%016llx-", static_cast<unsigned long long>(named.file.device),
+             static_cast<unsigned long long>(named.file.inode));
     prefix = text;
     return named;
+}
+
+// When the file last changed (its data or what is known of it); 0 when the
+// system does not say.
+std::int64_t ChangeTimeOf(HANDLE file) {
+    FILE_BASIC_INFO basic{};
+    if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) return 0;
+    return Nanoseconds(static_cast<std::uint64_t>(basic.ChangeTime.QuadPart)).value_or(0);
 }
 
 Backup BackupNamed(const save::Journal& named, const std::wstring& stem) {
@@ -306,29 +329,47 @@ std::optional<ErrorReason> InPlaceReason(const fs::path& target) {
     return std::nullopt;
 }
 
-// A backup whose journal names this very file and whose bytes are the ones
-// the journal names; why not, otherwise.
-std::optional<std::string> CheckBackup(const Backup& backup, save::Journal& journal) {
+// A backup whose journal names this very file (file) and whose bytes are the
+// ones the journal names; why not, otherwise.
+std::optional<save::NotRestored> CheckBackup(HANDLE file, const Backup& backup, save::Journal& journal) {
     std::string text;
+    FILETIME written{};
     {
         Handle in(
             CreateFileW(backup.journal.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         std::vector<char> block(64 << 10);
         const auto got = in.Ok() ? ReadAt(in.h, block, 0, block.size()) : std::nullopt;
-        if (!got) return "its journal cannot be read";
+        if (!got || !GetFileTime(in.h, nullptr, nullptr, &written))
+            return save::LeftAlone("its journal cannot be read");
         text.assign(block.data(), *got);
     }
     const auto parsed = save::ParseJournal(text);
-    if (!parsed) return "its journal cannot be read";
+    if (!parsed) return save::LeftAlone("its journal cannot be read");
     journal = *parsed;
-    if (journal.device != backup.named.device || journal.inode != backup.named.inode ||
-        journal.path != backup.named.path)
-        return "its journal names another file (" + journal.path + ")";
+    const save::JournalFile which =
+        save::WhichFile(journal, backup.named.file, ChangeTimeOf(file), Nanoseconds(written).value_or(0));
+    if (which == save::JournalFile::Another)
+        return save::LeftAlone("its journal names another file (" + journal.file.path + ")");
+    if (which != save::JournalFile::Its) return save::NotRestored{which, {}};
     Handle bytes(CreateFileW(backup.bytes.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!bytes.Ok() || SizeOf(bytes.h) != journal.old.size ||
         HashOfFirst(bytes.h, journal.old.size) != journal.old.hash)
-        return "its bytes are not the ones its journal names";
+        return save::LeftAlone("its bytes are not the ones its journal names");
     return std::nullopt;
+}
+
+// Renames the journal and the backup of an earlier file so that no later
+// run meets them, the backup first. The backup's new path, or nothing.
+std::optional<std::string> SetAside(const Backup& backup) {
+    fs::path aside;
+    for (const fs::path& name : {backup.bytes, backup.journal}) {
+        fs::path to = name;
+        to += save::kSetAside;
+        if (!MoveFileExW(name.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) && GetLastError() != ERROR_FILE_NOT_FOUND)
+            return std::nullopt;
+        if (aside.empty()) aside = to;
+    }
+    return PathText(aside);
 }
 
 // Neither the old bytes nor the new: the file as found goes aside, the old
@@ -347,13 +388,14 @@ void RemoveTemporaryFileNow() noexcept {}
 
 namespace {
 
-// Settles one interrupted save by what the file holds.
+// Settles one interrupted save of the file by what it holds.
 std::optional<BanFileError> SettleBackup(HANDLE file, const Backup& backup, const std::string& shown,
                                          const std::function<void(const std::string&)>& notice) {
     const std::string backupText = PathText(backup.bytes);
     save::Journal journal;
-    if (auto why = CheckBackup(backup, journal)) {
-        if (notice) notice(shown + ": the backup " + backupText + " was left alone, not restored: " + *why);
+    if (auto no = CheckBackup(file, backup, journal)) {
+        const auto aside = no->SetAside() ? SetAside(backup) : std::nullopt;
+        if (notice) notice(shown + ": " + save::NotRestoredText(*no, backupText, aside));
         return std::nullopt;
     }
     const save::SaveReached reached =
@@ -425,9 +467,9 @@ std::optional<BanFileError> SaveFile(const FileInFolder& where, const std::strin
     if (hooks.beforeReplace)
         if (auto error = hooks.beforeReplace()) return fail(*error);
     const DWORD attributes = exists ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
-    const BOOL replaced = exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                                nullptr, nullptr)
-                                 : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+    const BOOL replaced =
+        exists ? ReplaceFileW(target.c_str(), temp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+               : MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     if (!replaced) return fail(WriteError(shown, SystemReason(GetLastError())));
     // ReplaceFileW keeps them; said again for the systems whose replace does not.
     if (attributes != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(target.c_str(), attributes);

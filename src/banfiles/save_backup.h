@@ -7,15 +7,19 @@
 // folder above it must be writable by the saver (or root) alone, or no
 // backup is made there (and nothing is written in place). Beside each
 // backup, NAME.backup, a journal NAME.journal names the file (device, inode,
-// owner, the path as opened) and its old and new size and hash; the journal
-// is written last, so a backup without one is no backup.
+// owner, the path as opened, its birth time and generation where the file
+// system tells them) and its old and new size and hash; the journal is
+// written last, so a backup without one is no backup.
 //
 // After a crash the next run looks at what the file holds: the new bytes
 // (the save finished: the backup goes, whatever was appended stays), the old
 // bytes (it never began: the backup goes), or neither (the old bytes are put
 // back, and the file as it was found is kept as NAME.found beside the
 // backup, named in the notice). A backup whose journal, owner or bytes do
-// not check out is never restored; the notice says so.
+// not check out is never restored; the notice says so. One whose journal is
+// of an earlier file on the same inode (save_journal.h) is set aside as
+// NAME.backup.set-aside, its journal likewise, so that no later run meets
+// them again.
 #pragma once
 
 #ifndef _WIN32

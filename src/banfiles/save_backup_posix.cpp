@@ -4,7 +4,12 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +47,50 @@ std::optional<ErrorReason> NotOurs(int fd, const struct stat& st, const struct s
     return std::nullopt;
 }
 
+// How often a step of the walk looks at a name again that changed under it
+// (a folder made, or made by another saver, between the look and the open).
+constexpr int kStepLooks = 4;
+
+// Opens the folder name in the held folder (walked: its path) after proving
+// that no one but the saver or root may change that name; with create, makes
+// it 0700 when it is missing. A folder that another saver made meanwhile is
+// taken, after the same checks: every open is of the entry that was checked.
+// -1 with why (text: the state folder's path).
+int OpenWalkStep(int folder, const std::string& name, const std::string& walked, bool create, const std::string& text,
+                 ErrorReason& why) {
+    const std::string folderText = walked.empty() ? "/" : walked;
+    const std::string path = walked + "/" + name;
+    for (int look = 0; look < kStepLooks; ++look) {
+        struct stat st, entry;
+        const bool exists = ::fstatat(folder, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!exists && errno != ENOENT) break;
+        if (::fstat(folder, &st) != 0) break;
+        if (auto notOurs = NotOurs(folder, st, exists ? &entry : nullptr, folderText)) {
+            why = BecauseOf(Reason::StateFolderNotSafe, {*notOurs}, {text});
+            return -1;
+        }
+        if (!exists) {
+            if (!create) {
+                why = SystemError(ENOENT, Reason::StateFolderFailed, {text});
+                return -1;
+            }
+            // Made here or by another saver: either way it is looked at again.
+            if (::mkdirat(folder, name.c_str(), 0700) != 0 && errno != EEXIST) break;
+            continue;
+        }
+        Descriptor opened(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat held;
+        if (opened.Get() < 0 && errno != ENOENT) {
+            why = SystemError(errno, Reason::StateFolderFailed, {path});
+            return -1;
+        }
+        if (opened.Get() >= 0 && ::fstat(opened.Get(), &held) == 0 && SameFile(held, entry)) return opened.Release();
+        errno = ESTALE;  // another entry under the name than the one checked
+    }
+    why = SystemError(errno, Reason::StateFolderFailed, {text});
+    return -1;
+}
+
 // Opens (with create, makes 0700) the state folder, walking from / on
 // descriptors; -1 with why when it is missing or not the saver's alone.
 int OpenStateFolder(bool create, std::string& text, ErrorReason& why) {
@@ -51,27 +100,17 @@ int OpenStateFolder(bool create, std::string& text, ErrorReason& why) {
         return -1;
     }
     Descriptor folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) {
+        why = SystemError(errno, Reason::StateFolderFailed, {text});
+        return -1;
+    }
     std::string walked;
     std::istringstream names(text);
     for (std::string name; std::getline(names, name, '/');) {
         if (name.empty()) continue;
-        struct stat st, entry;
-        const bool exists = ::fstatat(folder.Get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
-        if (::fstat(folder.Get(), &st) != 0) return -1;
-        if (auto notOurs = NotOurs(folder.Get(), st, exists ? &entry : nullptr, walked.empty() ? "/" : walked)) {
-            why = BecauseOf(Reason::StateFolderNotSafe, {*notOurs}, {text});
-            return -1;
-        }
-        if (!exists && (!create || ::mkdirat(folder.Get(), name.c_str(), 0700) != 0)) {
-            why = SystemError(create ? errno : ENOENT, Reason::StateFolderFailed, {text});
-            return -1;
-        }
+        folder.Reset(OpenWalkStep(folder.Get(), name, walked, create, text, why));
+        if (folder.Get() < 0) return -1;
         walked += "/" + name;
-        folder.Reset(::openat(folder.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (folder.Get() < 0) {
-            why = SystemError(errno, Reason::StateFolderFailed, {walked});
-            return -1;
-        }
     }
     struct stat st;
     if (::fstat(folder.Get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
@@ -93,6 +132,33 @@ std::string RealPath(const FileInFolder& where) {
 std::string StemOf(const struct stat& st) {
     return std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
            std::to_string(static_cast<unsigned long long>(st.st_ino)) + "-";
+}
+
+std::int64_t Nanoseconds(const struct timespec& time) {
+    return std::int64_t{time.tv_sec} * 1000000000 + time.tv_nsec;
+}
+
+// The file (st: its stat; fd: it open, or -1) as a journal names it. Its
+// birth time and generation come from the descriptor, where the system and
+// the file system tell them.
+FileIdentity IdentityOf(int fd, const struct stat& st, std::string path) {
+    FileIdentity file{static_cast<std::uint64_t>(st.st_dev),
+                      static_cast<std::uint64_t>(st.st_ino),
+                      st.st_uid,
+                      std::nullopt,
+                      std::nullopt,
+                      std::move(path)};
+#ifdef __linux__
+    struct statx sx {};
+    // A btime of 0 is a file system that keeps none but says it does.
+    if (fd >= 0 && ::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0 &&
+        (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0))
+        file.birth = std::int64_t{sx.stx_btime.tv_sec} * 1000000000 + sx.stx_btime.tv_nsec;
+    int generation = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0)
+        file.generation = static_cast<std::uint32_t>(generation);
+#endif
+    return file;
 }
 
 }  // namespace
@@ -153,8 +219,8 @@ std::optional<ErrorReason> Backup::Make(const FileInFolder& where, int fd, const
         ::unlinkat(folder_.Get(), (stem_ + ".backup").c_str(), 0);
         return BecauseOf(Reason::AtPath, {SystemError(error)}, {text_});
     }
-    const Journal journal{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), st.st_uid,
-                          {static_cast<std::uint64_t>(st.st_size), *oldHash}, next, RealPath(where)};
+    const Journal journal{
+        IdentityOf(fd, st, RealPath(where)), {static_cast<std::uint64_t>(st.st_size), *oldHash}, next};
     // The journal appears whole, after its backup is synced, or not at all.
     const std::string temp = stem_ + ".journal-new";
     Descriptor out(::openat(folder_.Get(), temp.c_str(), (flags & ~O_RDWR) | O_WRONLY, 0600));
@@ -228,29 +294,58 @@ int OpenOwn(int folder, const std::string& name, int flags, std::string& why) {
     return -1;
 }
 
+// The file (st) as it is now, named as a journal names it (path: its real
+// path); changed: its change time. Looked at through a descriptor of its
+// own, so that its birth time and generation are of this very file.
+FileIdentity IdentityNow(const FileInFolder& where, const struct stat& st, std::string path, std::int64_t& changed) {
+    Descriptor look(where.folder->OpenAt(where.name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat now;
+    const bool same = look.Get() >= 0 && ::fstat(look.Get(), &now) == 0 && SameFile(now, st);
+    changed = Nanoseconds(same ? now.st_ctim : st.st_ctim);
+    return IdentityOf(same ? look.Get() : -1, same ? now : st, std::move(path));
+}
+
 // A backup whose journal names this very file and whose bytes are the ones
 // the journal names; why not, otherwise.
-std::optional<std::string> CheckBackup(const FileInFolder& where, const struct stat& st, int folder,
+std::optional<NotRestored> CheckBackup(const FileInFolder& where, const struct stat& st, int folder,
                                        const std::string& stem, Journal& journal, Descriptor& backup) {
     std::string why;
     Descriptor in(OpenOwn(folder, stem + ".journal", O_RDONLY, why));
-    if (in.Get() < 0) return why;
+    if (in.Get() < 0) return LeftAlone(why);
     std::string text(64 << 10, '\0');
     const ssize_t n = ReadAt(in.Get(), text.data(), text.size(), 0);
     text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     const auto parsed = ParseJournal(text);
-    if (!parsed) return "its journal cannot be read";
+    struct stat written;
+    if (!parsed || ::fstat(in.Get(), &written) != 0) return LeftAlone("its journal cannot be read");
     journal = *parsed;
-    if (journal.device != static_cast<std::uint64_t>(st.st_dev) || journal.inode != static_cast<std::uint64_t>(st.st_ino) ||
-        journal.owner != st.st_uid || journal.path != RealPath(where))
-        return "its journal names another file (" + journal.path + ", owner uid " + std::to_string(journal.owner) + ")";
+    std::int64_t changed = 0;
+    const FileIdentity now = IdentityNow(where, st, RealPath(where), changed);
+    const JournalFile which = WhichFile(journal, now, changed, Nanoseconds(written.st_mtim));
+    if (which == JournalFile::Another)
+        return LeftAlone("its journal names another file (" + journal.file.path + ", owner uid " +
+                         std::to_string(journal.file.owner) + ")");
+    if (which != JournalFile::Its) return NotRestored{which, {}};
     backup.Reset(OpenOwn(folder, stem + ".backup", O_RDONLY, why));
-    if (backup.Get() < 0) return why;
+    if (backup.Get() < 0) return LeftAlone(why);
     struct stat held;
     if (::fstat(backup.Get(), &held) != 0 || static_cast<std::uint64_t>(held.st_size) != journal.old.size ||
         HashOfFirst(backup.Get(), journal.old.size) != journal.old.hash)
-        return "its bytes are not the ones its journal names";
+        return LeftAlone("its bytes are not the ones its journal names");
     return std::nullopt;
+}
+
+// Renames the journal and the backup of an earlier file so that no later
+// run meets them; the backup first, since one without its journal would be
+// taken for no backup. The backup's new path, or nothing.
+std::optional<std::string> SetAside(int folder, const std::string& folderText, const std::string& stem) {
+    for (const char* suffix : {".backup", ".journal"}) {
+        const std::string name = stem + suffix;
+        if (::renameat(folder, name.c_str(), folder, (name + kSetAside).c_str()) != 0 && errno != ENOENT)
+            return std::nullopt;
+    }
+    ::fsync(folder);
+    return JoinedPath(folderText, stem + ".backup" + kSetAside);
 }
 
 void RemoveBackup(int folder, const std::string& stem) {
@@ -277,8 +372,9 @@ std::optional<BanFileError> SettleBackup(const FileInFolder& where, const std::s
     const std::string backupText = JoinedPath(folderText, stem + ".backup");
     Journal journal;
     Descriptor backup;
-    if (auto why = CheckBackup(where, st, folder, stem, journal, backup)) {
-        if (notice) notice(shown + ": the backup " + backupText + " was left alone, not restored: " + *why);
+    if (auto no = CheckBackup(where, st, folder, stem, journal, backup)) {
+        const auto aside = no->SetAside() ? SetAside(folder, folderText, stem) : std::nullopt;
+        if (notice) notice(shown + ": " + NotRestoredText(*no, backupText, aside));
         return std::nullopt;
     }
     Descriptor file(where.folder->OpenAt(where.name, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
@@ -173,8 +174,8 @@ TEST(SaveFile, RefusesAnythingButARegularFileAndLeavesIt) {
     ASSERT_EQ(::pipe(ends), 0);
     const fs::path fifo = dir / "pipe.log";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::vector<std::pair<fs::path, std::string>> nodes = {
-        {fifo, "a FIFO"}, {"/proc/self/fd/" + std::to_string(ends[1]), "a FIFO"}};
+    std::vector<std::pair<fs::path, std::string>> nodes = {{fifo, "a FIFO"},
+                                                           {"/proc/self/fd/" + std::to_string(ends[1]), "a FIFO"}};
     if (geteuid() == 0) {
         const fs::path node = dir / "zero";
         ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 5)), 0);
@@ -193,6 +194,54 @@ TEST(SaveFile, RefusesAnythingButARegularFileAndLeavesIt) {
     ::close(ends[0]);
     ::close(ends[1]);
     EXPECT_TRUE(S_ISFIFO(StatOf(fifo).st_mode));
+}
+
+// Processes that save in place at the same moment, into a state folder not
+// made yet: each makes the folders it finds missing, and one that another
+// made meanwhile is taken, not an error. Each round starts every process at
+// once (they wait for a pipe to close).
+TEST(SaveFile, SavesInPlaceThatStartTogetherAllMakeTheStateFolder) {
+    constexpr int kRounds = 20;
+    constexpr int kProcesses = 8;
+    const char* before = std::getenv("XDG_STATE_HOME");
+    const std::string kept = before != nullptr ? before : "";
+    for (int round = 0; round < kRounds; ++round) {
+        TempDir dir;
+        ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+        for (int i = 0; i < kProcesses; ++i) {
+            WriteBytes(dir / std::to_string(i), "old");
+            fs::create_hard_link(dir / std::to_string(i), dir / (std::to_string(i) + ".link"));
+        }
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::vector<pid_t> savers;
+        for (int i = 0; i < kProcesses; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(start[1]);
+                char byte;
+                (void)::read(start[0], &byte, 1);
+                const auto error = SaveFile(dir / std::to_string(i), Bytes("new"));
+                if (error) std::fprintf(stderr, "%s\n", error->Message().c_str());
+                ::_exit(error ? 1 : 0);
+            }
+            savers.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        int failed = 0;
+        for (const pid_t pid : savers) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        EXPECT_EQ(failed, 0) << "round " << round;
+        for (int i = 0; i < kProcesses; ++i) EXPECT_EQ(ReadBytes(dir / std::to_string(i)), "new");
+    }
+    if (before != nullptr)
+        ::setenv("XDG_STATE_HOME", kept.c_str(), 1);
+    else
+        ::unsetenv("XDG_STATE_HOME");
 }
 
 #endif  // _WIN32

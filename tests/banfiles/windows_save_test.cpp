@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
+
 #include "ban_file.h"
 #include "file_save.h"
+#include "file_times.h"
 #include "locked_save.h"
 #include "test_support.h"
 
@@ -90,21 +93,29 @@ TEST(WindowsSave, AFailedWriteInPlacePutsTheOldBytesBack) {
 // A save in place of "new" over "old bytes" cut short (its backup and
 // journal kept as they are just before the file is written): the next save
 // settles it by what the file holds, and keeps what was appended since. A
-// backup whose journal names another file is never written back.
+// backup whose journal names another file is never written back; one whose
+// journal is of an earlier file with the same id (born another time, or,
+// where no creation time is known, changed after the journal) is set aside
+// once, and no later save meets it again.
 TEST(WindowsSave, ASaveCutShortIsSettledByWhatTheFileHolds) {
     struct Case {
         const char* name;
         std::string left;   // the file as the crash left it, and appended since
         std::string after;  // the file once the next save settled it
         const char* said;
-        bool otherFile = false;      // the journal names another file
+        const char* field = nullptr;  // of the journal, given the value below
+        const char* value = nullptr;
         std::size_t stateFiles = 0;  // left in the state folder
     };
     const Case cases[] = {
-        {"half written", "ha", "old bytes", "the file as it was found is kept", false, 1},
+        {"half written", "ha", "old bytes", "the file as it was found is kept", nullptr, nullptr, 1},
         {"finished, then a server appended", "new late", "new late", "had written the new bytes"},
         {"never begun, then a server appended", "old bytes late", "old bytes late", "had not begun"},
-        {"a journal of another file", "ha", "ha", "left alone, not restored: its journal names another file", true, 2},
+        {"a journal of another file", "ha", "ha", "left alone, not restored: its journal names another file", "path",
+         "C:\\elsewhere", 2},
+        {"a journal of an earlier file", "ha", "ha", "set aside as", "birth", "1", 2},
+        {"no creation time, the file changed since", "ha", "ha", "the file changed after its journal was written",
+         "birth", "-", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,12 +124,16 @@ TEST(WindowsSave, ASaveCutShortIsSettledByWhatTheFileHolds) {
         const auto path = dir / "qev_ban.log";
         WriteBytes(path, "old bytes");
         ASSERT_TRUE(CreateHardLinkW((dir / "link.log").c_str(), path.c_str(), nullptr));
+        test::FileTimes times;
         SaveHooks keep;
         keep.beforeReplace = [&]() -> std::optional<BanFileError> {
+            EXPECT_TRUE(test::FileTimesOf(path, times, false));
             for (const auto& entry : fs::directory_iterator(state / "qevban")) {
                 std::string text = ReadBytes(entry.path());
-                if (c.otherFile && entry.path().extension() == ".journal")
-                    text.replace(text.find("path "), 5, "path C:\\elsewhere");
+                if (c.field != nullptr && entry.path().extension() == ".journal") {
+                    const std::size_t at = text.find(std::string("\n") + c.field + " ") + std::strlen(c.field) + 2;
+                    text.replace(at, text.find('\n', at) - at, c.value);
+                }
                 WriteBytes(kept / entry.path().filename().string(), text);
             }
             return std::nullopt;
@@ -127,6 +142,7 @@ TEST(WindowsSave, ASaveCutShortIsSettledByWhatTheFileHolds) {
         for (const auto& entry : fs::directory_iterator(kept.Path()))
             fs::copy_file(entry.path(), state / "qevban" / entry.path().filename().string());
         WriteBytes(path, c.left);
+        ASSERT_TRUE(test::FileTimesOf(path, times, true));  // as Windows keeps them (file_times.h)
 
         std::vector<std::string> notices;
         SaveHooks hooks;
@@ -145,6 +161,12 @@ TEST(WindowsSave, ASaveCutShortIsSettledByWhatTheFileHolds) {
         if (c.stateFiles == 1) {
             EXPECT_EQ(left[0].extension(), ".found");
             EXPECT_EQ(ReadBytes(left[0]), c.left);
+        }
+        if (c.field != nullptr && std::string(c.field) == "birth") {
+            for (const fs::path& name : left) EXPECT_EQ(name.extension(), ".set-aside") << name;
+            notices.clear();
+            EXPECT_TRUE(SaveFile(Where(path), "qev_ban.log", Bytes("newer"), hooks));
+            EXPECT_TRUE(notices.empty()) << notices[0];
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "file_save.h"
+#include "file_times.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -54,8 +55,8 @@ TEST_F(SaveTest, AChangeByAnotherProgramIsAskedAboutBeforeAndAfterASave) {
         bool saveFirst;
         Reply reply;
     };
-    for (const Case c : {Case{"No", false, Reply::No}, Case{"Yes", false, Reply::Yes},
-                         Case{"No after a save", true, Reply::No}}) {
+    for (const Case c :
+         {Case{"No", false, Reply::No}, Case{"Yes", false, Reply::Yes}, Case{"No after a save", true, Reply::No}}) {
         SCOPED_TRACE(c.name);
         Open(Write("qev_ban.dat", ListRecord(1, kRunning) + ListRecord(2, kRunning)));
         host.asked.clear();
@@ -197,8 +198,14 @@ void LeaveASaveCutShort(const std::filesystem::path& file, const std::string& ne
     const TempDir kept;
     const fs::path link = file.string() + ".second-link";
     fs::create_hard_link(file, link);  // so that the save writes in place
+#ifdef _WIN32
+    test::FileTimes times;
+#endif
     SaveHooks copy;
     copy.beforeReplace = [&]() -> std::optional<BanFileError> {
+#ifdef _WIN32
+        EXPECT_TRUE(test::FileTimesOf(file, times, false));
+#endif
         for (const auto& entry : fs::directory_iterator(backups))
             fs::copy_file(entry.path(), kept.Path() / entry.path().filename());
         return std::nullopt;
@@ -212,6 +219,9 @@ void LeaveASaveCutShort(const std::filesystem::path& file, const std::string& ne
     for (const auto& entry : fs::directory_iterator(kept.Path()))
         fs::copy_file(entry.path(), backups / entry.path().filename());
     WriteBytes(file, left);  // the same file, as a write in place keeps it
+#ifdef _WIN32
+    ASSERT_TRUE(test::FileTimesOf(file, times, true));  // as Windows keeps them (file_times.h)
+#endif
 }
 
 // A save in place of three records over two was killed. The next Open

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -101,6 +102,53 @@ TEST_F(LiveFile, ACrashInPlaceIsSettledByWhatTheFileHolds) {
     }
 }
 
+// A purge in place killed while it wrote; then the log is deleted and a new
+// one is written under its name, on the inode the old one had (ext4 hands a
+// freed inode out again at once; files that get another are kept aside
+// until one gets it). The next purge must not take the old journal for the
+// new file's: the old rows are never written over the new ones, and the
+// backup is set aside once, said so, and never met again.
+TEST_F(LiveFile, ALogMadeAgainOnTheSameInodeIsNotSettledFromTheOldJournal) {
+    const TempDir state;
+    const std::string ownState = "XDG_STATE_HOME=" + state.Path().string();
+    const std::string newRow = test::ServerLogLine("New", "3003");
+    const std::string newLog = test::ServerLogLine("Gone", "3004", "1") + newRow;
+    WriteBytes(log_, kLog);
+    fs::create_hard_link(log_, dir_ / "second-link.log");  // so that the purge writes in place
+    struct stat old {};
+    ASSERT_EQ(::stat(log_.c_str(), &old), 0);
+    const Outcome crashed =
+        Qevban({"purge", log_.string(), "--now", "1700000000"}, {"QEV_ACT_CALL=write:3", "QEV_ACT=kill", ownState});
+    ASSERT_EQ(crashed.status, 128 + SIGKILL) << crashed.output;
+
+    fs::remove(log_);
+    fs::remove(dir_ / "second-link.log");
+    constexpr int kTries = 200;
+    struct stat made {};
+    for (int i = 0; i < kTries; ++i) {
+        WriteBytes(log_, newLog);
+        ASSERT_EQ(::stat(log_.c_str(), &made), 0);
+        if (made.st_ino == old.st_ino) break;
+        fs::rename(log_, dir_ / ("kept-aside-" + std::to_string(i)));
+    }
+    if (made.st_ino != old.st_ino)
+        GTEST_SKIP() << "the file system gave inode " << old.st_ino << " to none of " << kTries << " new files";
+
+    const Outcome next = RunProcess({QEV_QEVBAN, "purge", log_.string(), "--now", "1700000000"}, {ownState});
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_EQ(ReadBytes(log_), newRow);
+    EXPECT_TRUE(Has(next, "not restored: its journal is of an earlier file on the same inode")) << next.output;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(state / "qevban")) left.push_back(entry.path().extension());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".set-aside", ".set-aside"}));
+
+    const Outcome again = RunProcess({QEV_QEVBAN, "unban", log_.string(), "9999"}, {ownState});
+    EXPECT_EQ(again.status, 1) << again.output;
+    EXPECT_FALSE(Has(again, "backup")) << again.output;
+    EXPECT_EQ(ReadBytes(log_), newRow);
+}
+
 // A backup whose journal names another file (an inode used again) is left
 // alone and said so, never written over the file.
 TEST_F(LiveFile, ABackupOfAnotherFileIsNeverRestored) {
@@ -112,8 +160,9 @@ TEST_F(LiveFile, ABackupOfAnotherFileIsNeverRestored) {
     const std::string stem =
         (StateFolder() / (std::to_string(st.st_dev) + "-" + std::to_string(st.st_ino) + "-planted")).string();
     WriteBytes(stem + ".backup", "someone else's bytes");
-    WriteBytes(stem + ".journal", "qevban backup journal 2\ndevice " + std::to_string(st.st_dev) + "\ninode " +
-                                      std::to_string(st.st_ino) + "\nowner 0\nold 20 1\nnew 5 2\npath /elsewhere");
+    WriteBytes(stem + ".journal", "qevban backup journal 3\ndevice " + std::to_string(st.st_dev) + "\ninode " +
+                                      std::to_string(st.st_ino) +
+                                      "\nowner 0\nbirth -\ngeneration -\nold 20 1\nnew 5 2\npath /elsewhere");
     ::chmod((stem + ".backup").c_str(), 0600);
     ::chmod((stem + ".journal").c_str(), 0600);
     const Outcome outcome = Purge();
@@ -150,15 +199,15 @@ TEST_F(LiveFile, AppendsLandAfterAServersLine) {
     const fs::path archive = dir_ / "archive.log";
     WriteBytes(archive, kPurged);
     WriteBytes(log_, kLog);
-    const Outcome archived = Qevban({"purge", log_.string(), "--now", "1700000000", "--archive", archive.string()},
-                                    {"QEV_ACT_CALL=write:1", "QEV_ACT=append", "QEV_ACT_ARG=" + archive.string(),
-                                     "QEV_ACT_TEXT=" + kServerLine});
+    const Outcome archived = Qevban(
+        {"purge", log_.string(), "--now", "1700000000", "--archive", archive.string()},
+        {"QEV_ACT_CALL=write:1", "QEV_ACT=append", "QEV_ACT_ARG=" + archive.string(), "QEV_ACT_TEXT=" + kServerLine});
     EXPECT_EQ(archived.status, 0) << archived.output;
     EXPECT_EQ(ReadBytes(archive), kPurged + kServerLine + test::ServerLogLine("Old", "1003", "1"));
 
-    const Outcome banned = Qevban({"ban", log_.string(), "2000", "--for", "1d"},
-                                  {"QEV_ACT_CALL=write:1", "QEV_ACT=append", "QEV_ACT_ARG=" + log_.string(),
-                                   "QEV_ACT_TEXT=" + kServerLine});
+    const Outcome banned = Qevban(
+        {"ban", log_.string(), "2000", "--for", "1d"},
+        {"QEV_ACT_CALL=write:1", "QEV_ACT=append", "QEV_ACT_ARG=" + log_.string(), "QEV_ACT_TEXT=" + kServerLine});
     EXPECT_EQ(banned.status, 0) << banned.output;
     const std::string text = ReadBytes(log_);
     EXPECT_EQ(text.rfind(kPurged + kServerLine + "_!ya", 0), 0u) << text;
@@ -224,9 +273,9 @@ TEST_F(LiveFile, ASameSizeRewriteIsAChange) {
 TEST_F(LiveFile, MergeIntoTheLiveFileKeepsAppendedLines) {
     WriteBytes(log_, kPurged);
     WriteBytes(dir_ / "other.log", test::ServerLogLine("Petr", "1002"));
-    const Outcome outcome =
-        Qevban({"merge", log_.string(), log_.string(), (dir_ / "other.log").string()},
-               {"QEV_ACT_CALL=fsync:1", "QEV_ACT=append", "QEV_ACT_ARG=" + log_.string(), "QEV_ACT_TEXT=" + kServerLine});
+    const Outcome outcome = Qevban(
+        {"merge", log_.string(), log_.string(), (dir_ / "other.log").string()},
+        {"QEV_ACT_CALL=fsync:1", "QEV_ACT=append", "QEV_ACT_ARG=" + log_.string(), "QEV_ACT_TEXT=" + kServerLine});
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_EQ(ReadBytes(log_), kPurged + kServerLine + test::ServerLogLine("Petr", "1002"));
 }
@@ -241,9 +290,16 @@ TEST_F(LiveFile, OnlyRegularFilesWithinTheLimit) {
     const std::string fifo = (dir_ / "fifo.log").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::vector<std::vector<std::string>> fifoCommands = {
-        {"show", fifo},        {"export", fifo},       {"rewrite", fifo, in + ".x"}, {"merge", in + ".y", fifo},
-        {"export", in, "--output", fifo}, {"rewrite", in, fifo}, {"merge", fifo, in}, {"import", csv, fifo},
-        {"purge", in, "--output", fifo}, {"find", fifo, "x"},
+        {"show", fifo},
+        {"export", fifo},
+        {"rewrite", fifo, in + ".x"},
+        {"merge", in + ".y", fifo},
+        {"export", in, "--output", fifo},
+        {"rewrite", in, fifo},
+        {"merge", fifo, in},
+        {"import", csv, fifo},
+        {"purge", in, "--output", fifo},
+        {"find", fifo, "x"},
     };
     for (const auto& command : fifoCommands) {
         SCOPED_TRACE(command[0] + " " + command[1]);
@@ -257,8 +313,14 @@ TEST_F(LiveFile, OnlyRegularFilesWithinTheLimit) {
     EXPECT_EQ(sparse.status, 2) << sparse.output;
     EXPECT_TRUE(Has(sparse, "read limit")) << sparse.output;
     const std::vector<std::vector<std::string>> limited = {
-        {"show", in},   {"find", in, "x"},         {"export", in},        {"rewrite", in, in + ".z"},
-        {"merge", in + ".w", in}, {"import", csv, in + ".v"}, {"purge", in}, {"ban", in, "5", "--for", "1d"},
+        {"show", in},
+        {"find", in, "x"},
+        {"export", in},
+        {"rewrite", in, in + ".z"},
+        {"merge", in + ".w", in},
+        {"import", csv, in + ".v"},
+        {"purge", in},
+        {"ban", in, "5", "--for", "1d"},
         {"unban", in, "1001"},
     };
     for (auto command : limited) {
@@ -278,8 +340,8 @@ TEST_F(LiveFile, AnArchiveOfTheOtherKindIsRefusedFirst) {
     const fs::path listNamed = dir_ / "archive.dat";
     const fs::path listInside = dir_ / "archive.log";
     WriteBytes(listInside, test::ListRecord(1, 2));
-    for (const auto& [archive, said] : {std::pair{listNamed, "named as a ban list"},
-                                        std::pair{listInside, "already holds a ban list"}}) {
+    for (const auto& [archive, said] :
+         {std::pair{listNamed, "named as a ban list"}, std::pair{listInside, "already holds a ban list"}}) {
         SCOPED_TRACE(archive.string());
         const Outcome outcome = Qevban({"unban", log_.string(), "9999", "--archive", archive.string()});
         EXPECT_EQ(outcome.status, 2) << outcome.output;
