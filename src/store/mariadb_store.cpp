@@ -100,7 +100,12 @@ public:
                 insertRows_[rows == kRowsPerInsert] = rows;
             }
             for (std::size_t r = 0; r < rows; ++r) BindEvent(*insert, r * sql::kAddValues, events[r]);
-            insert->Execute();
+            try {
+                insert->Execute();
+            } catch (const StoreError&) {
+                ThrowIfSeqUsedUp();
+                throw;
+            }
             added += insert->Affected();
             events = events.subspan(rows);
         }
@@ -144,13 +149,26 @@ private:
     static std::string InsertSql(std::size_t rows) {
         std::string sql = std::string(sql::mysql::kAdd) + std::string(sql::kAddColumns) + " VALUES ";
         for (std::size_t r = 0; r < rows; ++r) (sql += r ? ", " : "") += sql::kAddRow;
-        return sql;
+        return sql += sql::mysql::kAddEnd;
     }
 
     static void BindEvent(MysqlStatement& insert, std::size_t at, const Event& event) {
         insert.Int(at, event.kind).Maybe(at + 1, event.id).Maybe(at + 2, event.ends);
         event.kind == static_cast<int>(EventKind::BanLine) ? insert.Bytes(at + 3, event.line) : insert.Null(at + 3);
         insert.Bytes(at + 4, event.server).Bytes(at + 5, event.admin).Bytes(at + 6, event.reason).Int(at + 7, event.at);
+    }
+
+    // An add that failed because an event took the last numbers says which.
+    void ThrowIfSeqUsedUp() {
+        MysqlStatement find(db_.get(), sql::kSeqAtTheEnd, shown_);
+        find.Execute();
+        std::optional<std::int64_t> seq;
+        std::string server;
+        while (find.Fetch()) {
+            seq = find.IntAt(0);
+            find.BytesAt(1, server);
+        }
+        if (seq) throw StoreError(StoreError::Code::Statement, SeqUsedUpMessage(shown_, *seq, server, Dialect::Mysql));
     }
 
     // A throwing onEvent leaves the rest of the rows to the statement's close.

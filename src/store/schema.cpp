@@ -77,6 +77,18 @@ std::span<const SchemaChange> SchemaStep(Dialect dialect, int version) {
     }
 }
 
+std::string SeqUsedUpMessage(const std::string& shown, std::int64_t seq, const std::string& server, Dialect dialect) {
+    const std::string number = std::to_string(seq);
+    const std::string reset = dialect == Dialect::Sqlite
+                                  ? "UPDATE sqlite_sequence SET seq = (SELECT MAX(seq) FROM qev_events)"
+                                    " WHERE name = 'qev_events'"
+                                  : "ALTER TABLE qev_events AUTO_INCREMENT = 1";
+    return shown + ": event " + number + " (from server '" + server +
+           "') holds one of the store's last numbers, so no event can be added after it; nothing was added."
+           " Delete it and let the numbers go on from the last real event: DELETE FROM qev_events WHERE seq = " +
+           number + "; " + reset + ";";
+}
+
 void Migrate(Dialect dialect, const SchemaAccess& access, const std::string& shown) {
     int found = access.version();
     if (found > kSchemaVersion)

@@ -19,6 +19,7 @@
 //               mark_bytes_hash
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -52,6 +53,10 @@ struct SchemaAccess {
     std::function<int()> version;                     // 0 for a store without one
     std::function<void(int)> setVersion;
 };
+
+// The error of an add that failed because event seq (from server) holds one
+// of the store's last numbers: what it is, and the statements that free them.
+std::string SeqUsedUpMessage(const std::string& shown, std::int64_t seq, const std::string& server, Dialect dialect);
 
 // Brings the schema to kSchemaVersion; throws StoreError(Schema) for a
 // store of a newer version. shown names the store in the error.

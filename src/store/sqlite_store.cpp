@@ -124,13 +124,18 @@ public:
 
     std::uint64_t Add(std::span<const Event> events) override {
         Statement& add = Prepared(kAdd, std::string(sql::sqlite::kAdd) + std::string(sql::kAddColumns) + " VALUES " +
-                                            std::string(sql::kAddRow));
+                                            std::string(sql::kAddRow) + std::string(sql::sqlite::kAddEnd));
         std::uint64_t added = 0;
-        for (const Event& event : events) {
-            add.Int(1, event.kind).Maybe(2, event.id).Maybe(3, event.ends);
-            event.kind == static_cast<int>(EventKind::BanLine) ? add.Blob(4, event.line) : add.Null(4);
-            add.Text(5, event.server).Text(6, event.admin).Text(7, event.reason).Int(8, event.at).Step();
-            added += static_cast<std::uint64_t>(sqlite3_changes(db_));
+        try {
+            for (const Event& event : events) {
+                add.Int(1, event.kind).Maybe(2, event.id).Maybe(3, event.ends);
+                event.kind == static_cast<int>(EventKind::BanLine) ? add.Blob(4, event.line) : add.Null(4);
+                add.Text(5, event.server).Text(6, event.admin).Text(7, event.reason).Int(8, event.at).Step();
+                added += static_cast<std::uint64_t>(sqlite3_changes(db_));
+            }
+        } catch (const StoreError&) {
+            ThrowIfSeqUsedUp();
+            throw;
         }
         return added;
     }
@@ -142,6 +147,17 @@ public:
         for (int i = 0; i < 4; ++i)
             read.Int(2 + i, static_cast<int>(kinds[i < static_cast<int>(kinds.size()) ? i : 0]));
         ReadEvents(read, onEvent);
+    }
+
+    // An add that failed because an event took the last numbers says which.
+    void ThrowIfSeqUsedUp() {
+        Statement find(db_, sql::kSeqAtTheEnd, shown_);
+        if (!find.Step()) return;
+        std::string server;
+        find.BytesAt(1, server);
+        const std::int64_t seq = find.IntAt(0).value_or(0);
+        find.Reset();
+        throw StoreError(StoreError::Code::Statement, SeqUsedUpMessage(shown_, seq, server, Dialect::Sqlite));
     }
 
     std::int64_t LastSeq() override {

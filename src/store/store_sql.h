@@ -24,13 +24,19 @@ inline constexpr std::string_view kReadAfter =
     "SELECT seq, kind, ban_id, ends, line, server, admin, reason, at FROM qev_events"
     " WHERE seq > ? AND kind IN (?, ?, ?, ?) ORDER BY seq";
 inline constexpr std::string_view kLastSeq = "SELECT COALESCE(MAX(seq), 0) FROM qev_events";
+// The event whose seq leaves no room for more (within 2^32 of 2^63).
+inline constexpr std::string_view kSeqAtTheEnd =
+    "SELECT seq, server FROM qev_events WHERE seq >= 9223372032559808512 ORDER BY seq DESC LIMIT 1";
 inline constexpr std::string_view kSeqOfLine = "SELECT seq FROM qev_events WHERE line = ?";
 inline constexpr std::string_view kSeqOfRecord = "SELECT seq FROM qev_events WHERE ban_id = ? AND ends = ?";
 inline constexpr std::string_view kHistory =
     "SELECT seq, kind, ban_id, ends, line, server, admin, reason, at FROM qev_events WHERE ban_id = ? ORDER BY seq";
 
 namespace sqlite {
-inline constexpr std::string_view kAdd = "INSERT OR IGNORE INTO qev_events ";
+// A ban the store holds already is left out by its unique key; any other
+// failure (numbers used up, a full disk) fails the statement.
+inline constexpr std::string_view kAdd = "INSERT INTO qev_events ";
+inline constexpr std::string_view kAddEnd = " ON CONFLICT DO NOTHING";
 inline constexpr std::string_view kWriteVersion =
     "INSERT INTO qev_meta (name, value) VALUES ('schema_version', ?)"
     " ON CONFLICT (name) DO UPDATE SET value = excluded.value";
@@ -42,7 +48,10 @@ inline constexpr std::string_view kWriteCursor =
 }  // namespace sqlite
 
 namespace mysql {
-inline constexpr std::string_view kAdd = "INSERT IGNORE INTO qev_events ";
+// As for SQLite: IGNORE would turn every error into a warning, and a
+// failed insert into "nothing to do".
+inline constexpr std::string_view kAdd = "INSERT INTO qev_events ";
+inline constexpr std::string_view kAddEnd = " ON DUPLICATE KEY UPDATE seq = seq";
 inline constexpr std::string_view kWriteVersion =
     "INSERT INTO qev_meta (name, value) VALUES ('schema_version', ?) ON DUPLICATE KEY UPDATE value = VALUES(value)";
 inline constexpr std::string_view kWriteCursor =

@@ -147,6 +147,34 @@ TEST_P(StoreTest, MigratesAStoreOfVersionOne) {
     EXPECT_EQ(store_->ReadCursor("s1", FileKind::Log), (Cursor{6, 2, 3, 400, 5}));
 }
 
+// A row written straight into the store with the last of its numbers: an
+// add fails out loud, naming the row and how to free the numbers, instead
+// of adding nothing in silence; once freed, adds go on.
+TEST_P(StoreTest, AnEventAtTheEndOfTheNumbersFailsAnAddOutLoud) {
+    RunSql(
+        "INSERT INTO qev_events (seq, kind, ban_id, server, admin, reason, at)"
+        " VALUES (9223372036854775807, 3, 5, 'evil', '', '', 0)");
+    store_ = OpenStore(*address_);
+    store_->Begin();
+    try {
+        store_->Add({&kLine, 1});
+        FAIL() << "added";
+    } catch (const StoreError& error) {
+        EXPECT_THAT(error.what(), testing::HasSubstr("event 9223372036854775807 (from server 'evil') holds one of "
+                                                     "the store's last numbers, so no event can be added after it"));
+        const std::string text = error.what();
+        const std::string fix = text.substr(text.find("DELETE FROM"));
+        store_->Rollback();
+        RunSql(fix);
+    }
+    store_ = OpenStore(*address_);
+    store_->Begin();
+    EXPECT_EQ(store_->Add({&kLine, 1}), 1u);
+    EXPECT_EQ(store_->Add({&kLine, 1}), 0u);  // held already: left out, no error
+    store_->Commit();
+    EXPECT_LT(store_->LastSeq(), 100);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, testing::Values(StoreKind::Sqlite, StoreKind::Mariadb),
                          test::StoreKindName);
 
