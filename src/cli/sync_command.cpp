@@ -9,8 +9,7 @@ namespace qev::cli {
 namespace {
 
 std::string CountsText(const SyncCounts& counts, bool dryRun) {
-    if (counts.pushed == 0 && counts.pulled == 0 && counts.unbanned == 0 && counts.merged == 0)
-        return "nothing to do";
+    if (counts.pushed == 0 && counts.pulled == 0 && counts.unbanned == 0 && counts.merged == 0) return "nothing to do";
     const std::string text = (dryRun ? "would push " : "pushed ") + std::to_string(counts.pushed) +
                              (dryRun ? ", pull " : ", pulled ") + std::to_string(counts.pulled) +
                              (dryRun ? ", unban " : ", unbanned ") + std::to_string(counts.unbanned);
@@ -74,7 +73,8 @@ int RunSync(const Command& command, const CommandArguments& parsed, Console& con
         if (IsStandardStream(path)) return UsageError(command, "sync works on files, not on \"-\"", console);
     StoreActor actor;
     if (auto status = ParseStoreActor(command, parsed, line.now, actor, console)) return *status;
-    const auto store = OpenStoreOrReport(*address, console);
+    const auto store =
+        OpenStoreOrReport(*address, console, line.request.dryRun ? store::Access::ReadOnly : store::Access::ReadWrite);
     if (!store) return kExitError;
     int status = kExitSuccess;
     for (const std::string& path : parsed.operands)
