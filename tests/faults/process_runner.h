@@ -26,7 +26,7 @@ constexpr uid_t kNobody = 65534;
 
 struct RunOptions {
     std::optional<rlim_t> fileSizeLimit = std::nullopt;
-    bool asNobody = false;            // when the test runs as root
+    bool asNobody = false;                           // when the test runs as root
     std::optional<gid_t> extraGroup = std::nullopt;  // a supplementary group of nobody
 };
 
@@ -77,6 +77,7 @@ inline Outcome RunProcess(const std::vector<std::string>& args, const std::vecto
     return outcome;
 }
 
+#ifdef QEV_FAULT_SHIM
 // The fault shim preloaded, with its settings ("QEV_FAIL_CALL=write:3", ...).
 inline std::vector<std::string> Preload(std::vector<std::string> settings) {
     std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
@@ -85,5 +86,6 @@ inline std::vector<std::string> Preload(std::vector<std::string> settings) {
     settings.push_back(asan);
     return settings;
 }
+#endif
 
 }  // namespace qev::test
