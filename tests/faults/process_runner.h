@@ -5,10 +5,12 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,14 @@ struct Outcome {
 };
 
 constexpr uid_t kNobody = 65534;
+
+// Opens dir (a test's own folder) to every account and makes root, a folder
+// in it that only root may enter: where the victims of an attack live.
+inline bool MakeRootOnlyFolder(const std::filesystem::path& dir, const std::filesystem::path& root) {
+    std::error_code error;
+    return ::chmod(dir.c_str(), 0755) == 0 && std::filesystem::create_directory(root, error) &&
+           ::chmod(root.c_str(), 0700) == 0;
+}
 
 struct RunOptions {
     std::optional<rlim_t> fileSizeLimit = std::nullopt;

@@ -163,9 +163,7 @@ class StoreFileTrust : public testing::Test {
 protected:
     void SetUp() override {
         if (geteuid() != 0) GTEST_SKIP() << "needs root to act as the cron job";
-        ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
-        fs::create_directory(root_);
-        ASSERT_EQ(::chmod(root_.c_str(), 0700), 0);
+        ASSERT_TRUE(MakeRootOnlyFolder(dir_.Path(), root_));
         MakeRootsStore();
         fs::create_directory(logs_);
         ASSERT_EQ(::chmod(logs_.c_str(), 0755), 0);
