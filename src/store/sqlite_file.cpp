@@ -50,10 +50,10 @@ void CheckJournalOwner(const HeldFolder& folder, const struct stat& folderStat, 
 
 std::string OpenFailure(int error, const ActingIdentity& acting) {
     std::string text = SystemErrorText(error, Language::English);
-    if ((error == EACCES || error == EPERM) && acting.switched)
-        text += " for '" + ActingName(acting) +
-                "', whom qevban acts as there; keep a store of root's in a folder only root may write";
-    return text;
+    if ((error != EACCES && error != EPERM) || !acting.switched) return text;
+    if (StartingIdentity().switched) return text + " for '" + ActingName(acting) + "' (--as)";
+    return text + " for '" + ActingName(acting) +
+           "', whom qevban acts as there; keep a store of root's in a folder only root may write";
 }
 
 SqliteFile FindSqliteFile(const std::string& path, bool readOnly) {

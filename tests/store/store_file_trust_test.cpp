@@ -74,81 +74,48 @@ struct StoreSetup {
     uid_t storeOwner = 0;  // status 0: the owner of each of the store's files
 };
 
+// What is planted at name, after a sync made the store when storeFirst.
+Planting At(Plant what, const char* name, bool storeFirst = false, uid_t owner = kNobody) {
+    return {what, name, owner, storeFirst};
+}
+
 const std::vector<StoreSetup>& Setups() {
     using enum Plant;
     using enum Command;
     const std::string rootsFolder = "keep a store of root's in a folder only root may write";
+    const std::string denied = "Permission denied for 'nobody', whom qevban acts as there; " + rootsFolder;
     const std::string fifo = ": not a regular file (a FIFO)";
-    const FolderOf accounts{kNobody, 0755};
+    const FolderOf account{kNobody, 0755};
+    const FolderOf everyone{0, 0777};
+    const FolderOf sticky{0, 01777};
     static const std::vector<StoreSetup> setups = {
-        {"the account's folder: made as the account", accounts, {}, Sync, nullptr, 0, "pushed 1", kNobody},
+        {"the account's folder: made as the account", account, {}, Sync, nullptr, 0, "pushed 1", kNobody},
         {"root's own folder: made as root", {0, 0755}, {}, Sync, nullptr, 0, "pushed 1", 0},
-        {"a link to root's store",
-         accounts,
-         {LinkToRootsStore, "store.db"},
-         Sync,
-         nullptr,
-         2,
-         "Permission denied for 'nobody', whom qevban acts as there; " + rootsFolder},
-        {"a link to root's store, history", accounts, {LinkToRootsStore, "store.db"}, History, nullptr, 2, rootsFolder},
-        {"a link to a missing name in root's folder",
-         accounts,
-         {LinkToMissingName, "store.db"},
-         Sync,
-         nullptr,
-         2,
-         rootsFolder},
-        {"a FIFO as the store", accounts, {Fifo, "store.db"}, Sync, nullptr, 2, "store.db" + fifo},
-        {"a FIFO as the store, history", accounts, {Fifo, "store.db"}, History, nullptr, 2, "store.db" + fifo},
-        {"a FIFO as its -journal",
-         accounts,
-         {Fifo, "store.db-journal", kNobody, true},
-         Sync,
-         nullptr,
-         2,
+        {"a link to root's store", account, At(LinkToRootsStore, "store.db"), Sync, nullptr, 2, denied},
+        {"a link to root's store, history", account, At(LinkToRootsStore, "store.db"), History, nullptr, 2, denied},
+        {"a link to a missing name in root's folder", account, At(LinkToMissingName, "store.db"), Sync, nullptr, 2,
+         denied},
+        {"a FIFO as the store", account, At(Fifo, "store.db"), Sync, nullptr, 2, "store.db" + fifo},
+        {"a FIFO as the store, history", account, At(Fifo, "store.db"), History, nullptr, 2, "store.db" + fifo},
+        {"a FIFO as its -journal", account, At(Fifo, "store.db-journal", true), Sync, nullptr, 2,
          "store.db-journal" + fifo},
-        {"a FIFO as its -wal, history",
-         accounts,
-         {Fifo, "store.db-wal", kNobody, true},
-         History,
-         nullptr,
-         2,
+        {"a FIFO as its -wal, history", account, At(Fifo, "store.db-wal", true), History, nullptr, 2,
          "store.db-wal" + fifo},
-        {"a FIFO as its -shm, a dry run",
-         accounts,
-         {Fifo, "store.db-shm", kNobody, true},
-         DryRun,
-         nullptr,
-         2,
+        {"a FIFO as its -shm, a dry run", account, At(Fifo, "store.db-shm", true), DryRun, nullptr, 2,
          "store.db-shm" + fifo},
-        {"every account may write", {0, 0777}, {}, Sync, nullptr, 2, "chmod o-w"},
-        {"every account may write, --as nobody", {0, 0777}, {}, Sync, "nobody", 0, "pushed 1", kNobody},
-        {"a link to root's store, --as nobody",
-         {0, 0777},
-         {LinkToRootsStore, "store.db"},
-         History,
-         "nobody",
-         2,
-         rootsFolder},
+        {"every account may write", everyone, {}, Sync, nullptr, 2, "chmod o-w"},
+        {"every account may write, --as nobody", everyone, {}, Sync, "nobody", 0, "pushed 1", kNobody},
+        {"a link to root's store, --as nobody", everyone, At(LinkToRootsStore, "store.db"), History, "nobody", 2,
+         "Permission denied for 'nobody' (--as)"},
         {"an access list lets the account write", {0, 0755, AccountMayWriteAcl()}, {}, Sync, nullptr, 2, "setfacl -b"},
         {"an owner with no passwd entry", {kNoPasswd, 0755}, {}, Sync, nullptr, 2, "setpriv --reuid=4242"},
-        {"sticky, a link of a uid with no passwd entry",
-         {0, 01777},
-         {LinkToRootsStore, "store.db", kNoPasswd},
-         History,
-         nullptr,
-         2,
-         "a name in it belongs to uid 4242"},
-        {"sticky, the account's -wal beside root's store",
-         {0, 01777},
-         {RegularFile, "store.db-wal", kNobody, true},
-         History,
-         nullptr,
-         2,
-         "rm "},
-        {"no store, history", accounts, {}, History, nullptr, 2, "no store at"},
-        {"no store, a dry run", accounts, {}, DryRun, nullptr, 2, "no store at"},
-        {"the account's empty file, history", accounts, {EmptyFile, "store.db"}, History, nullptr, 2, "no store at"},
+        {"sticky, a link of a uid with no passwd entry", sticky, At(LinkToRootsStore, "store.db", false, kNoPasswd),
+         History, nullptr, 2, "a name in it belongs to uid 4242"},
+        {"sticky, the account's -wal beside root's store", sticky, At(RegularFile, "store.db-wal", true), History,
+         nullptr, 2, "rm "},
+        {"no store, history", account, {}, History, nullptr, 2, "no store at"},
+        {"no store, a dry run", account, {}, DryRun, nullptr, 2, "no store at"},
+        {"the account's empty file, history", account, At(EmptyFile, "store.db"), History, nullptr, 2, "no store at"},
     };
     return setups;
 }
