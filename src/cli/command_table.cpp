@@ -355,7 +355,7 @@ the server offers it.
     {.name = "history",
      .synopsis = "history ID --store STORE [--json-lines]",
      .summary = "list every event of ID in the store",
-     .options = {kStoreOption, {"--json-lines"}, kKindOption},
+     .options = {kStoreOption, {"--json-lines"}, kKindOption, kAsOption},
      .operands = 1,
      .help = R"(Usage: qevban history ID --store STORE [--json-lines] [--kind list|log]
 Lists every event of ID in the store, oldest first, as TSV: a header, then
@@ -369,6 +369,8 @@ when the store holds no event of ID.
                   "at_utc": "...", "server": "...", "admin": "...",
                   "what": "ban", "ends": ..., "ends_utc": "...",
                   "reason": "..."}
+  --as ACCOUNT    run as root, reach the store as ACCOUNT (a name or uid
+                  with a passwd entry) instead of judging its folders
 )",
      .run = RunHistory},
 };

@@ -55,9 +55,9 @@ std::optional<int> ParseStoreActor(const Command& command, const CommandArgument
     return std::nullopt;
 }
 
-std::unique_ptr<store::Store> OpenStoreOrReport(const std::string& address, Console& console) {
+std::unique_ptr<store::Store> OpenStoreOrReport(const std::string& address, Console& console, store::Access access) {
     try {
-        return store::OpenStore(address);
+        return store::OpenStore(address, access);
     } catch (const store::StoreError& error) {
         ReportStoreError(error, console);
         return nullptr;

@@ -34,7 +34,9 @@ std::optional<int> ParseStoreActor(const Command& command, const CommandArgument
                                    StoreActor& actor, Console& console);
 
 // Opens the store --store names; nothing after reporting why it cannot.
-std::unique_ptr<store::Store> OpenStoreOrReport(const std::string& address, Console& console);
+// history and sync --dry-run open it to read only: they make no store.
+std::unique_ptr<store::Store> OpenStoreOrReport(const std::string& address, Console& console,
+                                                store::Access access = store::Access::ReadWrite);
 
 // Reports a store error as "store: ..." and returns kExitError.
 int ReportStoreError(const store::StoreError& error, Console& console);

@@ -11,7 +11,7 @@
 
 namespace qev::store {
 
-std::unique_ptr<Store> OpenStore(std::string_view address) {
+std::unique_ptr<Store> OpenStore(std::string_view address, [[maybe_unused]] Access access) {
 #if !QEV_STORE_SQLITE && !QEV_STORE_MARIADB
     throw StoreError(StoreError::Code::NotBuilt,
                      "--store is not built into this qevban (no SQLite or MariaDB client library in its build)");
@@ -20,7 +20,7 @@ std::unique_ptr<Store> OpenStore(std::string_view address) {
     const std::string shown(address.substr(0, address.find('?')));
     if (parsed.sqlite) {
 #if QEV_STORE_SQLITE
-        return OpenSqliteStore(parsed.sqlite->path);
+        return OpenSqliteStore(parsed.sqlite->path, access);
 #else
         throw StoreError(StoreError::Code::NotBuilt, "--store: this qevban is built without SQLite; no sqlite: store");
 #endif

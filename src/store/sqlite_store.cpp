@@ -5,10 +5,14 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
+#include "acting_store.h"
 #include "event_columns.h"
 #include "schema.h"
+#include "sqlite_file.h"
+#include "sqlite_open_guard.h"
 #include "store_sql.h"
 
 namespace qev::store {
@@ -76,14 +80,23 @@ private:
 
 class SqliteStore final : public Store {
 public:
-    explicit SqliteStore(const std::string& path) : shown_(path) {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-            const std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    SqliteStore(const SqliteFile& file, const std::string& shown, Access access)
+        : shown_(shown), readOnly_(access == Access::ReadOnly) {
+        // Never a URI: the name is a path; nothing is followed that the walk
+        // did not. Read only, nothing is created, and the connection refuses
+        // every change (query_only); it is opened for writing all the same,
+        // as a reader of a WAL store that may not write leaves the -wal and
+        // -shm it made behind, where the last connection to close removes them.
+        const int flags = SQLITE_OPEN_READWRITE | (readOnly_ ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOFOLLOW;
+        if (sqlite3_open_v2(file.name.c_str(), &db_, flags, kGuardedVfs) != SQLITE_OK) {
+            std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            if (db_ && sqlite3_system_errno(db_) != 0)
+                why += ": " + OpenFailure(sqlite3_system_errno(db_), file.acting);
             sqlite3_close(db_);
-            throw StoreError(StoreError::Code::Unreachable, path + ": cannot open the store: " + why);
+            throw StoreError(StoreError::Code::Unreachable, shown + ": cannot open the store: " + why);
         }
         try {
-            Prepare();
+            readOnly_ ? CheckReadOnly() : Prepare();
         } catch (...) {
             // A constructor that throws runs no destructor: the connection goes here.
             statements_.clear();
@@ -96,9 +109,17 @@ public:
         sqlite3_close(db_);
     }
 
-    void Begin() override { Execute("BEGIN IMMEDIATE"); }
-    void Commit() override { Execute("COMMIT"); }
+    // Read only, a read transaction: what it reads is one moment of the store.
+    void Begin() override {
+        counted_.clear();
+        Execute(readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
+    }
+    void Commit() override {
+        counted_.clear();
+        Execute("COMMIT");
+    }
     void Rollback() noexcept override {
+        counted_.clear();
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 
@@ -123,6 +144,7 @@ public:
     }
 
     std::uint64_t Add(std::span<const Event> events) override {
+        if (readOnly_) return CountNew(events);
         Statement& add = Prepared(kAdd, std::string(sql::sqlite::kAdd) + std::string(sql::kAddColumns) + " VALUES " +
                                             std::string(sql::kAddRow) + std::string(sql::sqlite::kAddEnd));
         std::uint64_t added = 0;
@@ -185,6 +207,46 @@ public:
     }
 
 private:
+    // A store opened to read only: nothing is made or migrated, and a file
+    // without the store's tables holds none.
+    void CheckReadOnly() {
+        Execute("PRAGMA query_only = 1", StoreError::Code::Unreachable);
+        sqlite3_busy_timeout(db_, kBusyMilliseconds);
+        Statement tables(db_,
+                         "SELECT count(*) FROM sqlite_master WHERE type = 'table'"
+                         " AND name IN ('qev_meta', 'qev_events', 'qev_cursors')",
+                         shown_);
+        if (!tables.Step() || tables.IntAt(0) != 3)
+            throw StoreError(StoreError::Code::Unreachable, "no store at " + shown_);
+        SchemaAccess access;
+        access.version = [&] {
+            Statement read(db_, sql::kReadVersion, shown_);
+            return read.Step() ? static_cast<int>(read.IntAt(0).value_or(0)) : 0;
+        };
+        access.execute = [&](std::string_view) {
+            throw StoreError(StoreError::Code::Schema, shown_ + ": the store's schema is older than this qevban's (" +
+                                                           std::to_string(kSchemaVersion) +
+                                                           "); a sync without --dry-run brings it up to date");
+        };
+        access.holds = [](std::string_view) { return false; };
+        access.setVersion = [](int) {};
+        Migrate(Dialect::Sqlite, access, shown_);
+    }
+    // What Add would add to a store opened to read only: a ban that the
+    // store or this transaction already holds is left out.
+    std::uint64_t CountNew(std::span<const Event> events) {
+        std::uint64_t added = 0;
+        for (const Event& event : events) {
+            std::string key;
+            if (event.kind == static_cast<int>(EventKind::BanLine))
+                key = "line " + event.line;
+            else if (event.id && event.ends)
+                key = "record " + std::to_string(*event.id) + " " + std::to_string(*event.ends);
+            if (!key.empty() && (SeqOfBan(event) || !counted_.insert(std::move(key)).second)) continue;
+            ++added;
+        }
+        return added;
+    }
     // Settings of the connection, then the schema created or migrated.
     void Prepare() {
         sqlite3_busy_timeout(db_, kBusyMilliseconds);
@@ -283,13 +345,19 @@ private:
 
     sqlite3* db_ = nullptr;
     std::string shown_;
+    bool readOnly_ = false;
+    std::unordered_set<std::string> counted_;  // read only: the bans Add counted since Begin
     std::vector<std::unique_ptr<Statement>> statements_;
 };
 
 }  // namespace
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& path) {
-    return std::make_unique<SqliteStore>(path);
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path, Access access) {
+    if (!GuardSqliteOpens())
+        throw StoreError(StoreError::Code::Unreachable,
+                         path + ": this SQLite cannot be kept from waiting on a FIFO; no store is opened");
+    const SqliteFile file = FindSqliteFile(path, access == Access::ReadOnly);
+    return OpenActingStore(file.acting, [&] { return std::make_unique<SqliteStore>(file, path, access); });
 }
 
 }  // namespace qev::store

@@ -11,6 +11,7 @@
 
 namespace qev::store {
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& path);
+// The store at path (sqlite_file.h says how it is found and who opens it).
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path, Access access);
 
 }  // namespace qev::store

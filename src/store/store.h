@@ -90,11 +90,18 @@ public:
     virtual void History(std::int64_t id, const std::function<void(const Event&)>& onEvent) = 0;
 };
 
+// How a store is opened. ReadOnly creates and changes nothing (a store that
+// is not there is refused): Begin starts a read transaction, Add only counts
+// what it would add.
+enum class Access { ReadWrite, ReadOnly };
+
 // Opens the store an address names, creating or migrating its schema:
 //   sqlite:PATH
 //   mysql://USER@HOST[:PORT]/DB[?tls=required][&socket=PATH][&option-file=PATH]
 // The MariaDB/MySQL password comes from the client library's option files
-// ([client] or [qevban] group), never from the address.
-std::unique_ptr<Store> OpenStore(std::string_view address);
+// ([client] or [qevban] group), never from the address. ReadOnly is kept
+// by the SQLite store; a MariaDB store is opened as for writing, and what a
+// read-only caller does there is rolled back.
+std::unique_ptr<Store> OpenStore(std::string_view address, Access access = Access::ReadWrite);
 
 }  // namespace qev::store

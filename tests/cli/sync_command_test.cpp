@@ -178,6 +178,24 @@ TEST_F(SyncTest, DryRunSaysWhatItWouldDoAndChangesNothing) {
     EXPECT_EQ(Sync("s2.log", "s2").err, PathOf("s2.log") + ": pushed 1, pulled 1, unbanned 0\n");
 }
 
+// A dry run reads the store without writing it: it counts what the sync
+// would add, a ban the store or the file's earlier rows already hold left
+// out, as the sync itself then does.
+TEST_F(SyncTest, ADryRunCountsTheBansTheSyncThenPushes) {
+    using qev::test::ListRecord;
+    Write("s1.log", kLineA);
+    Write("s1.dat", ListRecord(7, 100));
+    ASSERT_EQ(Sync("s1.log", "s1").status, 0);
+    ASSERT_EQ(Sync("s1.dat", "s1").status, 0);
+    Write("s2.log", kLineA + kLineB + kLineB);
+    Write("s2.dat", ListRecord(7, 100) + ListRecord(8, 200));
+    for (const char* file : {"s2.log", "s2.dat"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(Sync(file, "s2", {"--dry-run"}).err, PathOf(file) + ": would push 1, pull 0, unban 0\n");
+        EXPECT_EQ(Sync(file, "s2").err, PathOf(file) + ": pushed 1, pulled 0, unbanned 0\n");
+    }
+}
+
 struct ForgedCase {
     const char* name;
     store::EventKind kind;

@@ -43,10 +43,8 @@ class GameFolder : public testing::Test {
 protected:
     void SetUp() override {
         if (geteuid() != 0) GTEST_SKIP() << "needs root to act as the cron job";
-        ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
+        ASSERT_TRUE(test::MakeRootOnlyFolder(dir_.Path(), root_));
         fs::create_directory(game_);
-        fs::create_directory(root_);
-        ASSERT_EQ(::chmod(root_.c_str(), 0700), 0);
         WriteBytes(victim_, kSecret);
         ASSERT_EQ(::chmod(victim_.c_str(), 0600), 0);
         WriteBytes(log_, kLog);

@@ -5,10 +5,12 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,9 +26,17 @@ struct Outcome {
 
 constexpr uid_t kNobody = 65534;
 
+// Opens dir (a test's own folder) to every account and makes root, a folder
+// in it that only root may enter: where the victims of an attack live.
+inline bool MakeRootOnlyFolder(const std::filesystem::path& dir, const std::filesystem::path& root) {
+    std::error_code error;
+    return ::chmod(dir.c_str(), 0755) == 0 && std::filesystem::create_directory(root, error) &&
+           ::chmod(root.c_str(), 0700) == 0;
+}
+
 struct RunOptions {
     std::optional<rlim_t> fileSizeLimit = std::nullopt;
-    bool asNobody = false;            // when the test runs as root
+    bool asNobody = false;                           // when the test runs as root
     std::optional<gid_t> extraGroup = std::nullopt;  // a supplementary group of nobody
 };
 
@@ -77,6 +87,7 @@ inline Outcome RunProcess(const std::vector<std::string>& args, const std::vecto
     return outcome;
 }
 
+#ifdef QEV_FAULT_SHIM
 // The fault shim preloaded, with its settings ("QEV_FAIL_CALL=write:3", ...).
 inline std::vector<std::string> Preload(std::vector<std::string> settings) {
     std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
@@ -85,5 +96,6 @@ inline std::vector<std::string> Preload(std::vector<std::string> settings) {
     settings.push_back(asan);
     return settings;
 }
+#endif
 
 }  // namespace qev::test
