@@ -12,7 +12,7 @@ namespace {
 
 using testing::HasSubstr;
 
-class HistoryTextTest : public CliTest, public testing::WithParamInterface<ShownCase> {
+class HistoryStoreTest : public CliTest {
 protected:
     std::string Store() const { return "sqlite:" + PathOf("store.db"); }
     RunResult History(const std::string& id, bool json) {
@@ -25,6 +25,7 @@ protected:
     }
 };
 
+class HistoryTextTest : public HistoryStoreTest, public testing::WithParamInterface<ShownCase> {};
 class HistoryLineTest : public HistoryTextTest {};
 
 // Server, admin and reason of an unban as another member wrote it straight
@@ -59,6 +60,17 @@ TEST_P(HistoryLineTest, EscapesThePushedCells) {
     const std::string json = History("42", true).out;
     EXPECT_THAT(json, HasSubstr("\"admin\": \"" + c.json + "\""));
     EXPECT_THAT(json, HasSubstr("\"reason\": \"" + c.json + "\"}\n"));
+}
+
+// A file's name is shown by the same rule in what sync tells of it.
+TEST_F(HistoryStoreTest, SyncEscapesTheNameOfAFile) {
+    const std::string path = Write(
+        "s\x1b[2J\xC2\x9B"
+        "1.log",
+        "");
+    const RunResult sync = RunCli({"sync", path, "--store", Store(), "--server", "s1"});
+    EXPECT_EQ(sync.status, 0);
+    EXPECT_EQ(sync.err, PathOf(R"(s\x1b[2J\x9b1.log)") + ": nothing to do\n");
 }
 
 const auto kCaseName = [](const testing::TestParamInfo<ShownCase>& info) { return std::string(info.param.name); };
