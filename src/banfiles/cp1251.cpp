@@ -33,7 +33,8 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// Decodes one UTF-8 character at pos; false on a malformed sequence.
+}  // namespace
+
 bool NextUtf8(std::string_view s, std::size_t& pos, char32_t& c) {
     const auto b0 = static_cast<unsigned char>(s[pos]);
     int extra;
@@ -61,8 +62,6 @@ bool NextUtf8(std::string_view s, std::size_t& pos, char32_t& c) {
     pos += static_cast<std::size_t>(extra) + 1;
     return true;
 }
-
-}  // namespace
 
 char32_t Cp1251ToUnicode(unsigned char byte) {
     return byte < 0x80 ? byte : kHighHalf[byte - 0x80u];

@@ -19,6 +19,11 @@ std::string Cp1251ToUtf8(std::string_view bytes);
 // Appends the UTF-8 form of one Windows-1251 byte 0x80..0xFF.
 void AppendHighCp1251AsUtf8(std::string& out, unsigned char byte);
 
+// Decodes the UTF-8 character at pos into c and moves pos past it; false,
+// with pos unchanged, for a malformed, overlong or cut sequence, a surrogate
+// or a value past U+10FFFF.
+bool NextUtf8(std::string_view s, std::size_t& pos, char32_t& c);
+
 struct Utf8DecodeResult {
     std::optional<std::string> bytes;  // set on success
     std::size_t errorOffset = 0;       // byte offset in the UTF-8 input of the first bad character

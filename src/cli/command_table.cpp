@@ -360,15 +360,18 @@ the server offers it.
      .help = R"(Usage: qevban history ID --store STORE [--json-lines] [--kind list|log]
 Lists every event of ID in the store, oldest first, as TSV: a header, then
 when (ISO 8601 UTC), server, who, what ("ban until END", "unban", "purge",
-or "invalid: why" for a row that is no valid ban) and reason. Exit status 1
-when the store holds no event of ID.
+or "invalid: why" for a row that is no valid ban) and reason. Text is escaped
+as by 'show': \\ \t \n \r \0, every other control character (U+0001-U+001F,
+U+007F-U+009F) and each byte that is no UTF-8 as \xHH. Exit status 1 when the
+store holds no event of ID.
   --store STORE   the store, as for sync (needed)
   --kind list|log only the events that travel to ban lists (records) or to
                   ban logs (lines); unbans and purges go with both
   --json-lines    one JSON object per event instead: {"seq": 7, "at": ...,
                   "at_utc": "...", "server": "...", "admin": "...",
                   "what": "ban", "ends": ..., "ends_utc": "...",
-                  "reason": "..."}
+                  "reason": "..."}; controls as \uXXXX, a byte that is no
+                  UTF-8 as the four characters \xHH (JSON "\\xHH")
   --as ACCOUNT    run as root, reach the store as ACCOUNT (a name or uid
                   with a passwd entry) instead of judging its folders
 )",

@@ -43,8 +43,9 @@ private:
     std::ostream& out_;
 };
 
-// Writes "qevban: <message>" as one line on standard error (control bytes in
-// the message escaped as AppendControlEscaped does) and returns kExitError.
+// Writes "qevban: <message>" as one line on standard error (controls and
+// bytes that are no UTF-8 escaped as AppendControlEscaped does) and returns
+// kExitError.
 int ReportError(Console& console, std::string_view message);
 int ReportError(Console& console, const BanFileError& error);
 // "qevban: warning: <message>", escaped the same way; the command goes on.

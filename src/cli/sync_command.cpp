@@ -1,6 +1,7 @@
 // qevban sync: each ban file with the shared store, one transaction each.
 // Its options, operands and help are its entry in command_table.cpp.
 #include "commands.h"
+#include "escape.h"
 #include "file_sync.h"
 #include "store_options.h"
 #include "table_edit.h"
@@ -17,6 +18,13 @@ std::string CountsText(const SyncCounts& counts, bool dryRun) {
     const std::string folded =
         counts.merged ? text + " (" + std::to_string(counts.merged) + " records of repeated ids folded)" : text;
     return counts.leftOut ? folded + "; left out " + std::to_string(counts.leftOut) : folded;
+}
+
+// "PATH: COUNTS" on standard error, the path escaped as in an error message.
+void ReportCounts(Console& console, const std::string& path, const SyncCounts& counts, bool dryRun) {
+    std::string line;
+    AppendControlEscaped(line, path);
+    console.err << line << ": " << CountsText(counts, dryRun) << '\n';
 }
 
 // The sync of a log the store has nothing to pull for: only the lines after
@@ -53,7 +61,7 @@ int SyncFile(store::Store& store, const TableEditRequest& base, const std::strin
     const int leftOut = sync.Counts().leftOut > 0 ? kExitNotFound : kExitSuccess;
     if (status != kExitSuccess || request.dryRun) {
         store.Rollback();
-        if (status == kExitSuccess) console.err << path << ": " << CountsText(sync.Counts(), true) << '\n';
+        if (status == kExitSuccess) ReportCounts(console, path, sync.Counts(), true);
         return status == kExitSuccess ? leftOut : status;
     }
     try {
@@ -63,7 +71,7 @@ int SyncFile(store::Store& store, const TableEditRequest& base, const std::strin
         store.Rollback();
         return ReportStoreError(error, console);
     }
-    console.err << path << ": " << CountsText(sync.Counts(), false) << '\n';
+    ReportCounts(console, path, sync.Counts(), false);
     return leftOut;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cp1251.h"
+#include "shown_text_cases.h"
 
 namespace qev::cli {
 namespace {
@@ -55,11 +56,50 @@ INSTANTIATE_TEST_SUITE_P(
                     // Every other C0 byte and DEL, the terminal's escape among them.
                     EscapeCase{"\x01\x1a\x1b[31m\x1f\b\f\x7f", R"(\x01\x1a\x1b[31m\x1f\x08\x0c\x7f)",
                                R"(\x01\x1a\x1b[31m\x1f\x08\x0c\x7f)", R"("\u0001\u001a\u001b[31m\u001f\b\f\u007f")"},
-                    // UTF-8 beyond ASCII passes through unchanged; in JSON the
-                    // C1 controls U+0080-U+009F are escaped, U+00A0 is not.
-                    EscapeCase{"Петя \xC2\x98 \xC2\x80\xC2\x9F\xC2\xA0 ~", "Петя \xC2\x98 \xC2\x80\xC2\x9F\xC2\xA0 ~",
-                               "Петя \xC2\x98 \xC2\x80\xC2\x9F\xC2\xA0 ~",
-                               "\"Петя \\u0098 \\u0080\\u009f\xC2\xA0 ~\""}));
+                    // UTF-8 beyond ASCII passes through unchanged, but for the
+                    // C1 controls U+0080-U+009F; U+00A0 is no control.
+                    EscapeCase{"Петя \xC2\x98 \xC2\x80\xC2\x9F\xC2\xA0 ~",
+                               R"(Петя \x98 \x80\x9f)"
+                               "\xC2\xA0 ~",
+                               R"(Петя \x98 \x80\x9f)"
+                               "\xC2\xA0 ~",
+                               "\"Петя \\u0098 \\u0080\\u009f\xC2\xA0 ~\""},
+                    // Bytes that are no UTF-8, each escaped: a stray continuation
+                    // (a raw CSI of an 8-bit terminal), a cut sequence, an overlong
+                    // form, a surrogate, a lead byte past U+10FFFF, a lone lead
+                    // at the end. JSON spells them out as text.
+                    EscapeCase{"a\x9B"
+                               "b\xE2\x82"
+                               "c\xC0\xAF"
+                               "d\xED\xA0\x80"
+                               "e\xF5\x80\x80\x80"
+                               "f\xC3",
+                               R"(a\x9bb\xe2\x82c\xc0\xafd\xed\xa0\x80e\xf5\x80\x80\x80f\xc3)",
+                               R"(a\x9bb\xe2\x82c\xc0\xafd\xed\xa0\x80e\xf5\x80\x80\x80f\xc3)",
+                               R"("a\\x9bb\\xe2\\x82c\\xc0\\xafd\\xed\\xa0\\x80e\\xf5\\x80\\x80\\x80f\\xc3")"},
+                    // The longest characters stay whole next to a stray byte.
+                    EscapeCase{"\xF0\x9F\x98\x80\x80\xE2\x82\xAC", "\xF0\x9F\x98\x80\\x80\xE2\x82\xAC",
+                               "\xF0\x9F\x98\x80\\x80\xE2\x82\xAC", "\"\xF0\x9F\x98\x80\\\\x80\xE2\x82\xAC\""}));
+
+// Any two bytes before the tail of a three-byte character, so that every
+// lead byte meets every follower: no form lets a control or a byte that is
+// no UTF-8 through raw.
+TEST(EscapeRuleTest, NoTwoBytesGoOutRaw) {
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            const std::string text =
+                std::string("x") + static_cast<char>(first) + static_cast<char>(second) + "\x82\xAC";
+            std::string message, tsv, json;
+            AppendControlEscaped(message, text);
+            AppendTsvEscaped(tsv, text);
+            AppendJsonString(json, text);
+            for (const std::string* out : {&message, &tsv, &json})
+                ASSERT_TRUE(test::ShowsNoRawControl(*out) && out->find('\t') == std::string::npos &&
+                            out->find('\n') == std::string::npos)
+                    << testing::PrintToString(text) << " gave " << testing::PrintToString(*out);
+        }
+    }
+}
 
 TEST(TsvCellTest, DecodesWindows1251ThenEscapes) {
     std::string out;
