@@ -31,8 +31,14 @@ std::string RemovedNote(int removed, int of);
 std::string HiddenNote(int hidden);
 // Lines (or trailing bytes of a ban list) that gave no row at Open.
 std::string UnreadableNote(std::uint64_t count, bool bytes);
+// The Russian word for a count of n: one (1, 21, ...), few (2 .. 4, 22, ...)
+// or many (5 .. 20, 25, ...).
+std::string RussianCounted(std::uint64_t n, const char* one, const char* few, const char* many);
 // Rows a server appended, taken in at a save.
 std::string FromServerNote(int rows);
+// A ban end typed in another shape: field is its label, written what the
+// list shows and the file will hold.
+std::string WrittenDateNote(const std::string& field, const std::string& written);
 // A ban list id typed as a 64-bit Steam id: the account id that is written.
 std::string AccountIdNote(const std::string& typed, std::uint32_t id);
 
@@ -40,8 +46,8 @@ std::string AccountIdNote(const std::string& typed, std::uint32_t id);
 // the time left, or how long ago it ended, at now.
 struct BanEndFacts {
     BanTime end = 0;
-    bool noLength = false;     // a ban log row of length 0
-    bool unreadable = false;   // its date names no time
+    bool noLength = false;    // a ban log row of length 0
+    bool unreadable = false;  // its date names no time
 };
 std::string BanEndTip(const BanEndFacts& facts, BanTime now);
 
