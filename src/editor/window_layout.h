@@ -116,7 +116,7 @@ inline constexpr int kDialogWidth = 231, kDialogHeight = 319;  // the client are
 inline constexpr PixelRect DialogLabel(int k) {
     return {16, 40 * k, 200, 13};
 }
-inline constexpr PixelRect DialogBox(int k) {
+inline constexpr PixelRect DialogEdit(int k) {
     return {12, 16 + 40 * k, 200, 21};
 }
 static_assert(kEditBoxes == 7);

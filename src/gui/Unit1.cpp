@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -319,28 +318,8 @@ void TForm1::BuildShortcuts() {
         if (owner != this) action->setShortcutContext(Qt::WidgetShortcut);
         owner->addAction(action);
     }
-    // Undo and Redo in the search box act on its text.
-    Edit2->installEventFilter(this);
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != Edit2 || (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress))
-        return QWidget::eventFilter(watched, event);
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const QKeySequence pressed(key->keyCombination());
-    for (const look::Shortcut& shortcut : look::kShortcuts) {
-        if (!look::TextBoxKey(shortcut) || !KeysOf(shortcut).contains(pressed)) continue;
-        // The box takes the key instead of the window's command.
-        event->accept();
-        if (event->type() == QEvent::KeyPress) {
-            if (shortcut.command == look::Command::Undo)
-                Edit2->undo();
-            else
-                Edit2->redo();
-        }
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    // Undo and Redo in the search box act on its text: a line edit takes
+    // their keys before the window's shortcuts.
 }
 
 void TForm1::Run(look::Command command) {

@@ -147,7 +147,6 @@ private:
     void BuildShortcuts();
     void Run(look::Command command);
     QAction* Action(look::Command command) const { return actions_[static_cast<std::size_t>(command)]; }
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void FitCaptions();
     QString OpenFolder() const;
 

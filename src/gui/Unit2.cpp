@@ -56,7 +56,7 @@ TForm2::TForm2(EditorDocument& document, Platform& platform, QWidget* parent)
 
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("Edit%1").arg(k + 1));
-        edit->setGeometry(Rect(look::DialogBox(k)));
+        edit->setGeometry(Rect(look::DialogEdit(k)));
         // A cell is never cut: the box takes as much as a cell holds.
         edit->setMaxLength(look::kEditBoxLimit);
         edits_[static_cast<std::size_t>(k)] = edit;
