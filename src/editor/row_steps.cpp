@@ -78,8 +78,8 @@ void DeleteOldStep::Redo() {
     // A selected row that stays keeps its selection at its new place.
     int kept = -1;
     if (selected_ >= 0 && !removed_[static_cast<std::size_t>(selected_)])
-        kept = selected_ -
-               static_cast<int>(std::lower_bound(positions_.begin(), positions_.end(), selected_) - positions_.begin());
+        kept = selected_ - static_cast<int>(std::lower_bound(positions_.begin(), positions_.end(), selected_) -
+                                            positions_.begin());
     rows_.clear();
     rows_.reserve(positions_.size());
     // Moved out, not copied: the table's row store stays alive with them.

@@ -67,8 +67,8 @@ private:
     BanTime now_;
     bool hiding_ = false;
     RowEndOrder order_;
-    std::vector<int> shown_;    // while hiding: the table rows shown, rising
-    int removing_[2] = {0, 0};  // list rows of the rows being removed
+    std::vector<int> shown_;       // while hiding: the table rows shown, rising
+    int removing_[2] = {0, 0};     // list rows of the rows being removed
     std::vector<ListObserver*> observers_;
 };
 

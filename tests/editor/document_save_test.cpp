@@ -54,8 +54,8 @@ TEST_F(SaveTest, AChangeByAnotherProgramIsAskedAboutBeforeAndAfterASave) {
         bool saveFirst;
         Reply reply;
     };
-    for (const Case c :
-         {Case{"No", false, Reply::No}, Case{"Yes", false, Reply::Yes}, Case{"No after a save", true, Reply::No}}) {
+    for (const Case c : {Case{"No", false, Reply::No}, Case{"Yes", false, Reply::Yes},
+                         Case{"No after a save", true, Reply::No}}) {
         SCOPED_TRACE(c.name);
         Open(Write("qev_ban.dat", ListRecord(1, kRunning) + ListRecord(2, kRunning)));
         host.asked.clear();
