@@ -113,14 +113,6 @@ std::string RemovedNote(int removed, int of) {
     return "удалено/removed " + std::to_string(removed) + " из/of " + std::to_string(of);
 }
 
-std::string RussianCounted(std::uint64_t n, const char* one, const char* few, const char* many) {
-    const std::uint64_t tens = n % 100, ones = n % 10;
-    if (tens >= 11 && tens <= 14) return many;
-    if (ones == 1) return one;
-    if (ones >= 2 && ones <= 4) return few;
-    return many;
-}
-
 std::string UnreadableNote(std::uint64_t count, bool bytes) {
     const std::string n = std::to_string(count);
     // The verb follows the noun: "1 строка не читается", "2 строки не читаются".

@@ -9,6 +9,7 @@
 
 #include "ban_time.h"
 #include "editor_host.h"
+#include "error_reason_text.h"  // RussianCounted
 
 namespace qev {
 
@@ -31,9 +32,6 @@ std::string RemovedNote(int removed, int of);
 std::string HiddenNote(int hidden);
 // Lines (or trailing bytes of a ban list) that gave no row at Open.
 std::string UnreadableNote(std::uint64_t count, bool bytes);
-// The Russian word for a count of n: one (1, 21, ...), few (2 .. 4, 22, ...)
-// or many (5 .. 20, 25, ...).
-std::string RussianCounted(std::uint64_t n, const char* one, const char* few, const char* many);
 // Rows a server appended, taken in at a save.
 std::string FromServerNote(int rows);
 // A ban end typed in another shape: field is its label, written what the

@@ -29,13 +29,12 @@ HFONT SqueezedFont(const DpiScale& scale, int stretch, int height) {
 
 }  // namespace
 
-bool CaptionFits(HWND button, HFONT font, int glyphWidth) {
+bool CaptionFits(HWND button, HFONT font, int glyphWidth, const DpiScale& scale) {
     const std::wstring caption = TextOf(button);
     RECT client{};
     GetClientRect(button, &client);
     // The button's frame and the text's margins take 3 pixels a side, at 96
     // DPI, and the glyph its width and a gap.
-    const DpiScale scale = ScaleOf(button);
     const int room = client.right - 2 * scale(3) - (glyphWidth > 0 ? glyphWidth + scale(look::kGlyphGap) : 0);
     HDC dc = GetDC(button);
     HGDIOBJ old = SelectObject(dc, font);
@@ -48,18 +47,18 @@ bool CaptionFits(HWND button, HFONT font, int glyphWidth) {
 
 HFONT FittingFont(HWND button, const DpiScale& scale, int glyphWidth) {
     HFONT font = CreateWindowFont(scale);
-    const bool fits = CaptionFits(button, font, glyphWidth);
+    const bool fits = CaptionFits(button, font, glyphWidth, scale);
     DeleteObject(font);
     if (fits) return nullptr;
     // Narrower first (as Qt's semi-condensed and condensed), then smaller.
     for (const int stretch : {87, 75}) {
         font = SqueezedFont(scale, stretch, 11);
-        if (CaptionFits(button, font, glyphWidth)) return font;
+        if (CaptionFits(button, font, glyphWidth, scale)) return font;
         DeleteObject(font);
     }
     for (int height = 10;; --height) {
         font = SqueezedFont(scale, 75, height);
-        if (height <= 6 || CaptionFits(button, font, glyphWidth)) return font;
+        if (height <= 6 || CaptionFits(button, font, glyphWidth, scale)) return font;
         DeleteObject(font);
     }
 }

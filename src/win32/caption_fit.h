@@ -13,8 +13,8 @@
 namespace qev {
 
 // Whether button's caption, in font, fits between its edges beside a glyph
-// of glyphWidth pixels (0: none).
-bool CaptionFits(HWND button, HFONT font, int glyphWidth);
+// of glyphWidth pixels (0: none), at scale.
+bool CaptionFits(HWND button, HFONT font, int glyphWidth, const DpiScale& scale);
 
 // A font for button in which its caption fits, made from the window's font
 // at scale; nullptr when the window's font fits already. The caller deletes it.

@@ -159,7 +159,7 @@ TEST_F(TypedCellsTest, CaptionsFitTheirButtonsAt96And120And144Dpi) {
                                                                                              : IDC_BITBTN5);
             const int glyph = control.glyph == look::Glyph::None ? 0 : MulDiv(look::kGlyphWidth + 2, dpi, 96);
             const auto font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
-            EXPECT_TRUE(CaptionFits(button, font, glyph));
+            EXPECT_TRUE(CaptionFits(button, font, glyph, DpiScale{dpi}));
         }
     }
 }
