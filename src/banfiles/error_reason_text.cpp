@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "errno_text.h"
@@ -44,9 +45,9 @@ constexpr ReasonWords kWords[] = {
      "не обычный файл ({c0}); для стандартного ввода или вывода укажите -"},
     {Reason::NotRegularForStandardOutput, "not a regular file ({c0}); give - to write standard output",
      "не обычный файл ({c0}); для стандартного вывода укажите -"},
-    {Reason::LargerThanReadLimit, "is larger than the read limit of {0} bytes", "больше предела чтения в {0} байт"},
+    {Reason::LargerThanReadLimit, "is larger than the read limit of {0} bytes", "больше предела чтения в {0:bytes}"},
     {Reason::SizeLargerThanReadLimit, "is {0} bytes, is larger than the read limit of {1} bytes; nothing was read",
-     "в нём {0} байт, больше предела чтения в {1} байт; ничего не прочитано"},
+     "в нём {0:bytes}, больше предела чтения в {1:bytes}; ничего не прочитано"},
     {Reason::NoStandardInput, "there is none", "его нет"},
     {Reason::ReadFailed, "read failed", "чтение не удалось"},
     {Reason::WriteFailed, "write failed", "запись не удалась"},
@@ -201,9 +202,20 @@ const char* RussianSystemWords(int error) {
     return nullptr;
 }
 
+// A count with its Russian word in the form the count takes ("{0:bytes}":
+// "2 байта"); only the Russian templates count so.
+std::string Counted(const std::string& count, std::string_view word) {
+    std::uint64_t n = 0;
+    for (const char c : count) n = c >= '0' && c <= '9' ? n * 10 + static_cast<std::uint64_t>(c - '0') : n;
+    if (word == "bytes") return count + " " + RussianCounted(n, "байт", "байта", "байт");
+    return count;
+}
+
 // What a placeholder between braces stands for.
 std::string Filled(std::string_view name, const ErrorReason& reason, Language language) {
     if (name == "e") return SystemErrorText(reason.system, language);
+    if (const std::size_t colon = name.find(':'); colon != std::string_view::npos)
+        return Counted(Filled(name.substr(0, colon), reason, language), name.substr(colon + 1));
     const bool cause = !name.empty() && name[0] == 'c';
     std::size_t index = 0;
     for (const char c : cause ? name.substr(1) : name) index = index * 10 + static_cast<std::size_t>(c - '0');
@@ -212,6 +224,14 @@ std::string Filled(std::string_view name, const ErrorReason& reason, Language la
 }
 
 }  // namespace
+
+std::string RussianCounted(std::uint64_t n, const char* one, const char* few, const char* many) {
+    const std::uint64_t tens = n % 100, ones = n % 10;
+    if (tens >= 11 && tens <= 14) return many;
+    if (ones == 1) return one;
+    if (ones >= 2 && ones <= 4) return few;
+    return many;
+}
 
 const char* ReasonTemplate(Reason code, Language language) {
     const std::size_t at = static_cast<std::size_t>(code);

@@ -33,6 +33,21 @@ int Number(const std::ssub_match& match) {
     return match.matched ? std::stoi(match.str()) : 0;
 }
 
+// The month of a month word, 1 .. 12 in any case; 0 for any other word.
+int MonthOf(const std::string& word) {
+    static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+    std::string lower = word;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (int m = 0; m < 12; ++m)
+        if (lower == kMonths[m]) return m + 1;
+    return 0;
+}
+
+// No date is longer: a longer text is refused before a pattern reads it.
+constexpr std::size_t kLongestDate = 64;
+
 }  // namespace
 
 BanEndCells BanEndCellsOf(int columns) {
@@ -42,11 +57,18 @@ BanEndCells BanEndCellsOf(int columns) {
 }
 
 std::optional<std::string> WrittenBanEnd(std::string_view typed) {
-    if (ParseBanTime(typed) != -1) return std::string(typed);
+    if (typed.size() > kLongestDate) return std::nullopt;
+    if (ParseBanTime(typed) == 0) return BanTimeToText(0);  // "unbaned", in any case
+    // The ban time text's own shape, with one of the twelve month words;
+    // whatever the reader would take for January ("Mya", "March") is refused.
+    static const std::regex kWritten(
+        R"(\s*(\d{1,2})[ \t]+([A-Za-z]+)[ \t]+(\d{4})(?:[ \t]+(\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*)");
     static const std::regex kIso(R"(\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*)");
     static const std::regex kDotted(R"(\s*(\d{1,2})\.(\d{1,2})\.(\d{4})(?: (\d{1,2}):(\d{1,2})(?::(\d{1,2}))?)?\s*)");
     const std::string text(typed);
     std::smatch m;
+    if (std::regex_match(text, m, kWritten))
+        return FromParts(Number(m[3]), MonthOf(m[2].str()), Number(m[1]), Number(m[4]), Number(m[5]), Number(m[6]));
     if (std::regex_match(text, m, kIso))
         return FromParts(Number(m[1]), Number(m[2]), Number(m[3]), Number(m[4]), Number(m[5]), Number(m[6]));
     if (std::regex_match(text, m, kDotted))

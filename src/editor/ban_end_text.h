@@ -19,9 +19,11 @@ struct BanEndCells {
 };
 BanEndCells BanEndCellsOf(int columns);
 
-// A ban end as typed, in the shape it is written: a text the ban time reader
-// reads stays as typed; "YYYY-MM-DD[ HH:MM[:SS]]" and "DD.MM.YYYY[ HH:MM[:SS]]"
-// (local time) become the written text. Nothing when it names no time.
+// A ban end as typed, in the shape it is written ("05 Mar 2030 14:30:00", or
+// "unbaned" in any case): read strictly, unlike the files' ParseBanTime,
+// only as "DD Mon YYYY[ HH:MM[:SS]]" with one of the twelve month words in
+// any case, "YYYY-MM-DD[ HH:MM[:SS]]" or "DD.MM.YYYY[ HH:MM[:SS]]" (local
+// time), naming a day and time that exist. Nothing for any other text.
 std::optional<std::string> WrittenBanEnd(std::string_view typed);
 // Whether a ban length reads as a whole number of minutes.
 bool BanLengthReadable(std::string_view text);

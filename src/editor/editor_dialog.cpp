@@ -4,6 +4,7 @@
 
 #include "ban_file_layout.h"
 #include "cp1251.h"
+#include "exception_text.h"
 
 namespace qev {
 
@@ -19,6 +20,30 @@ EditorFields EditorFieldsOf(const BanTable& table, int rowIndex) {
     for (int j = 0; j < shown; ++j) fields.texts[static_cast<std::size_t>(j + 1)] = row.SubItemsGet(j);
     fields.boxes = 1 + shown;
     return fields;
+}
+
+EditorOkOutcome EditorOk(EditorDocument& document, const std::function<std::optional<std::string>(int)>& boxText,
+                         const std::function<bool(int)>& enabled) {
+    EditorOkOutcome outcome;
+    try {
+        // Only the enabled boxes belong to the row.
+        TypedBoxes typed;
+        for (int k = 0; k < kEditBoxes; ++k)
+            typed[static_cast<std::size_t>(k)] = k > 0 && !enabled(k) ? std::string() : boxText(k);
+        int refused = 0;
+        switch (document.EditOk(typed, refused)) {
+            case EditorDocument::EditResult::NotInCodePage: outcome.focusBox = refused; break;
+            case EditorDocument::EditResult::Refused: break;  // told; the user corrects the field
+            case EditorDocument::EditResult::Written: outcome.confirmed = outcome.close = true; break;
+            case EditorDocument::EditResult::RowGone:
+            case EditorDocument::EditResult::NoEdit: outcome.close = true; break;
+        }
+    } catch (const std::exception& e) {
+        outcome = EditorOkOutcome{.exception = ExceptionText(e)};
+    } catch (...) {
+        outcome = EditorOkOutcome{.exception = std::string()};
+    }
+    return outcome;
 }
 
 std::string FieldName(const BanTable& table, int box) {

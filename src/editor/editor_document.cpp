@@ -9,6 +9,7 @@
 #include "ban_end_text.h"
 #include "ban_file.h"
 #include "ban_file_layout.h"
+#include "ban_list_file.h"
 #include "cp1251.h"
 #include "editor_dialog.h"
 #include "editor_texts.h"
@@ -190,8 +191,8 @@ bool EditorDocument::TakeAppendedRows(const LockedSave& save) {
 // ---- Row commands ---------------------------------------------------------
 
 void EditorDocument::EditorOpened(int row) {
-    // Raised even when the edit is then cancelled.
-    modified_ = true;
+    // Nothing changes until OK writes a change: a cancelled edit leaves
+    // nothing to save.
     editing_ = std::make_unique<TrackedRow>(table_, row);
 }
 
@@ -236,9 +237,8 @@ EditorDocument::EditResult EditorDocument::EditOk(const TypedBoxes& typed, int& 
 bool EditorDocument::BanEndsReadable(EditBoxes& boxes, const BanRow& row) {
     const BanEndCells cells = BanEndCellsOf(table_.ColumnsCount());
     const auto refuse = [&](int cell, bool length) {
-        host_.Tell({.kind = Notice::Kind::BadBanEnd,
-                    .field = Cp1251ToUtf8(table_.Column(cell).Caption),
-                    .length = length});
+        host_.Tell(
+            {.kind = Notice::Kind::BadBanEnd, .field = Cp1251ToUtf8(table_.Column(cell).Caption), .length = length});
         return false;
     };
     // Only the boxes of the row's own sub-items are written.
@@ -246,21 +246,34 @@ bool EditorDocument::BanEndsReadable(EditBoxes& boxes, const BanRow& row) {
         return cell > 0 && cell < std::min(row.CellCount(), kEditBoxes) ? &boxes[static_cast<std::size_t>(cell)]
                                                                         : nullptr;
     };
-    if (std::string* date = box(cells.date)) {
+    std::vector<std::string> notes;
+    CellRoom room;
+    // A ban end the user changed is read as typed and shown as it is written;
+    // one left as the file gave it stays for Save to judge.
+    if (std::string* date = box(cells.date); date && *date != row.Cell(cells.date, room)) {
         const auto written = WrittenBanEnd(*date);
         if (!written) return refuse(cells.date, false);
+        if (*written != *date)
+            notes.push_back(WrittenDateNote(Cp1251ToUtf8(table_.Column(cells.date).Caption), *written));
         *date = *written;
     }
-    if (std::string* length = box(cells.length); length && !BanLengthReadable(*length)) return refuse(cells.length, true);
+    if (std::string* length = box(cells.length); length && !BanLengthReadable(*length))
+        return refuse(cells.length, true);
     // A ban list keys bans by the 32-bit account id; a 64-bit Steam id typed
-    // as the id is saved as its account id, and the user is told so.
+    // as the id becomes its account id, as Save would write it, and the user
+    // is told so.
     if (table_.ColumnsCount() == layout::kBanListColumns) {
         std::uint64_t steamId = 0;
-        const std::string& id = boxes[0];
+        std::string& id = boxes[0];
         const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), steamId);
-        if (error == std::errc() && end == id.data() + id.size() && steamId > 0xFFFFFFFFu)
-            lastResult_ = AccountIdNote(id, static_cast<std::uint32_t>(steamId));
+        if (error == std::errc() && end == id.data() + id.size() && steamId > 0xFFFFFFFFu) {
+            const auto account = static_cast<std::uint32_t>(steamId);
+            notes.insert(notes.begin(), AccountIdNote(id, account));
+            id = FormatBanListId(account);
+        }
     }
+    if (!notes.empty()) lastResult_.clear();
+    for (const std::string& note : notes) lastResult_ += (lastResult_.empty() ? "" : ", ") + note;
     return true;
 }
 
@@ -290,7 +303,12 @@ void EditorDocument::AddNewClosed(bool confirmed) {
 bool EditorDocument::Delete() {
     const int row = VisibleSelected();
     if (row < 0) return false;
+    const int listRow = SelectedListRow();
     Push(std::make_unique<DeleteRowStep>(table_, selection_, row));
+    // The row that took its place is selected, or the list's last row, so
+    // that another Delete goes on.
+    const int shown = rows_.Count();
+    selection_.Set(shown > 0 ? rows_.TableRow(std::min(listRow, shown - 1)) : -1);
     return true;
 }
 

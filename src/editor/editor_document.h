@@ -49,8 +49,9 @@ public:
 
     // The current file as the user named it (UTF-8); empty until an Open.
     const std::string& Path() const { return path_; }
-    // Unsaved changes: raised when the editor opens and when rows are
-    // deleted, lowered by Open and Save; after an undo or redo, raised
+    // Unsaved changes: raised when a row command changes the table (an OK
+    // that changed its row, Add new confirmed, Delete, Delete old), lowered
+    // by Open and Save; after an undo or redo, raised
     // unless the table is back at the state last opened or saved.
     bool Modified() const { return modified_; }
 
@@ -78,15 +79,18 @@ public:
     int saveLockWaitSeconds = 2;
 
     // ---- Row commands.
-    // The editor opens on table row `row`: Modified rises, and EditOk will
-    // write this row wherever it is by then.
+    // The editor opens on table row `row`: EditOk will write this row
+    // wherever it is by then. Opening and cancelling change nothing.
     void EditorOpened(int row);
     enum class EditResult { Written, RowGone, NoEdit, Refused, NotInCodePage };
     // OK: the boxes' bytes go into the row the editor was opened on (the
     // caption and the row's own sub-items, the first six; the row keeps its
     // number of sub-items). One undo step, unless nothing changed. A ban end
-    // that names no time (or a length that is no number) is refused and told:
-    // nothing is written and the editor stays open.
+    // the user changed is read strictly (WrittenBanEnd) and written in the
+    // reader's shape, a ban list id typed as a Steam id as its account id,
+    // and LastResult says what was converted; a ban end that names no time
+    // (or a length that is no number) is refused and told: nothing is
+    // written and the editor stays open.
     EditResult EditOk(const EditBoxes& boxes);
     // OK with the boxes as typed: every box is converted before the row
     // changes, all or nothing. The first box without cell bytes is told,
@@ -99,7 +103,8 @@ public:
     // otherwise it goes again.
     int AddNew();
     void AddNewClosed(bool confirmed);
-    // Deletes the selected visible row; false when there is none.
+    // Deletes the selected visible row and selects the row the list shows in
+    // its place (or the last); false when there is none.
     bool Delete();
     // Asks, then removes the superseded and expired rows; how many it
     // removed (nothing when the user did not confirm).
@@ -147,7 +152,7 @@ private:
     EditorHost& host_;
     std::function<BanTime()> clock_;
     BanTable table_;
-    VisibleRows rows_;     // before the selection: the list hears of a change before the selection moves
+    VisibleRows rows_;  // before the selection: the list hears of a change before the selection moves
     TrackedRow selection_;
     std::unique_ptr<TrackedRow> editing_;  // the row of the open (or last) editor
     std::unique_ptr<TrackedRow> adding_;   // the row of an Add new until it closes

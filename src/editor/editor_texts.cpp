@@ -70,8 +70,7 @@ QuestionButtons ButtonsOf(Question question) {
 
 std::string QuestionCaption(Question question) {
     // The save question carries the caption of Delete old's question.
-    return question == Question::ChangedOnDisk || question == Question::DropUnreadable ? kApplicationTitle
-                                                                                        : "Del old";
+    return question == Question::ChangedOnDisk || question == Question::DropUnreadable ? kApplicationTitle : "Del old";
 }
 
 std::string NoticeText(const Notice& notice) {
@@ -82,7 +81,8 @@ std::string NoticeText(const Notice& notice) {
             return "НЕ могу сохранить\r\nCant Save\r\n" +
                    (notice.error ? FileErrorText(*notice.error) : std::string("Файл не открыт/No file is open"));
         case Notice::Kind::NotFound: return "Не найдено\r\nNot Found";
-        case Notice::Kind::RowGone: return "Строки больше нет, правка не записана\r\nThe row is gone; nothing was written";
+        case Notice::Kind::RowGone:
+            return "Строки больше нет, правка не записана\r\nThe row is gone; nothing was written";
         case Notice::Kind::Unreadable: return UnreadableNote(notice.count, notice.bytes);
         case Notice::Kind::BadBanEnd:
             if (notice.length)
@@ -100,7 +100,8 @@ std::string NoticeText(const Notice& notice) {
 
 std::string AboutText(const std::string& version) {
     return "QEV Ban List Editor " + version +
-           " \r\nПравка списков банов QEV (qev_ban.dat, qev_ban.log)/\r\nEdits QEV ban files (qev_ban.dat, qev_ban.log)";
+           " \r\nПравка списков банов QEV (qev_ban.dat, qev_ban.log)/\r\nEdits QEV ban files (qev_ban.dat, "
+           "qev_ban.log)";
 }
 
 std::string FieldNotInCodePageText(const std::string& field) {
@@ -114,14 +115,24 @@ std::string RemovedNote(int removed, int of) {
 
 std::string UnreadableNote(std::uint64_t count, bool bytes) {
     const std::string n = std::to_string(count);
-    if (bytes)
-        return n + " байт в конце не читаются и не будут сохранены/" + n +
-               " bytes at the end can't be read and won't be saved";
-    return n + " строк не читаются и не будут сохранены/" + n + " lines can't be read and won't be saved";
+    // The verb follows the noun: "1 строка не читается", "2 строки не читаются".
+    const bool one = RussianCounted(count, "one", "few", "many") == "one";
+    const std::string russian =
+        bytes ? RussianCounted(count, "байт", "байта", "байт") + " в конце" +
+                    (one ? " не читается и не будет сохранён" : " не читаются и не будут сохранены")
+              : RussianCounted(count, "строка", "строки", "строк") +
+                    (one ? " не читается и не будет сохранена" : " не читаются и не будут сохранены");
+    const std::string english = bytes ? (count == 1 ? "byte at the end can't" : "bytes at the end can't")
+                                      : (count == 1 ? "line can't" : "lines can't");
+    return n + " " + russian + "/" + n + " " + english + " be read and won't be saved";
 }
 
 std::string FromServerNote(int rows) {
     return "+" + std::to_string(rows) + " от сервера/from the server";
+}
+
+std::string WrittenDateNote(const std::string& field, const std::string& written) {
+    return field + ": записано как/written as " + written;
 }
 
 std::string AccountIdNote(const std::string& typed, std::uint32_t id) {

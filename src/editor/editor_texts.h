@@ -9,6 +9,7 @@
 
 #include "ban_time.h"
 #include "editor_host.h"
+#include "error_reason_text.h"  // RussianCounted
 
 namespace qev {
 
@@ -33,6 +34,9 @@ std::string HiddenNote(int hidden);
 std::string UnreadableNote(std::uint64_t count, bool bytes);
 // Rows a server appended, taken in at a save.
 std::string FromServerNote(int rows);
+// A ban end typed in another shape: field is its label, written what the
+// list shows and the file will hold.
+std::string WrittenDateNote(const std::string& field, const std::string& written);
 // A ban list id typed as a 64-bit Steam id: the account id that is written.
 std::string AccountIdNote(const std::string& typed, std::uint32_t id);
 
@@ -40,8 +44,8 @@ std::string AccountIdNote(const std::string& typed, std::uint32_t id);
 // the time left, or how long ago it ended, at now.
 struct BanEndFacts {
     BanTime end = 0;
-    bool noLength = false;     // a ban log row of length 0
-    bool unreadable = false;   // its date names no time
+    bool noLength = false;    // a ban log row of length 0
+    bool unreadable = false;  // its date names no time
 };
 std::string BanEndTip(const BanEndFacts& facts, BanTime now);
 

@@ -32,6 +32,7 @@
 #include "platform/cell_text.h"
 #include "platform/platform.h"
 #include "report_list_view.h"
+#include "window_layout.h"
 
 #ifndef QEV_VERSION
 #define QEV_VERSION "0"
@@ -62,16 +63,43 @@ FileToOpen ToOpen(const QString& path) {
     return {FsPath(fullPath), QDir::toNativeSeparators(fullPath).toStdString()};
 }
 
-QPushButton* MakePanelButton(QWidget* parent, const char* name, const QString& caption, QRect geometry,
-                             const char* glyph = nullptr) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    if (glyph) {
-        button->setIcon(QIcon(QLatin1String(glyph)));
-        button->setIconSize(QSize(17, 15));
+QRect Rect(const look::PixelRect& place) {
+    return QRect(place.left, place.top, place.width, place.height);
+}
+
+const char* GlyphResource(look::Glyph glyph) {
+    switch (glyph) {
+        case look::Glyph::Find: return ":/glyphs/find.png";
+        case look::Glyph::Open: return ":/glyphs/open.png";
+        case look::Glyph::Save: return ":/glyphs/save.png";
+        case look::Glyph::None: break;
     }
-    return button;
+    return nullptr;
+}
+
+Qt::Key QtKey(look::Key key) {
+    switch (key) {
+        case look::Key::O: return Qt::Key_O;
+        case look::Key::S: return Qt::Key_S;
+        case look::Key::F: return Qt::Key_F;
+        case look::Key::Z: return Qt::Key_Z;
+        case look::Key::Y: return Qt::Key_Y;
+        case look::Key::F2: return Qt::Key_F2;
+        case look::Key::F3: return Qt::Key_F3;
+        case look::Key::Insert: return Qt::Key_Insert;
+        case look::Key::Return: return Qt::Key_Return;
+        case look::Key::Delete: return Qt::Key_Delete;
+    }
+    return Qt::Key_unknown;
+}
+
+// The key sequences of a shortcut: Return is also the keypad's Enter.
+QList<QKeySequence> KeysOf(const look::Shortcut& shortcut) {
+    const Qt::KeyboardModifiers modifiers =
+        (shortcut.ctrl ? Qt::ControlModifier : Qt::NoModifier) | (shortcut.shift ? Qt::ShiftModifier : Qt::NoModifier);
+    QList<QKeySequence> keys{QKeySequence(QKeyCombination(modifiers, QtKey(shortcut.key)))};
+    if (shortcut.key == look::Key::Return) keys.append(QKeySequence(QKeyCombination(modifiers, Qt::Key_Enter)));
+    return keys;
 }
 
 // The path of a file dropped on the window: one local file, nothing else.
@@ -135,8 +163,6 @@ TForm1::TForm1(Platform& platform, QWidget* parent)
     BuildShortcuts();
     FitCaptions();
 
-    SetTabOrder();
-
     ConnectCommands();
     ConnectViews();
 
@@ -152,12 +178,12 @@ TForm1::TForm1(Platform& platform, QWidget* parent)
     setAcceptDrops(true);
 
     // The window's client area; the frame adds its own border and caption.
-    resize(688, 490);
+    resize(look::kClientWidth, look::kClientHeight);
     // No narrower than the panel's buttons; tall enough for a few rows.
     int panelWidth = 0;
     for (const QWidget* child : Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         panelWidth = std::max(panelWidth, child->geometry().right() + 1);
-    setMinimumSize(panelWidth, Panel1->height() + StatusBar1->height() + 8 * ListView1->RowHeight());
+    setMinimumSize(panelWidth, Panel1->height() + StatusBar1->height() + look::kLeastListRows * ListView1->RowHeight());
     BitBtn1->setFocus();
 }
 
@@ -180,37 +206,14 @@ void TForm1::BuildStatusBar() {
     StatusBar1Info->setTextFormat(Qt::PlainText);
     StatusBar1->addPermanentWidget(StatusBar1Info);
     // A fixed height: the first path shown must not resize the list.
-    StatusBar1->setFixedHeight(std::max(19, StatusBar1->fontMetrics().height() + 8));
-}
-
-void TForm1::SetTabOrder() {
-    // Tab order: the buttons Open and Save, the panel's search box and
-    // Find, Next, About, then the list.
-    setTabOrder(BitBtn1, BitBtn2);
-    setTabOrder(BitBtn2, Edit2);
-    setTabOrder(Edit2, BitBtn3);
-    setTabOrder(BitBtn3, BitBtn4);
-    setTabOrder(BitBtn4, BitBtn5);
-    setTabOrder(BitBtn5, ListView1);
+    StatusBar1->setFixedHeight(std::max(look::kStatusHeight, StatusBar1->fontMetrics().height() + 8));
 }
 
 void TForm1::ConnectCommands() {
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
-    connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
-    connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
     connect(ListView1, &ReportListView::DoubleClicked, this, [this] { ListView1DblClick(); });
     connect(ListView1, &ReportListView::Resized, this, [this] { ListView1Resize(); });
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](QPoint pos) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(pos)); });
-    connect(N1, &QAction::triggered, this, [this] { N1Click(); });
-    connect(N2, &QAction::triggered, this, [this] { N2Click(); });
-    connect(N3, &QAction::triggered, this, [this] { N3Click(); });
-    connect(Deleteold1, &QAction::triggered, this, [this] { Deleteold1Click(); });
-    connect(Undo1, &QAction::triggered, this, [this] { Undo1Click(); });
-    connect(Redo1, &QAction::triggered, this, [this] { Redo1Click(); });
-    connect(Hideexpired1, &QAction::triggered, this, &TForm1::Hideexpired1Click);
 }
 
 void TForm1::ConnectViews() {
@@ -227,94 +230,117 @@ void TForm1::BuildPanel() {
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setFixedHeight(39);
+    Panel1->setFixedHeight(look::kPanelHeight);
 
     // The panel's children keep their places when the window grows.
-    Edit2 = new QLineEdit(Panel1);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setGeometry(2, 8, 161, 21);
-    BitBtn3 =
-        MakePanelButton(Panel1, "BitBtn3", QStringLiteral("Найти/Find"), QRect(164, 8, 87, 25), ":/glyphs/find.png");
-    BitBtn4 = MakePanelButton(Panel1, "BitBtn4", QStringLiteral("Далее/Next"), QRect(251, 8, 88, 25));
-    BitBtn1 = MakePanelButton(Panel1, "BitBtn1", QStringLiteral("Загрузить/Open"), QRect(341, 8, 116, 25),
-                              ":/glyphs/open.png");
-    BitBtn2 = MakePanelButton(Panel1, "BitBtn2", QStringLiteral("Сохранить\\Save"), QRect(458, 8, 117, 25),
-                              ":/glyphs/save.png");
-    BitBtn5 = MakePanelButton(Panel1, "BitBtn5", QStringLiteral("О программе/About"), QRect(576, 8, 111, 25));
+    QWidget* previous = nullptr;
+    for (const look::PanelControl& control : look::kPanel) {
+        QWidget* widget = nullptr;
+        if (!control.caption) {
+            Edit2 = new QLineEdit(Panel1);
+            Edit2->setMaxLength(look::kEditBoxLimit);
+            widget = Edit2;
+        } else {
+            auto* button = new QPushButton(QString::fromUtf8(control.caption), Panel1);
+            if (const char* glyph = GlyphResource(control.glyph)) {
+                button->setIcon(QIcon(QLatin1String(glyph)));
+                button->setIconSize(QSize(look::kGlyphWidth, look::kGlyphHeight));
+            }
+            connect(button, &QPushButton::clicked, this, [this, command = control.command] { Run(command); });
+            widget = button;
+        }
+        widget->setObjectName(QLatin1String(control.name));
+        widget->setGeometry(Rect(control.place));
+        if (previous) setTabOrder(previous, widget);
+        previous = widget;
+    }
+    BitBtn1 = Panel1->findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+    BitBtn2 = Panel1->findChild<QPushButton*>(QStringLiteral("BitBtn2"));
+    BitBtn3 = Panel1->findChild<QPushButton*>(QStringLiteral("BitBtn3"));
+    BitBtn4 = Panel1->findChild<QPushButton*>(QStringLiteral("BitBtn4"));
+    BitBtn5 = Panel1->findChild<QPushButton*>(QStringLiteral("BitBtn5"));
+    setTabOrder(previous, ListView1);
 }
 
 void TForm1::BuildPopupMenu() {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    auto add = [this](const char* name, const QString& caption) {
-        QAction* action = PopupMenu1->addAction(caption);
-        action->setObjectName(QLatin1String(name));
-        return action;
-    };
-    N1 = add("N1", QStringLiteral("Редактировать/Edit"));
-    N2 = add("N2", QStringLiteral("Удалить/Delete"));
-    N3 = add("N3", QStringLiteral("Добавить новый/Add new"));
-    Deleteold1 = add("Deleteold1", QStringLiteral("Удалить истёкшие/Delete old"));
-    // The default item, drawn bold, is what a double-click does.
-    PopupMenu1->setDefaultAction(N1);
-    QFont bold = N1->font();
-    bold.setBold(true);
-    N1->setFont(bold);
-
-    // The window's own items follow the four of the list after a separator.
-    // They belong to the window too, so that their shortcuts work with the
-    // menu closed.
-    auto own = [this](const char* name, const QString& caption) {
-        auto* action = new QAction(caption, this);
-        action->setObjectName(QLatin1String(name));
-        addAction(action);
-        return action;
-    };
-    Undo1 = own("Undo1", QStringLiteral("Отменить/Undo"));
-    Redo1 = own("Redo1", QStringLiteral("Повторить/Redo"));
-    Hideexpired1 = own("Hideexpired1", QStringLiteral("Скрыть истёкшие/Hide expired"));
+    for (const look::MenuItem& item : look::kPopupMenu) {
+        if (item.separatorBefore) PopupMenu1->addSeparator();
+        auto* action = new QAction(QString::fromUtf8(item.caption), this);
+        action->setObjectName(QLatin1String(item.name));
+        action->setCheckable(item.checkable);
+        PopupMenu1->addAction(action);
+        connect(action, &QAction::triggered, this, [this, command = item.command] { Run(command); });
+        if (item.defaultItem) {
+            // The default item, drawn bold, is what a double-click does.
+            PopupMenu1->setDefaultAction(action);
+            QFont bold = action->font();
+            bold.setBold(true);
+            action->setFont(bold);
+        }
+        actions_[static_cast<std::size_t>(item.command)] = action;
+    }
+    N1 = Action(look::Command::Edit);
+    N2 = Action(look::Command::Delete);
+    N3 = Action(look::Command::AddNew);
+    Deleteold1 = Action(look::Command::DeleteOld);
+    Undo1 = Action(look::Command::Undo);
+    Redo1 = Action(look::Command::Redo);
+    Hideexpired1 = Action(look::Command::HideExpired);
     Undo1->setEnabled(false);
     Redo1->setEnabled(false);
-    Hideexpired1->setCheckable(true);
-    PopupMenu1->addSeparator();
-    PopupMenu1->addActions({Undo1, Redo1, Hideexpired1});
 }
 
 void TForm1::BuildShortcuts() {
-    auto keys = [](std::initializer_list<QKeySequence> extra, QKeySequence::StandardKey standard) {
-        QList<QKeySequence> list = QKeySequence::keyBindings(standard);
-        for (const QKeySequence& key : extra)
-            if (!list.contains(key)) list.append(key);
-        return list;
-    };
-    auto windowKey = [this](const char* name, const QList<QKeySequence>& sequences, auto handler) {
-        auto* action = new QAction(this);
-        action->setObjectName(QLatin1String(name));
-        action->setShortcuts(sequences);
-        addAction(action);
-        connect(action, &QAction::triggered, this, handler);
-    };
-    windowKey("OpenKey", QKeySequence::keyBindings(QKeySequence::Open), &TForm1::BitBtn1Click);
-    windowKey("SaveKey", QKeySequence::keyBindings(QKeySequence::Save), [this] { BitBtn2Click(); });
-    windowKey("FindKey", QKeySequence::keyBindings(QKeySequence::Find), [this] {
-        Edit2->setFocus(Qt::ShortcutFocusReason);
-        Edit2->selectAll();
-    });
-    windowKey("NextKey", keys({QKeySequence(Qt::Key_F3)}, QKeySequence::FindNext), [this] { BitBtn4Click(); });
-    connect(Edit2, &QLineEdit::returnPressed, this, &TForm1::BitBtn3Click);
-
-    // The row commands' keys act on the list; the menu shows them.
-    N1->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_F2)});
-    N2->setShortcuts(QKeySequence::keyBindings(QKeySequence::Delete));
-    for (QAction* action : {N1, N2}) {
-        action->setShortcutContext(Qt::WidgetShortcut);
-        ListView1->addAction(action);
+    // A key of a command of the menu goes on its item, so that the menu
+    // shows it; the others on actions of their own.
+    std::array<QList<QKeySequence>, kCommands> keys;
+    std::array<look::KeyScope, kCommands> scopes{};
+    for (const look::Shortcut& shortcut : look::kShortcuts) {
+        const auto c = static_cast<std::size_t>(shortcut.command);
+        for (const QKeySequence& key : KeysOf(shortcut)) keys[c].append(key);
+        scopes[c] = shortcut.scope;
     }
-    N3->setShortcut(QKeySequence(Qt::Key_Insert));
-    addAction(N3);
-    Undo1->setShortcuts(QKeySequence::keyBindings(QKeySequence::Undo));
-    Redo1->setShortcuts(
-        keys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}, QKeySequence::Redo));
+    for (std::size_t c = 0; c < kCommands; ++c) {
+        if (keys[c].isEmpty()) continue;
+        const auto command = static_cast<look::Command>(c);
+        QAction* action = actions_[c];
+        if (!action) {
+            action = new QAction(this);
+            action->setObjectName(QStringLiteral("Key%1").arg(c));
+            connect(action, &QAction::triggered, this, [this, command] { Run(command); });
+        }
+        action->setShortcuts(keys[c]);
+        QWidget* owner = scopes[c] == look::KeyScope::List        ? static_cast<QWidget*>(ListView1)
+                         : scopes[c] == look::KeyScope::SearchBox ? static_cast<QWidget*>(Edit2)
+                                                                  : this;
+        if (owner != this) action->setShortcutContext(Qt::WidgetShortcut);
+        owner->addAction(action);
+    }
+    // Undo and Redo in the search box act on its text: a line edit takes
+    // their keys before the window's shortcuts.
+}
+
+void TForm1::Run(look::Command command) {
+    switch (command) {
+        case look::Command::Open: BitBtn1Click(); break;
+        case look::Command::Save: BitBtn2Click(); break;
+        case look::Command::FocusSearch:
+            Edit2->setFocus(Qt::ShortcutFocusReason);
+            Edit2->selectAll();
+            break;
+        case look::Command::Find: BitBtn3Click(); break;
+        case look::Command::Next: BitBtn4Click(); break;
+        case look::Command::About: BitBtn5Click(); break;
+        case look::Command::Edit: N1Click(); break;
+        case look::Command::Delete: N2Click(); break;
+        case look::Command::AddNew: N3Click(); break;
+        case look::Command::DeleteOld: Deleteold1Click(); break;
+        case look::Command::Undo: Undo1Click(); break;
+        case look::Command::Redo: Redo1Click(); break;
+        case look::Command::HideExpired: Hideexpired1Click(); break;
+    }
 }
 
 void TForm1::FitCaptions() {

@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "editor_document.h"
 #include "editor_host.h"
 #include "window_commands.h"
+#include "window_layout.h"
 
 class QAction;
 class QDragEnterEvent;
@@ -135,18 +137,21 @@ private:
     void TakeSelectionFromView();
     void BuildPanel();
     void BuildStatusBar();
-    // The buttons Open and Save, the panel's search box and Find, Next,
-    // About, then the list.
-    void SetTabOrder();
-    // The buttons, the list's clicks and the menu items to their handlers.
+    // The list's clicks and resizes to their handlers.
     void ConnectCommands();
     // The model to the status bar, the list's columns and its selection.
     void ConnectViews();
+    // The panel, the menu and the keys, from the look every window shares;
+    // each runs its command through Run.
     void BuildPopupMenu();
     void BuildShortcuts();
+    void Run(look::Command command);
+    QAction* Action(look::Command command) const { return actions_[static_cast<std::size_t>(command)]; }
     void FitCaptions();
     QString OpenFolder() const;
 
+    static constexpr std::size_t kCommands = static_cast<std::size_t>(look::Command::HideExpired) + 1;
+    std::array<QAction*, kCommands> actions_{};  // the menu's items by their command
     Platform& platform_;
     std::unique_ptr<BanTableModel> model_;  // after the document: it leaves the document's observers first
     bool applyingWidths_ = false;

@@ -11,17 +11,21 @@
 #include "editor_dialog.h"
 #include "editor_document.h"
 #include "editor_texts.h"
-#include "exception_text.h"
 #include "platform/cell_text.h"
 #include "platform/platform.h"
+#include "window_layout.h"
 
 namespace qev {
 namespace {
 
-QPushButton* MakeDialogButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
+QRect Rect(const look::PixelRect& place) {
+    return QRect(place.left, place.top, place.width, place.height);
+}
+
+QPushButton* MakeDialogButton(QWidget* parent, const look::DialogButton& look) {
+    auto* button = new QPushButton(QString::fromUtf8(look.caption), parent);
+    button->setObjectName(QLatin1String(look.name));
+    button->setGeometry(Rect(look.place));
     // Only the default button answers Enter (set below).
     button->setAutoDefault(false);
     return button;
@@ -37,23 +41,24 @@ TForm2::TForm2(EditorDocument& document, Platform& platform, QWidget* parent)
     setObjectName(QStringLiteral("Form2"));
     setFont(WindowFont(font()));
     setWindowTitle(QString::fromUtf8(kEditorCaption));
-    setFixedSize(231, 319);
+    setFixedSize(look::kDialogWidth, look::kDialogHeight);
     setModal(true);
 
-    // Label k at top 40 (k - 1), its edit box 16 pixels below it; the tab
-    // order goes OK, Cancel, then the boxes from the top.
-    BitBtn1 = MakeDialogButton(this, "BitBtn1", QStringLiteral("OK"), QRect(8, 288, 105, 25));
-    BitBtn2 = MakeDialogButton(this, "BitBtn2", QString::fromUtf8(kCancelCaption), QRect(120, 288, 105, 25));
+    // The tab order goes OK, Cancel, then the boxes from the top.
+    BitBtn1 = MakeDialogButton(this, look::kDialogOk);
+    BitBtn2 = MakeDialogButton(this, look::kDialogCancel);
     for (int k = 0; k < kEditBoxes; ++k) {
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("Label%1").arg(k + 1));
-        label->setGeometry(16, 40 * k, 200, 16);
+        label->setGeometry(Rect(look::DialogLabel(k)));
         label->setTextFormat(Qt::PlainText);
         labels_[static_cast<std::size_t>(k)] = label;
 
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QStringLiteral("Edit%1").arg(k + 1));
-        edit->setGeometry(12, 16 + 40 * k, 200, 21);
+        edit->setGeometry(Rect(look::DialogEdit(k)));
+        // A cell is never cut: the box takes as much as a cell holds.
+        edit->setMaxLength(look::kEditBoxLimit);
         edits_[static_cast<std::size_t>(k)] = edit;
     }
     QWidget::setTabOrder(BitBtn1, BitBtn2);
@@ -77,9 +82,8 @@ void TForm2::FillFromRow(int row) {
     const EditorFields fields = EditorFieldsOf(document_.Table(), row);
     for (std::size_t k = 0; k < edits_.size(); ++k) {
         labels_[k]->setText(CellText(fields.labels[k]));
-        const bool own = static_cast<int>(k) < fields.boxes;
-        edits_[k]->setEnabled(own);
-        if (!own) continue;
+        // A box that does not belong to the row shows nothing of another.
+        edits_[k]->setEnabled(static_cast<int>(k) < fields.boxes);
         edits_[k]->setText(CellText(fields.texts[k]));
         // A text longer than its box shows from its beginning.
         edits_[k]->setCursorPosition(0);
@@ -104,27 +108,13 @@ void TForm2::FormShow() {  // the editor is shown
 }
 
 void TForm2::BitBtn1Click() {  // OK
-    // Runs inside the dialog's own event loop: nothing may escape into it.
-    try {
-        WriteBack();
-    } catch (const std::exception& e) {
-        platform_.ShowException(this, QString::fromStdString(ExceptionText(e)));
-    }
-}
-
-void TForm2::WriteBack() {
-    // Only the enabled boxes belong to the row.
-    TypedBoxes typed;
-    for (std::size_t k = 0; k < edits_.size(); ++k)
-        typed[k] = k > 0 && !edits_[k]->isEnabled() ? std::string() : CellBytes(edits_[k]->text());
-    int refused = 0;
-    switch (document_.EditOk(typed, refused)) {
-        case EditorDocument::EditResult::NotInCodePage: edits_[static_cast<std::size_t>(refused)]->setFocus(); return;
-        case EditorDocument::EditResult::Refused: return;  // told; the user corrects the field
-        case EditorDocument::EditResult::Written: EditPending = 0; break;
-        default: break;
-    }
-    close();
+    const EditorOkOutcome outcome = EditorOk(
+        document_, [this](int k) { return CellBytes(edits_[static_cast<std::size_t>(k)]->text()); },
+        [this](int k) { return edits_[static_cast<std::size_t>(k)]->isEnabled(); });
+    if (outcome.exception) platform_.ShowException(this, QString::fromStdString(*outcome.exception));
+    if (outcome.focusBox >= 0) edits_[static_cast<std::size_t>(outcome.focusBox)]->setFocus();
+    if (outcome.confirmed) EditPending = 0;
+    if (outcome.close) close();
 }
 
 void TForm2::BitBtn2Click() {  // Cancel

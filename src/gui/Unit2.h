@@ -46,7 +46,7 @@ public:
 
     // Fills the dialog from the table's row: labels from the column
     // captions, edit boxes from the cells; boxes past the row's own
-    // sub-items are disabled but keep whatever text they held. OK writes
+    // sub-items are empty and disabled. OK writes
     // the boxes into the row the document's editor was opened on.
     void FillFromRow(int row);
     // Puts the top-left corner of the frame at pos, moved as little as
@@ -61,7 +61,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void WriteBack();  // the work of OK
     EditorDocument& document_;
     Platform& platform_;
     std::array<QLineEdit*, 7> edits_{};

@@ -9,6 +9,7 @@
 #include "cell_text.h"
 #include "platform.h"
 #include "resource_ids.h"
+#include "window_layout.h"
 
 namespace qev {
 namespace {
@@ -19,8 +20,80 @@ constexpr UINT kOpenGivenFile = WM_APP + 1;
 constexpr UINT_PTR kJudgingTimer = 1;
 // The judging time moves on at least once a minute.
 constexpr UINT kJudgingIntervalMs = 30 * 1000;
-// The client area at 96 DPI, and the bottom panel's height.
-constexpr int kClientWidth = 688, kClientHeight = 490, kPanelHeight = 39;
+using look::kClientHeight;
+using look::kClientWidth;
+using look::kPanelHeight;
+
+// The window's id of each command.
+int CommandId(look::Command command) {
+    switch (command) {
+        case look::Command::Open: return IDC_BITBTN1;
+        case look::Command::Save: return IDC_BITBTN2;
+        case look::Command::FocusSearch: return IDM_FOCUS_SEARCH;
+        case look::Command::Find: return IDC_BITBTN3;
+        case look::Command::Next: return IDC_BITBTN4;
+        case look::Command::About: return IDC_BITBTN5;
+        case look::Command::Edit: return IDM_N1;
+        case look::Command::Delete: return IDM_N2;
+        case look::Command::AddNew: return IDM_N3;
+        case look::Command::DeleteOld: return IDM_DELETEOLD1;
+        case look::Command::Undo: return IDM_UNDO1;
+        case look::Command::Redo: return IDM_REDO1;
+        case look::Command::HideExpired: return IDM_HIDEEXPIRED1;
+    }
+    return 0;
+}
+
+WORD VirtualKey(look::Key key) {
+    switch (key) {
+        case look::Key::O: return 'O';
+        case look::Key::S: return 'S';
+        case look::Key::F: return 'F';
+        case look::Key::Z: return 'Z';
+        case look::Key::Y: return 'Y';
+        case look::Key::F2: return VK_F2;
+        case look::Key::F3: return VK_F3;
+        case look::Key::Insert: return VK_INSERT;
+        case look::Key::Return: return VK_RETURN;
+        case look::Key::Delete: return VK_DELETE;
+    }
+    return 0;
+}
+
+// The keys of one scope as an accelerator table. The search box's table
+// also takes the window's undo and redo keys for the box's own text.
+HACCEL KeysOf(look::KeyScope scope) {
+    std::vector<ACCEL> keys;
+    for (const look::Shortcut& shortcut : look::kShortcuts) {
+        const bool textKey = scope == look::KeyScope::SearchBox && look::TextBoxKey(shortcut);
+        if (shortcut.scope != scope && !textKey) continue;
+        const int id = !textKey                                  ? CommandId(shortcut.command)
+                       : shortcut.command == look::Command::Undo ? IDM_TEXT_UNDO
+                                                                 : IDM_TEXT_REDO;
+        const BYTE flags = static_cast<BYTE>(FVIRTKEY | (shortcut.ctrl ? FCONTROL : 0) | (shortcut.shift ? FSHIFT : 0));
+        keys.push_back(ACCEL{flags, VirtualKey(shortcut.key), static_cast<WORD>(id)});
+    }
+    return CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
+}
+
+// The menu's text of a command's first Ctrl key of the window ("Ctrl+Z").
+std::string MenuKeyText(look::Command command) {
+    for (const look::Shortcut& shortcut : look::kShortcuts)
+        if (shortcut.command == command && shortcut.scope == look::KeyScope::Window && shortcut.ctrl)
+            return std::string("\tCtrl+") + (shortcut.shift ? "Shift+" : "") +
+                   static_cast<char>(VirtualKey(shortcut.key));
+    return {};
+}
+
+int GlyphId(look::Glyph glyph) {
+    switch (glyph) {
+        case look::Glyph::Find: return IDB_FIND;
+        case look::Glyph::Open: return IDB_OPEN;
+        case look::Glyph::Save: return IDB_SAVE;
+        case look::Glyph::None: break;
+    }
+    return 0;
+}
 
 // The panel only holds its children: their commands go to the window.
 LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -71,7 +144,10 @@ TForm1::~TForm1() {
         DestroyWindow(form_);
     }
     for (HIMAGELIST glyph : glyphs_) ImageList_Destroy(glyph);
+    for (HACCEL keys : {windowKeys_, listKeys_, searchKeys_})
+        if (keys) DestroyAcceleratorTable(keys);
     if (font_) DeleteObject(font_);
+    for (HFONT font : captionFonts_) DeleteObject(font);
     if (PopupMenu1) DestroyMenu(PopupMenu1);
 }
 
@@ -84,9 +160,9 @@ void TForm1::Create() {
     SetWindowLongPtrW(form_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(form_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WindowProc));
     scale_ = ScaleOf(form_);
-    windowKeys_ = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_WINDOW_KEYS));
-    listKeys_ = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_LIST_KEYS));
-    searchKeys_ = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_SEARCH_KEYS));
+    windowKeys_ = KeysOf(look::KeyScope::Window);
+    listKeys_ = KeysOf(look::KeyScope::List);
+    searchKeys_ = KeysOf(look::KeyScope::SearchBox);
     BuildControls();
 
     // The client area's size at this DPI, centred on the monitor's work area.
@@ -121,22 +197,31 @@ void TForm1::BuildControls() {
 }
 
 void TForm1::BuildPanel() {
-    Panel1 = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
-                             0, form_, reinterpret_cast<HMENU>(IDC_PANEL1), GetModuleHandleW(nullptr), nullptr);
+    Panel1 = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0,
+                             form_, reinterpret_cast<HMENU>(IDC_PANEL1), GetModuleHandleW(nullptr), nullptr);
     // Made in tab order.
-    BitBtn1 = AddButton(IDC_BITBTN1, "Загрузить/Open", IDB_OPEN);
-    BitBtn2 = AddButton(IDC_BITBTN2, "Сохранить\\Save", IDB_SAVE);
-    Edit2 = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0,
-                            0, 0, 0, Panel1, reinterpret_cast<HMENU>(IDC_EDIT2), GetModuleHandleW(nullptr), nullptr);
-    BitBtn3 = AddButton(IDC_BITBTN3, "Найти/Find", IDB_FIND);
-    BitBtn4 = AddButton(IDC_BITBTN4, "Далее/Next", 0);
-    BitBtn5 = AddButton(IDC_BITBTN5, "О программе/About", 0);
+    for (const look::PanelControl& control : look::kPanel) {
+        if (control.caption) {
+            const int id = CommandId(control.command);
+            HWND button = AddButton(id, control.caption, GlyphId(control.glyph));
+            (id == IDC_BITBTN1   ? BitBtn1
+             : id == IDC_BITBTN2 ? BitBtn2
+             : id == IDC_BITBTN3 ? BitBtn3
+             : id == IDC_BITBTN4 ? BitBtn4
+                                 : BitBtn5) = button;
+            continue;
+        }
+        Edit2 =
+            CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0,
+                            0, 0, Panel1, reinterpret_cast<HMENU>(IDC_EDIT2), GetModuleHandleW(nullptr), nullptr);
+        SendMessageW(Edit2, EM_SETLIMITTEXT, look::kEditBoxLimit, 0);
+    }
 }
 
 HWND TForm1::AddButton(int id, const std::string& caption, int glyph) {
-    HWND button = CreateWindowExW(0, WC_BUTTONW, Wide(caption).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                                  0, 0, 0, 0, Panel1, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                  GetModuleHandleW(nullptr), nullptr);
+    HWND button = CreateWindowExW(
+        0, WC_BUTTONW, Wide(caption).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, Panel1,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
     if (glyph == 0) return button;
     // The glyph left of the caption; its silver background shows the button.
     HIMAGELIST list = ImageList_Create(scale_(17), scale_(15), ILC_COLOR24 | ILC_MASK, 1, 0);
@@ -152,24 +237,36 @@ HWND TForm1::AddButton(int id, const std::string& caption, int glyph) {
 
 void TForm1::BuildPopupMenu() {
     PopupMenu1 = CreatePopupMenu();
-    auto add = [this](UINT id, const char* caption) { AppendMenuW(PopupMenu1, MF_STRING, id, Wide(caption).c_str()); };
-    add(IDM_N1, "Редактировать/Edit");
-    add(IDM_N2, "Удалить/Delete");
-    add(IDM_N3, "Добавить новый/Add new");
-    add(IDM_DELETEOLD1, "Удалить истёкшие/Delete old");
-    // The default item, drawn bold, is what a double-click does.
-    SetMenuDefaultItem(PopupMenu1, IDM_N1, FALSE);
-    AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
-    add(IDM_UNDO1, "Отменить/Undo\tCtrl+Z");
-    add(IDM_REDO1, "Повторить/Redo\tCtrl+Y");
-    add(IDM_HIDEEXPIRED1, "Скрыть истёкшие/Hide expired");
+    for (const look::MenuItem& item : look::kPopupMenu) {
+        if (item.separatorBefore) AppendMenuW(PopupMenu1, MF_SEPARATOR, 0, nullptr);
+        const auto id = static_cast<UINT>(CommandId(item.command));
+        AppendMenuW(PopupMenu1, MF_STRING, id, Wide(item.caption + MenuKeyText(item.command)).c_str());
+        // The default item, drawn bold, is what a double-click does.
+        if (item.defaultItem) SetMenuDefaultItem(PopupMenu1, id, FALSE);
+    }
 }
 
 void TForm1::ApplyFonts() {
+    captionsFor_ = 0;  // fitted again at the next layout
     if (font_) DeleteObject(font_);
     font_ = CreateWindowFont(scale_);
     for (HWND control : {ListView1, StatusBar1, Edit2, BitBtn1, BitBtn2, BitBtn3, BitBtn4, BitBtn5})
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+}
+
+void TForm1::FitCaptions() {
+    // A caption that does not fit its button at this DPI gets a narrower,
+    // then a smaller font, until it does. The buttons must be at their size.
+    for (HFONT font : captionFonts_) DeleteObject(font);
+    captionFonts_.clear();
+    for (const look::PanelControl& control : look::kPanel) {
+        if (!control.caption) continue;
+        HWND button = GetDlgItem(Panel1, CommandId(control.command));
+        const int glyph = control.glyph == look::Glyph::None ? 0 : scale_(look::kGlyphWidth + 2);
+        HFONT font = FittingFont(button, scale_, glyph);
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font ? font : font_), TRUE);
+        if (font) captionFonts_.push_back(font);
+    }
 }
 
 void TForm1::Layout() {
@@ -179,16 +276,17 @@ void TForm1::Layout() {
     RECT status;
     GetWindowRect(StatusBar1, &status);
     const int statusHeight = status.bottom - status.top, panelHeight = scale_(kPanelHeight);
-    const int width = client.right, listHeight = std::max(0, static_cast<int>(client.bottom) - statusHeight - panelHeight);
+    const int width = client.right,
+              listHeight = std::max(0, static_cast<int>(client.bottom) - statusHeight - panelHeight);
     SetWindowPos(Panel1, nullptr, 0, listHeight, width, panelHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(ListView1, nullptr, 0, 0, width, listHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     // The panel's children keep their places when the window grows.
-    PlaceAt(Edit2, scale_, 2, 8, 161, 21);
-    PlaceAt(BitBtn3, scale_, 164, 8, 87, 25);
-    PlaceAt(BitBtn4, scale_, 251, 8, 88, 25);
-    PlaceAt(BitBtn1, scale_, 341, 8, 116, 25);
-    PlaceAt(BitBtn2, scale_, 458, 8, 117, 25);
-    PlaceAt(BitBtn5, scale_, 576, 8, 111, 25);
+    for (const look::PanelControl& control : look::kPanel)
+        PlaceAt(GetDlgItem(Panel1, control.caption ? CommandId(control.command) : IDC_EDIT2), scale_, control.place);
+    if (captionsFor_ != scale_.dpi) {
+        captionsFor_ = scale_.dpi;
+        FitCaptions();
+    }
     // The notes at the right, as wide as their text.
     int infoWidth = 0;
     if (!infoText_.empty()) {
@@ -248,7 +346,8 @@ LRESULT TForm1::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case WM_GETMINMAXINFO: {
             // No narrower than the panel's buttons; tall enough for a few rows.
-            RECT least{0, 0, scale_(kClientWidth), scale_(kPanelHeight + 19 + 8 * 14)};
+            RECT least{0, 0, scale_(kClientWidth),
+                       scale_(kPanelHeight + look::kStatusHeight + look::kLeastListRows * 14)};
             AdjustWindowRectExForDpi(&least, WS_OVERLAPPEDWINDOW, FALSE, 0, scale_.dpi);
             auto& limits = *reinterpret_cast<MINMAXINFO*>(lParam);
             limits.ptMinTrackSize = {least.right - least.left, least.bottom - least.top};
@@ -296,6 +395,8 @@ void TForm1::OnCommand(int id) {
             SetFocus(Edit2);
             Edit_SetSel(Edit2, 0, -1);
             break;
+        case IDM_TEXT_UNDO: searchUndo_.Undo(Edit2); break;
+        case IDM_TEXT_REDO: searchUndo_.Redo(Edit2); break;
         default: break;
     }
 }

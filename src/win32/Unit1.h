@@ -20,6 +20,7 @@
 
 #include "Unit2.h"
 #include "ban_time.h"
+#include "caption_fit.h"
 #include "dpi_scale.h"
 #include "editor_document.h"
 #include "editor_host.h"
@@ -50,15 +51,15 @@ public:
     // window; a test's windows leave it running).
     bool quitOnDestroy = false;
 
-    HWND ListView1 = nullptr;   // report list showing the table
-    HWND Panel1 = nullptr;      // bottom panel with the search box and the buttons
-    HWND StatusBar1 = nullptr;  // status bar: the current file path, then the notes
-    HWND Edit2 = nullptr;       // search box
-    HWND BitBtn1 = nullptr;     // Open button
-    HWND BitBtn2 = nullptr;     // Save button
-    HWND BitBtn3 = nullptr;     // Find button
-    HWND BitBtn4 = nullptr;     // Next button
-    HWND BitBtn5 = nullptr;     // About button
+    HWND ListView1 = nullptr;    // report list showing the table
+    HWND Panel1 = nullptr;       // bottom panel with the search box and the buttons
+    HWND StatusBar1 = nullptr;   // status bar: the current file path, then the notes
+    HWND Edit2 = nullptr;        // search box
+    HWND BitBtn1 = nullptr;      // Open button
+    HWND BitBtn2 = nullptr;      // Save button
+    HWND BitBtn3 = nullptr;      // Find button
+    HWND BitBtn4 = nullptr;      // Next button
+    HWND BitBtn5 = nullptr;      // About button
     HMENU PopupMenu1 = nullptr;  // the list's popup menu: N1 Edit (default), N2 Delete, N3 Add new,
                                  // Deleteold1, then Undo1, Redo1, Hideexpired1
 
@@ -112,6 +113,7 @@ private:
     void BuildPanel();
     void BuildPopupMenu();
     void ApplyFonts();
+    void FitCaptions();
     void Layout();
     HWND AddButton(int id, const std::string& caption, int glyph);
     std::wstring OpenFolder() const;
@@ -122,6 +124,9 @@ private:
     HWND form_ = nullptr;
     DpiScale scale_;
     HFONT font_ = nullptr;
+    std::vector<HFONT> captionFonts_;  // of the buttons whose caption needs a narrower font
+    UINT captionsFor_ = 0;             // the DPI the captions were fitted for
+    TextUndo searchUndo_;
     std::vector<HIMAGELIST> glyphs_;
     HACCEL windowKeys_ = nullptr, listKeys_ = nullptr, searchKeys_ = nullptr;
     SIZE listSize_{};

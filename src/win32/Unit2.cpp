@@ -8,15 +8,12 @@
 #include "editor_dialog.h"
 #include "editor_document.h"
 #include "editor_texts.h"
-#include "exception_text.h"
 #include "platform.h"
 #include "resource_ids.h"
+#include "window_layout.h"
 
 namespace qev {
 namespace {
-
-// The dialog's client area at 96 DPI.
-constexpr int kClientWidth = 231, kClientHeight = 319;
 
 std::wstring TextOf(HWND control) {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
@@ -74,7 +71,10 @@ void TForm2::InitDialog(HWND dialog) {
         Label[static_cast<std::size_t>(k)] = GetDlgItem(dialog, IDC_FORM2_LABEL1 + k);
     }
     SetWindowTextW(dialog, Wide(kEditorCaption).c_str());
-    SetWindowTextW(BitBtn2, Wide(kCancelCaption).c_str());
+    SetWindowTextW(BitBtn1, Wide(look::kDialogOk.caption).c_str());
+    SetWindowTextW(BitBtn2, Wide(look::kDialogCancel.caption).c_str());
+    // A cell is never cut: the boxes take as much as a cell holds.
+    for (HWND edit : Edit) SendMessageW(edit, EM_SETLIMITTEXT, look::kEditBoxLimit, 0);
     Layout();
 }
 
@@ -82,19 +82,18 @@ void TForm2::Layout() {
     const DpiScale scale = ScaleOf(dialog_);
     if (font_) DeleteObject(font_);
     font_ = CreateWindowFont(scale);
-    RECT frame{0, 0, scale(kClientWidth), scale(kClientHeight)};
+    RECT frame{0, 0, scale(look::kDialogWidth), scale(look::kDialogHeight)};
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(dialog_, GWL_STYLE));
     const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(dialog_, GWL_EXSTYLE));
     AdjustWindowRectExForDpi(&frame, style, FALSE, exStyle, scale.dpi);
     SetWindowPos(dialog_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // Label k at top 40 (k - 1), its edit box 16 pixels below it.
     for (int k = 0; k < kEditBoxes; ++k) {
-        PlaceAt(Label[static_cast<std::size_t>(k)], scale, 16, 40 * k, 200, 13);
-        PlaceAt(Edit[static_cast<std::size_t>(k)], scale, 12, 16 + 40 * k, 200, 21);
+        PlaceAt(Label[static_cast<std::size_t>(k)], scale, look::DialogLabel(k));
+        PlaceAt(Edit[static_cast<std::size_t>(k)], scale, look::DialogEdit(k));
     }
-    PlaceAt(BitBtn1, scale, 8, 288, 105, 25);
-    PlaceAt(BitBtn2, scale, 120, 288, 105, 25);
+    PlaceAt(BitBtn1, scale, look::kDialogOk.place);
+    PlaceAt(BitBtn2, scale, look::kDialogCancel.place);
     EnumChildWindows(
         dialog_,
         [](HWND child, LPARAM font) {
@@ -108,9 +107,9 @@ void TForm2::FillFromRow(int row) {
     const EditorFields fields = EditorFieldsOf(document_.Table(), row);
     for (std::size_t k = 0; k < Edit.size(); ++k) {
         SetWindowTextW(Label[k], CellText(fields.labels[k]).c_str());
-        const bool own = static_cast<int>(k) < fields.boxes;
-        EnableWindow(Edit[k], own ? TRUE : FALSE);
-        if (own) SetWindowTextW(Edit[k], CellText(fields.texts[k]).c_str());
+        // A box that does not belong to the row shows nothing of another.
+        EnableWindow(Edit[k], static_cast<int>(k) < fields.boxes ? TRUE : FALSE);
+        SetWindowTextW(Edit[k], CellText(fields.texts[k]).c_str());
     }
 }
 
@@ -165,29 +164,13 @@ void TForm2::FormShow() {  // the editor is shown
 }
 
 void TForm2::BitBtn1Click() {  // OK
-    // Runs inside the dialog's own message loop: nothing may escape into it.
-    try {
-        WriteBack();
-    } catch (const std::exception& e) {
-        platform_.ShowException(dialog_, Wide(ExceptionText(e)));
-    } catch (...) {
-        platform_.ShowException(dialog_, std::wstring());
-    }
-}
-
-void TForm2::WriteBack() {
-    // Only the enabled boxes belong to the row.
-    TypedBoxes typed;
-    for (std::size_t k = 0; k < Edit.size(); ++k)
-        typed[k] = k > 0 && !IsWindowEnabled(Edit[k]) ? std::string() : CellBytes(TextOf(Edit[k]));
-    int refused = 0;
-    switch (document_.EditOk(typed, refused)) {
-        case EditorDocument::EditResult::NotInCodePage: SetFocus(Edit[static_cast<std::size_t>(refused)]); return;
-        case EditorDocument::EditResult::Refused: return;  // told; the user corrects the field
-        case EditorDocument::EditResult::Written: EditPending = 0; break;
-        default: break;
-    }
-    Close();
+    const EditorOkOutcome outcome = EditorOk(
+        document_, [this](int k) { return CellBytes(TextOf(Edit[static_cast<std::size_t>(k)])); },
+        [this](int k) { return IsWindowEnabled(Edit[static_cast<std::size_t>(k)]) != FALSE; });
+    if (outcome.exception) platform_.ShowException(dialog_, Wide(*outcome.exception));
+    if (outcome.focusBox >= 0) SetFocus(Edit[static_cast<std::size_t>(outcome.focusBox)]);
+    if (outcome.confirmed) EditPending = 0;
+    if (outcome.close) Close();
 }
 
 void TForm2::BitBtn2Click() {  // Cancel

@@ -37,7 +37,7 @@ public:
 
     // Fills the dialog from the table's row: labels from the column
     // captions, edit boxes from the cells; boxes past the row's own
-    // sub-items are disabled but keep whatever text they held.
+    // sub-items are empty and disabled.
     void FillFromRow(int row);
     // Puts the top-left corner of the frame at pos, moved as little as
     // needed to lie inside the work area of the monitor under pos.
@@ -56,7 +56,6 @@ private:
     void InitDialog(HWND dialog);
     // The controls at their 96-DPI pixel places, at the dialog's DPI.
     void Layout();
-    void WriteBack();  // the work of OK
     void Close();
 
     EditorDocument& document_;

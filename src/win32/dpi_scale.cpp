@@ -18,8 +18,11 @@ HFONT CreateWindowFont(const DpiScale& scale) {
 }
 
 void PlaceAt(HWND child, const DpiScale& scale, int left, int top, int width, int height) {
-    SetWindowPos(child, nullptr, scale(left), scale(top), scale(width), scale(height),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(child, nullptr, scale(left), scale(top), scale(width), scale(height), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void PlaceAt(HWND child, const DpiScale& scale, const look::PixelRect& place) {
+    PlaceAt(child, scale, place.left, place.top, place.width, place.height);
 }
 
 }  // namespace qev

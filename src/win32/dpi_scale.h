@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "window_layout.h"
+
 namespace qev {
 
 struct DpiScale {
@@ -26,5 +28,6 @@ HFONT CreateWindowFont(const DpiScale& scale);
 
 // Places child at the rectangle of 96-DPI pixels, at scale.
 void PlaceAt(HWND child, const DpiScale& scale, int left, int top, int width, int height);
+void PlaceAt(HWND child, const DpiScale& scale, const look::PixelRect& place);
 
 }  // namespace qev

@@ -3,14 +3,11 @@
 #pragma once
 
 // Resources.
-#define IDI_MAINICON 1        // the application icon (MAINICON)
-#define IDB_FIND 101          // glyphs, 17 x 15 on silver
+#define IDI_MAINICON 1  // the application icon (MAINICON)
+#define IDB_FIND 101    // glyphs, 17 x 15 on silver
 #define IDB_OPEN 102
 #define IDB_SAVE 103
-#define IDD_FORM2 200         // the editor dialog
-#define IDR_WINDOW_KEYS 300   // keys of the whole main window
-#define IDR_LIST_KEYS 301     // keys of the list, while it has the focus
-#define IDR_SEARCH_KEYS 302   // keys of the search box, while it has the focus
+#define IDD_FORM2 200  // the editor dialog
 
 // Controls of the main window.
 #define IDC_LISTVIEW1 1001
@@ -32,6 +29,8 @@
 #define IDM_REDO1 2006
 #define IDM_HIDEEXPIRED1 2007
 #define IDM_FOCUS_SEARCH 2010  // Ctrl+F: to the search box
+#define IDM_TEXT_UNDO 2011     // Ctrl+Z in the search box: its own text
+#define IDM_TEXT_REDO 2012     // Ctrl+Y, Ctrl+Shift+Z in the search box
 
 // Controls of the editor dialog; OK is the default button (Enter), and
 // IDCANCEL (Esc) is taken as Cancel.

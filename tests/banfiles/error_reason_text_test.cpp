@@ -15,7 +15,8 @@ namespace {
 std::set<std::string> Placeholders(const std::string& words) {
     std::set<std::string> names;
     for (std::size_t open = words.find('{'); open != std::string::npos; open = words.find('{', open + 1))
-        names.insert(words.substr(open, words.find('}', open) - open + 1));
+        // "{0:bytes}" names value 0, with its counted word.
+        names.insert(words.substr(open, words.find_first_of(":}", open) - open) + "}");
     return names;
 }
 
@@ -72,6 +73,9 @@ TEST(ErrorReasonText, SaysNestedReasonsAndValuesInOneLanguage) {
         {Because(Reason::SizeLargerThanReadLimit, {"300", "200"}),
          "is 300 bytes, is larger than the read limit of 200 bytes; nothing was read",
          "в нём 300 байт, больше предела чтения в 200 байт; ничего не прочитано"},
+        {Because(Reason::SizeLargerThanReadLimit, {"302", "21"}),
+         "is 302 bytes, is larger than the read limit of 21 bytes; nothing was read",
+         "в нём 302 байта, больше предела чтения в 21 байт; ничего не прочитано"},
         {ErrorReason{Reason::WritingBackFailedToo, {"/var/lib/qevban/x.backup"}, EIO, {SystemError(ENOSPC)}},
          "No space left on device; writing the old bytes back failed too (Input/output error); they are kept in "
          "/var/lib/qevban/x.backup",

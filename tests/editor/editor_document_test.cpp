@@ -12,8 +12,8 @@ constexpr std::int32_t kEnded = 20'000'000;    // minutes: in 2008
 class DocumentRowCommandsTest : public DocumentTest {
 protected:
     void SetUp() override {
-        Open(Write("qev_ban.dat", ListRecord(1, kRunning) + ListRecord(2, kEnded) + ListRecord(3, kRunning) +
-                                      ListRecord(4, kEnded)));
+        Open(Write("qev_ban.dat",
+                   ListRecord(1, kRunning) + ListRecord(2, kEnded) + ListRecord(3, kRunning) + ListRecord(4, kEnded)));
     }
 };
 
@@ -41,9 +41,11 @@ TEST_F(DocumentRowCommandsTest, OkWritesTheRowTheEditorWasOpenedOnWhateverIsSele
     EXPECT_EQ(Captions(), (std::vector<std::string>{"1         ", "20", "3         ", "4         "}));
 }
 
-TEST_F(DocumentRowCommandsTest, AnEditorOpenedAndCancelledLeavesUnsavedChangesButNoStep) {
+TEST_F(DocumentRowCommandsTest, AnEditorOpenedAndCancelledOrOkUnchangedLeavesNothingToSave) {
     document.EditorOpened(0);
-    EXPECT_TRUE(document.Modified());
+    EXPECT_FALSE(document.Modified());
+    ASSERT_EQ(document.EditOk(BoxesOf(0, "1         ")), EditorDocument::EditResult::Written);
+    EXPECT_FALSE(document.Modified());
     EXPECT_FALSE(document.CanUndo());
 }
 
@@ -64,7 +66,7 @@ TEST_F(DocumentRowCommandsTest, AddNewStaysAsOneStepWhenConfirmedAndGoesWhenNot)
     document.EditorOpened(row);
     document.AddNewClosed(false);
     EXPECT_EQ(document.Table().ItemsCount(), 4);
-    EXPECT_TRUE(document.Modified());
+    EXPECT_FALSE(document.Modified());
     EXPECT_FALSE(document.CanUndo());
 
     const int added = document.AddNew();
@@ -94,7 +96,9 @@ TEST_F(DocumentRowCommandsTest, DeleteActsOnTheSelectedRowTheListShowsOnly) {
     document.Select(2);
     ASSERT_TRUE(document.Delete());
     EXPECT_EQ(Captions(), (std::vector<std::string>{"1         ", "2         ", "4         "}));
-    EXPECT_EQ(document.Selected(), -1);
+    // The rows after it are hidden: the list's last row is selected, so
+    // that another Delete goes on.
+    EXPECT_EQ(document.Selected(), 0);
     EXPECT_TRUE(document.Modified());
     ASSERT_TRUE(document.Undo());
     EXPECT_EQ(document.Table().ItemsCount(), 4);

@@ -88,7 +88,7 @@ TEST_F(WindowCommandsTest, StatusNotesJoinTheResultTheFileNoteAndTheHiddenRows) 
     ASSERT_TRUE(window.Read({file, "shown"}));
     window.SetHideExpired(true);
     EXPECT_EQ(StatusNotes(window.Document()),
-              "3 байт в конце не читаются и не будут сохранены/3 bytes at the end can't be read and won't be saved, "
+              "3 байта в конце не читаются и не будут сохранены/3 bytes at the end can't be read and won't be saved, "
               "скрыто/hidden 1");
     EXPECT_EQ(window.notes, StatusNotes(window.Document()));
 }
@@ -112,7 +112,8 @@ TEST_F(WindowCommandsTest, AConfirmedAddNewStaysAndScrollsToTheBottom) {
 }
 
 TEST_F(WindowCommandsTest, OpenAsksFirstAndCancelChoosesNothing) {
-    window.Document().EditorOpened(0);  // unsaved changes
+    window.Document().Select(0);
+    ASSERT_TRUE(window.Document().Delete());  // unsaved changes
     int chosen = 0;
     const auto choose = [&]() -> std::optional<FileToOpen> {
         ++chosen;
@@ -128,7 +129,8 @@ TEST_F(WindowCommandsTest, OpenAsksFirstAndCancelChoosesNothing) {
 }
 
 TEST_F(WindowCommandsTest, TheWindowClosesOnlyOnceTheSaveQuestionLetsIt) {
-    window.Document().EditorOpened(0);
+    window.Document().Select(0);
+    ASSERT_TRUE(window.Document().Delete());
     window.replies = {Reply::Cancel};
     EXPECT_FALSE(window.MayClose());
     window.replies = {Reply::No};

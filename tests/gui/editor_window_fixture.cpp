@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "ban_table.h"
+#include "editor_dialog.h"
 #include "platform/cell_text.h"
 #include "report_list_view.h"
 
@@ -147,8 +148,16 @@ void EditorWindowTest::DeleteRow(int row) {
     ASSERT_TRUE(form->Document().Delete());
 }
 
-void EditorWindowTest::EditorCancelled(int row) {
-    form->Document().EditorOpened(row);
+void EditorWindowTest::ChangedAndBack(int row) {
+    // Two edits: the caption changed, then back to what it was.
+    EditorDocument& document = form->Document();
+    EditorFields fields = EditorFieldsOf(document.Table(), row);
+    const std::string caption = fields.texts[0];
+    for (const std::string& text : {caption + "x", caption}) {
+        fields.texts[0] = text;
+        document.EditorOpened(row);
+        ASSERT_EQ(document.EditOk(fields.texts), EditorDocument::EditResult::Written);
+    }
 }
 
 void EditorWindowTest::DropChangesAtNextQuestion() {

@@ -74,9 +74,9 @@ public:
     void AddRow(const std::vector<std::string>& cells);
     // Selects table row `row` and deletes it as Delete does.
     void DeleteRow(int row);
-    // What an editor opened on table row `row` and cancelled leaves: unsaved
-    // changes, the table as it was.
-    void EditorCancelled(int row = 0);
+    // Unsaved changes, the table as it was: table row `row` edited, then
+    // edited back.
+    void ChangedAndBack(int row = 0);
     // With unsaved changes, the save question that the next Open or close
     // asks gets No.
     void DropChangesAtNextQuestion();

@@ -151,7 +151,7 @@ TEST_F(ExpiredBansTest, HideExpiredFiltersTheViewOnly) {
     EXPECT_EQ(form->Document().Search().FoundRow(), 3);
 
     // Save writes every row.
-    EditorCancelled(1);
+    ChangedAndBack(1);
     Click("BitBtn2");
     EXPECT_EQ(ReadFile(form->CurrentPath()), bytes);
 

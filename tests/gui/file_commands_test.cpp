@@ -50,7 +50,7 @@ TEST_F(FileCommandsTest, ReaderFollowsTheLastCharacterOfThePath) {
 TEST_F(FileCommandsTest, FileThatCannotBeReadKeepsTableAndPathAndFlag) {
     OpenList({{1, FutureMinutes()}, {2, FutureMinutes()}});
     const QString opened = form->CurrentPath();
-    EditorCancelled();
+    ChangedAndBack();
     platform.answers = {Answer::No};
     OpenViaButton(Path("missing_ban.log"));
     ASSERT_EQ(platform.Texts(Shown::Kind::Message).size(), 1u);
@@ -210,7 +210,7 @@ TEST_F(FileCommandsTest, FailedSaveLeavesTheOldFileIntact) {
         const QString path = WriteFile("sub/qev_ban.log", log);
         DropChangesAtNextQuestion();
         OpenViaButton(path);
-        EditorCancelled();
+        ChangedAndBack();
         c.breakIt(*this);
         if (c.fileGone) platform.answers.push_back(Answer::Yes);
         Click("BitBtn2");
@@ -251,7 +251,7 @@ TEST_F(FileCommandsTest, SaveAsksBeforeOverwritingAnotherProgramsChange) {
     const std::string rewritten = LogLine({"z", "9", "05 Mar 2021 14:30:00", "60", "ip", "r", "adm"});
     const QString path = WriteFile("qev_ban.log", line);
     OpenViaButton(path);
-    EditorCancelled();
+    ChangedAndBack();
 
     Click("BitBtn2");  // unchanged on disk: no question
     EXPECT_TRUE(platform.shown.empty());
@@ -267,7 +267,7 @@ TEST_F(FileCommandsTest, SaveAsksBeforeOverwritingAnotherProgramsChange) {
     EXPECT_EQ(form->StatusBar1Info->text(), QString::fromStdString(FromServerNote(1)));
 
     WriteFile("qev_ban.log", rewritten);
-    EditorCancelled();
+    ChangedAndBack();
     platform.answers.push_back(Answer::No);
     Click("BitBtn2");
     ASSERT_EQ(platform.shown.size(), 1u);

@@ -52,7 +52,7 @@ TEST_F(HiddenRowsTest, EditorOkWritesTheRowItOpenedOnAfterTheTimerHidIt) {
     ASSERT_EQ(EditorShows(), 1);
 
     auto expected = before;
-    expected[1][1] = "01 Jan 2030 00:00";
+    expected[1][1] = "01 Jan 2030 00:00:00";  // as it will be written
     EXPECT_EQ(AllRows(), expected);
     ASSERT_TRUE(form->Undo1->isEnabled());
     form->Undo1->trigger();
@@ -157,7 +157,7 @@ TEST_F(HiddenRowsTest, HiddenCountFollowsEveryChange) {
     // Add new of an ended ban: the new row is hidden once OK writes it.
     WhenEditorShows([](TForm2& d) {
         Type(d.Edit1, "5");
-        Type(d.Edit2, "01 Jan 2001 00:00");
+        Type(d.Edit2, "01 Jan 2001 00:00:00");
         QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
     });
     form->N3->trigger();

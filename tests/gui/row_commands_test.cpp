@@ -108,7 +108,7 @@ TEST_F(RowCommandsTest, EditorFitsRowsOfAnyLength) {
         form->N1->trigger();
         EXPECT_EQ(seen.enabled, EnabledFirst(c.enabled));
         if (c.enabled < 7) {
-            EXPECT_EQ(seen.texts[6], "adm");  // left from row 0, greyed
+            EXPECT_EQ(seen.texts[6], "");  // nothing of row 0 left in a box the row has no cell for
         }
         EXPECT_EQ(RowTexts(c.row), c.after);
     }
@@ -117,7 +117,10 @@ TEST_F(RowCommandsTest, EditorFitsRowsOfAnyLength) {
 TEST_F(RowCommandsTest, EditorOnABanListRowUsesTwoBoxesAndKeepsOneSubItem) {
     OpenLog({kFullRow});
     form->Document().Select(0);
-    WhenEditorShows([](TForm2& d) { QTest::mouseClick(d.BitBtn1, Qt::LeftButton); });
+    WhenEditorShows([](TForm2& d) {
+        Type(d.Edit1, "changed");
+        QTest::mouseClick(d.BitBtn1, Qt::LeftButton);
+    });
     form->N1->trigger();
 
     platform.answers = {Answer::No};
@@ -132,11 +135,12 @@ TEST_F(RowCommandsTest, EditorOnABanListRowUsesTwoBoxesAndKeepsOneSubItem) {
     form->ListView1DblClick();
     EXPECT_EQ(seen.labels, QStringList({"qev_id", "Бан до / Ban for", "", "", "", "", ""}));
     EXPECT_EQ(seen.enabled, EnabledFirst(2));
-    EXPECT_EQ(seen.texts.mid(2), QStringList({"05 Mar 2021 14:30:00", "60", "1.2.3.4", "r", "adm"}));
+    // The boxes a list row has no cell for show nothing of the log row.
+    EXPECT_EQ(seen.texts.mid(2), QStringList({"", "", "", "", ""}));
     EXPECT_EQ(RowTexts(0), QStringList({"42        ", "01 Jan 2030 00:00:00"}));
 }
 
-TEST_F(RowCommandsTest, CancelLeavesTheRowButRaisesTheFlag) {
+TEST_F(RowCommandsTest, CancelLeavesTheRowAndNothingToSave) {
     OpenLog({kFullRow});
     form->Document().Select(0);
     WhenEditorShows([](TForm2& dialog) {
@@ -146,7 +150,7 @@ TEST_F(RowCommandsTest, CancelLeavesTheRowButRaisesTheFlag) {
     form->N1->trigger();
     EXPECT_EQ(RowTexts(0)[0], "Вася");
     EXPECT_EQ(form->Form2().EditPending, 1);
-    EXPECT_TRUE(form->Document().Modified());
+    EXPECT_FALSE(form->Document().Modified());
 }
 
 TEST_F(RowCommandsTest, NothingSelectedOpensNothing) {
@@ -214,7 +218,7 @@ TEST_F(RowCommandsTest, AddNewKeepsTheRowOnOkAndDropsItOnCancel) {
     });
     form->N3->trigger();
     EXPECT_EQ(form->Table().ItemsCount(), 60);
-    EXPECT_TRUE(form->Document().Modified());
+    EXPECT_FALSE(form->Document().Modified());
     EXPECT_EQ(seen.enabled, EnabledFirst(2));
     EXPECT_EQ(seen.texts.mid(0, 2), QStringList({"", ""}));
 
@@ -253,8 +257,10 @@ TEST_F(RowCommandsTest, DeleteRemovesTheSelectedRowWithoutAsking) {
     form->N2->trigger();
     ASSERT_EQ(form->Table().ItemsCount(), 2);
     EXPECT_EQ(RowTexts(1)[0], "c");
-    EXPECT_EQ(form->Document().Selected(), -1);
-    EXPECT_TRUE(form->ListView1->selectionModel()->selectedRows().isEmpty());
+    // The row that took its place is selected, in the list too.
+    EXPECT_EQ(form->Document().Selected(), 1);
+    ASSERT_EQ(form->ListView1->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(form->ListView1->selectionModel()->selectedRows()[0].row(), 1);
     EXPECT_TRUE(platform.shown.empty());
     EXPECT_TRUE(form->Document().Modified());
 }

@@ -49,7 +49,7 @@ TEST_F(DropTest, OneDroppedFileOpensAsOpenDoesAfterItsDialog) {
         bool opens;
     };
     for (const Case c : {Case{Answer::Cancel, false}, Case{Answer::No, true}}) {
-        EditorCancelled();
+        ChangedAndBack();
         platform.answers = {c.answer};
         ASSERT_TRUE(Drop(*this, {QUrl::fromLocalFile(second)}));
         EXPECT_EQ(form->CurrentPath() == QFileInfo(second).absoluteFilePath(), c.opens);
@@ -162,7 +162,6 @@ TEST_F(DetailTest, FileErrorsNameTheirDetailInBothLanguages) {
               std::vector<QString>({"НЕ могу открыть\r\nCant Open\r\n" + missing + ": Нет такого файла или папки\r\n" +
                                     missing + ": No such file or directory"}));
 }
-
 
 }  // namespace
 }  // namespace qev::test

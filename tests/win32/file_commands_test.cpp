@@ -44,8 +44,8 @@ TEST_F(FileCommandsTest, TheListShowsTheTextsOfEveryCellOfTheExampleFiles) {
 TEST_F(FileCommandsTest, OpenShowsTheColumnsTheRowsAndThePath) {
     const auto path = OpenExample("qev_ban.log");
     ASSERT_EQ(ColumnCount(), 7);
-    const char* captions[] = {"Имя/Name", "qev_id", "Дата/Date", "Срок бана/Ban for", "IP", "ПричинаReason",
-                              "Админ/Admin"};
+    const char* captions[] = {"Имя/Name", "qev_id",        "Дата/Date",  "Срок бана/Ban for",
+                              "IP",       "ПричинаReason", "Админ/Admin"};
     for (int c = 0; c < 7; ++c) EXPECT_EQ(ColumnCaption(c), captions[c]);
     EXPECT_EQ(RowTexts(0), (std::vector<std::string>{"Вася", "1001", "05 Mar 2021 14:30:00", "525600", "192.168.0.10",
                                                      "Читы", "Админ"}));
@@ -75,7 +75,7 @@ TEST_F(FileCommandsTest, SaveBeforeAnyOpenSaysSoAndWritesNothing) {
 TEST_F(FileCommandsTest, UnsavedChangesAreAskedAboutAndCancelKeepsEverything) {
     OpenExample("qev_ban.log");
     SelectRow(0);
-    WhenEditorOpens([](TForm2& editor) { SendMessageW(editor.BitBtn2, BM_CLICK, 0, 0); });
+    WhenEditorOpens([](TForm2& editor) { TypeAndOk(editor, {{0, L"changed"}}); });
     Command(IDM_N1);
     EXPECT_TRUE(form_->Document().Modified());
     platform_.answers.push_back(Answer::Cancel);

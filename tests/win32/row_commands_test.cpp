@@ -33,7 +33,7 @@ TEST_F(RowCommandsTest, TheEditorShowsTheRowUnderItsColumnsCaptions) {
     EXPECT_EQ(boxes[0], CellText(0, 0));
     EXPECT_EQ(boxes[1], CellText(0, 1));
     EXPECT_EQ(enabled, (std::vector<bool>{true, true, false, false, false, false, false}));
-    EXPECT_TRUE(form_->Document().Modified());
+    EXPECT_FALSE(form_->Document().Modified());  // cancelled: nothing to save
 }
 
 // What the screen shows once the dialog's own loop has run: its face, and
@@ -120,7 +120,7 @@ TEST_F(RowCommandsTest, AddNewKeepsTheRowOnOkAndDropsItOnCancel) {
     WhenEditorOpens([](TForm2& editor) { TypeAndOk(editor, {{0, L"777"}, {1, L"01 Jan 2030 00:00"}}); });
     PressKey(form_->ListView1, VK_INSERT);
     ASSERT_EQ(ItemCount(), 6);
-    EXPECT_EQ(RowTexts(5), (std::vector<std::string>{"777", "01 Jan 2030 00:00"}));
+    EXPECT_EQ(RowTexts(5), (std::vector<std::string>{"777", "01 Jan 2030 00:00:00"}));
     EXPECT_EQ(SelectedRow(), 5);
 
     WhenEditorOpens([](TForm2& editor) { SendMessageW(editor.Handle(), WM_CLOSE, 0, 0); });
