@@ -37,6 +37,14 @@ void MarkExpired(MYSQL* db, unsigned seconds) {
     Expired().seconds[db] = seconds;
 }
 
+// Closes db, which a later connection may find at the same address.
+void Close(MYSQL* db, SessionWatchdog& watchdog) {
+    watchdog.Watch(nullptr);
+    mysql_close(db);
+    std::lock_guard lock(Expired().mutex);
+    Expired().seconds.erase(db);
+}
+
 std::string DeadlineWords(unsigned seconds) {
     return "gave up after " + std::to_string(seconds) + " s without the store's answer (--store-timeout SECONDS)";
 }
@@ -164,7 +172,7 @@ int Await(MYSQL* db, int wanted, Clock::time_point deadline, bool& expired) {
 
 // One try; nothing when the server cannot talk TLS and it may go without.
 MYSQL* ConnectOnce(const MysqlAddress& address, const Prepared& prepared, const std::string& shown,
-                   const StoreSettings& settings, Clock::time_point deadline, bool tls) {
+                   const StoreSettings& settings, Clock::time_point deadline, SessionWatchdog& watchdog, bool tls) {
     MYSQL* db = mysql_init(nullptr);
     if (db == nullptr) Refuse(shown, "out of memory");
     // The library's own limits are each wait's; they stay past the deadline,
@@ -177,13 +185,13 @@ MYSQL* ConnectOnce(const MysqlAddress& address, const Prepared& prepared, const 
     int wanted = mysql_real_connect_start(&connected, db, address.host.c_str(), address.user.c_str(), password.c_str(),
                                           address.database.c_str(), prepared.port,
                                           prepared.socket ? prepared.socket->c_str() : nullptr, 0);
+    watchdog.Watch(db);
     while (wanted != 0) wanted = mysql_real_connect_cont(&connected, db, Await(db, wanted, deadline, expired));
     if (connected != nullptr) return db;
     const unsigned code = mysql_errno(db);
     const std::string why = Scrubbed(mysql_error(db), prepared.options);
-    mysql_close(db);
-    db = nullptr;
-    if (expired) Refuse(shown, "cannot connect: " + DeadlineWords(settings.timeoutSeconds));
+    Close(db, watchdog);
+    if (expired || watchdog.Expired()) Refuse(shown, "cannot connect: " + DeadlineWords(settings.timeoutSeconds));
     if (address.tlsRequired && code == CR_SSL_CONNECTION_ERROR)
         Refuse(shown,
                "tls=required: the server did not prove it is " + address.host + "; nothing was sent (" + why + ")");
@@ -205,16 +213,49 @@ std::string FailureWords(MYSQL* db, const char* libraryWords) {
     return expired == Expired().seconds.end() ? libraryWords : DeadlineWords(expired->second);
 }
 
+SessionWatchdog::SessionWatchdog(Clock::time_point deadline, unsigned seconds)
+    : deadline_(deadline), seconds_(seconds), thread_([this] { Run(); }) {}
+
+SessionWatchdog::~SessionWatchdog() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void SessionWatchdog::Watch(MYSQL* db) {
+    std::lock_guard lock(mutex_);
+    db_ = db;
+    fd_ = db == nullptr ? -1 : mysql_get_socket(db);
+    if (expired_ && fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+bool SessionWatchdog::Expired() {
+    std::lock_guard lock(mutex_);
+    return expired_;
+}
+
+void SessionWatchdog::Run() {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_until(lock, deadline_, [this] { return stopping_; })) return;
+    expired_ = true;
+    if (db_ != nullptr) MarkExpired(db_, seconds_);
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
 MysqlSession::MysqlSession(const MysqlAddress& address, const std::string& shown, const StoreSettings& settings)
-    : deadline_(Clock::now() + std::chrono::seconds(settings.timeoutSeconds)) {
+    : watchdog_(Clock::now() + std::chrono::seconds(settings.timeoutSeconds), settings.timeoutSeconds) {
+    const auto deadline = watchdog_.Deadline();
     const Prepared prepared = Prepare(address, shown);
     // TLS when the server offers it: the first try asks for it, and only a
     // server that cannot talk it gets a second one without.
-    db_ = ConnectOnce(address, prepared, shown, settings, deadline_, true);
-    if (db_ == nullptr) db_ = ConnectOnce(address, prepared, shown, settings, deadline_, false);
+    db_ = ConnectOnce(address, prepared, shown, settings, deadline, watchdog_, true);
+    if (db_ == nullptr) db_ = ConnectOnce(address, prepared, shown, settings, deadline, watchdog_, false);
     const char* cipher = mysql_get_ssl_cipher(db_);
     if (address.tlsRequired && cipher == nullptr) {
-        mysql_close(db_);
+        Close(db_, watchdog_);
         db_ = nullptr;
         Refuse(shown, "tls=required: the server did not prove it is " + address.host + "; nothing was sent");
     }
@@ -226,30 +267,10 @@ MysqlSession::MysqlSession(const MysqlAddress& address, const std::string& shown
                  ? "encrypted (" + std::string(cipher) + "), the server's certificate verified for " + address.host
                  : "encrypted (" + std::string(cipher) +
                        "), the server's certificate not verified (tls=required verifies it)"));
-    const int fd = mysql_get_socket(db_);
-    watchdog_ = std::thread([this, fd, seconds = settings.timeoutSeconds] { Watch(fd, seconds); });
 }
 
 MysqlSession::~MysqlSession() {
-    if (watchdog_.joinable()) {
-        {
-            std::lock_guard lock(mutex_);
-            closing_ = true;
-        }
-        wake_.notify_one();
-        watchdog_.join();
-    }
-    if (db_ == nullptr) return;
-    mysql_close(db_);
-    std::lock_guard lock(Expired().mutex);
-    Expired().seconds.erase(db_);
-}
-
-void MysqlSession::Watch(int fd, unsigned seconds) {
-    std::unique_lock lock(mutex_);
-    if (wake_.wait_until(lock, deadline_, [this] { return closing_; })) return;
-    MarkExpired(db_, seconds);
-    ::shutdown(fd, SHUT_RDWR);
+    if (db_ != nullptr) Close(db_, watchdog_);
 }
 
 }  // namespace qev::store

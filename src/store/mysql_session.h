@@ -11,7 +11,6 @@
 
 #include <mysql.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -24,6 +23,34 @@
 
 namespace qev::store {
 
+// Shuts the socket of the connection it watches at the deadline, so that
+// whatever the library waits on ends (its TLS reads block on the socket,
+// even in a call that does not block otherwise).
+class SessionWatchdog {
+public:
+    SessionWatchdog(std::chrono::steady_clock::time_point deadline, unsigned seconds);
+    ~SessionWatchdog();
+    SessionWatchdog(const SessionWatchdog&) = delete;
+    SessionWatchdog& operator=(const SessionWatchdog&) = delete;
+
+    // The connection whose socket to shut; nullptr before it is closed.
+    void Watch(MYSQL* db);
+    bool Expired();
+    std::chrono::steady_clock::time_point Deadline() const { return deadline_; }
+
+private:
+    void Run();
+
+    std::chrono::steady_clock::time_point deadline_;
+    unsigned seconds_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false, expired_ = false;
+    MYSQL* db_ = nullptr;
+    int fd_ = -1;
+    std::thread thread_;
+};
+
 class MysqlSession {
 public:
     // Connects; throws StoreError naming the address as shown.
@@ -35,14 +62,8 @@ public:
     MYSQL* Db() const { return db_; }
 
 private:
-    void Watch(int fd, unsigned seconds);
-
     MYSQL* db_ = nullptr;
-    std::chrono::steady_clock::time_point deadline_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool closing_ = false;
-    std::thread watchdog_;
+    SessionWatchdog watchdog_;  // stopped before db_ is closed
 };
 
 // The words for a failed call of db: the library's, or that the session's

@@ -111,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         StandInCase{"LocalFile", StandInPlay::AsksLocalFile, false, "", 30, "", true},
         StandInCase{"GreetingByteByByte", StandInPlay::GreetsByteByByte, false, "", 1,
                     "gave up after 1 s without the store's answer (--store-timeout SECONDS)", false},
+        StandInCase{"NoWayInOverTls", StandInPlay::NeverLetsIn, true, "", 1,
+                    "gave up after 1 s without the store's answer (--store-timeout SECONDS)", true},
         StandInCase{"NoAnswer", StandInPlay::NeverAnswers, false, "", 1,
                     "gave up after 1 s without the store's answer (--store-timeout SECONDS)", true}),
     [](const testing::TestParamInfo<StandInCase>& info) { return std::string(info.param.name); });

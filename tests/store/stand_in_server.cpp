@@ -148,7 +148,9 @@ void StandInServer::Play(int fd) {
         talkedTls_ = true;
         if (!ReadPacket(packet, sequence)) return;
     }
-    if (setup_.play == StandInPlay::AsksClearPassword || setup_.play == StandInPlay::AsksPlugin) {
+    if (setup_.play == StandInPlay::NeverLetsIn) {
+        moved_ = true;
+    } else if (setup_.play == StandInPlay::AsksClearPassword || setup_.play == StandInPlay::AsksPlugin) {
         const std::string plugin =
             setup_.play == StandInPlay::AsksPlugin ? setup_.pluginName : std::string("mysql_clear_password");
         moved_ = true;

@@ -22,6 +22,7 @@ enum class StandInPlay {
     AsksLocalFile,      // lets the client in, then answers its first statement with "send me localFile"
     GreetsByteByByte,   // sends its greeting one byte at a time, 200 ms apart
     NeverAnswers,       // lets the client in, then never answers a statement
+    NeverLetsIn,        // takes the client's answer to its greeting, and says nothing more
 };
 
 struct StandInSetup {
