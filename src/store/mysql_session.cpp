@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 #include "option_file.h"
@@ -78,9 +79,12 @@ std::optional<std::string> Trusted(const std::optional<std::string>& fromAddress
                       "nobody else, and lie in folders only they can write (no value of an option file is shown)");
 }
 
-// The library's words without any value an option file gave.
+// The library's words without any value an option file gave (the longest
+// first: a short one may be part of another).
 std::string Scrubbed(std::string words, const ClientOptions& options) {
-    for (const std::string& value : options.Values())
+    std::vector<std::string> values = options.Values();
+    std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    for (const std::string& value : values)
         for (std::size_t at = words.find(value); at != std::string::npos; at = words.find(value, at + 1))
             words.replace(at, value.size(), "…");
     return words;

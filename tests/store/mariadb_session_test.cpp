@@ -135,7 +135,7 @@ TEST(PluginTest, APluginPlantedThroughAnOptionFileNeverLoads) {
                               "plugin_dir=" + plugins.string() + "\n[qevban]\nplugin-dir=" + plugins.string() + "\n");
     const auto [status, output] =
         RunQevban("QEV_PLUGIN_MARKER=" + marker.string(),
-                  {"history", "1", "--store",
+                  {"history", "1", "--store-timeout", "10", "--store",
                    "mysql://qev@127.0.0.1:" + std::to_string(server.Port()) + "/bans?option-file=" + file.string()});
     EXPECT_EQ(status, 2) << output;
     EXPECT_THAT(output, HasSubstr("not challenge-response"));

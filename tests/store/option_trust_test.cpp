@@ -147,6 +147,12 @@ const TrustCase kCases[] = {
          return OptionFile(s.File(s.Dir() / "sock.cnf", s.ServerOptions() + "[qevban]\nsocket=" + socket.string()));
      },
      "the socket that option file ", "names (socket=) is refused"},
+    {"LibraryWordsWithoutOptionValues",
+     [](const CaseFiles& s) {
+         const auto socket = s.Socket(s.Folder("hidden-game", 0) / "s.sock", 0);  // nobody listens
+         return OptionFile(s.File(s.Dir() / "dead.cnf", s.ServerOptions() + "[qevban]\nsocket=" + socket.string()));
+     },
+     "cannot connect: ", "socket '…'"},
     {"CaFileInTheAccountsFolder",
      [](const CaseFiles& s) {
          return "ca=" + s.File(s.Folder("game") / "ca.pem", "").string() + "&" + OptionFile(s.GoodFile());
