@@ -109,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         StandInCase{"PlainTlsRequired", StandInPlay::AsksClearPassword, false, "&tls=required", 30,
                     "the server did not prove it is 127.0.0.1; nothing was sent", false},
         StandInCase{"LocalFile", StandInPlay::AsksLocalFile, false, "", 30, "", true},
+        StandInCase{"SchemaLockNotGot", StandInPlay::DeniesSchemaLock, false, "", 30,
+                    "the schema lock qev_schema was not got within 60 s", true},
         StandInCase{"GreetingByteByByte", StandInPlay::GreetsByteByByte, false, "", 1,
                     "gave up after 1 s without the store's answer (--store-timeout SECONDS)", false},
         StandInCase{"NoWayInOverTls", StandInPlay::NeverLetsIn, true, "", 1,

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace qev::test {
 namespace {
@@ -46,6 +47,27 @@ std::string Ok() {
     Put(ok, 0x0002, 2);
     Put(ok, 0, 2);
     return ok;
+}
+
+// A string as the protocol sends it: its length in one byte (below 251), then it.
+std::string Counted(const std::string& text) {
+    return static_cast<char>(text.size()) + text;
+}
+
+// The packets of a result of one integer column and one row holding value.
+std::vector<std::string> OneValue(const std::string& value) {
+    std::string column = Counted("def") + Counted("") + Counted("") + Counted("") + Counted("v") + Counted("");
+    column += '\x0c';
+    Put(column, 0x3f, 2);   // binary
+    Put(column, 21, 4);     // display width
+    column += '\x08';       // a 64-bit integer
+    Put(column, 0, 2);      // flags
+    column += '\0';         // decimals
+    Put(column, 0, 2);
+    std::string eof(1, '\xfe');
+    Put(eof, 0, 2);
+    Put(eof, 0x0002, 2);
+    return {std::string(1, '\x01'), column, eof, Counted(value), eof};
 }
 
 }  // namespace
@@ -158,6 +180,12 @@ void StandInServer::Play(int fd) {
     } else {
         if (!WritePacket(Ok(), sequence + 1) || !ReadPacket(packet, sequence)) return;
         moved_ = true;
+        if (setup_.play == StandInPlay::DeniesSchemaLock) {
+            unsigned next = 1;
+            if (!WritePacket(Ok(), next) || !ReadPacket(packet, sequence)) return;
+            for (const std::string& reply : OneValue("0"))
+                if (!WritePacket(reply, next++)) return;
+        }
         // The client's answer to "send me the file" is all that is waited for.
         if (setup_.play == StandInPlay::AsksLocalFile) {
             if (WritePacket("\xfb" + setup_.localFile.string(), 1)) ReadPacket(packet, sequence);

@@ -23,6 +23,7 @@ enum class StandInPlay {
     GreetsByteByByte,   // sends its greeting one byte at a time, 200 ms apart
     NeverAnswers,       // lets the client in, then never answers a statement
     NeverLetsIn,        // takes the client's answer to its greeting, and says nothing more
+    DeniesSchemaLock,   // lets the client in, takes its first statement, and answers GET_LOCK with 0
 };
 
 struct StandInSetup {
