@@ -58,11 +58,11 @@ std::string Counted(const std::string& text) {
 std::vector<std::string> OneValue(const std::string& value) {
     std::string column = Counted("def") + Counted("") + Counted("") + Counted("") + Counted("v") + Counted("");
     column += '\x0c';
-    Put(column, 0x3f, 2);   // binary
-    Put(column, 21, 4);     // display width
-    column += '\x08';       // a 64-bit integer
-    Put(column, 0, 2);      // flags
-    column += '\0';         // decimals
+    Put(column, 0x3f, 2);  // binary
+    Put(column, 21, 4);    // display width
+    column += '\x08';      // a 64-bit integer
+    Put(column, 0, 2);     // flags
+    column += '\0';        // decimals
     Put(column, 0, 2);
     std::string eof(1, '\xfe');
     Put(eof, 0, 2);
