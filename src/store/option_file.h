@@ -1,6 +1,7 @@
 // The client settings qevban takes from MariaDB option files, read by
 // qevban itself: only the [client] and [qevban] groups, only the keys
-// below, every file (and every folder !includedir names) trusted as
+// below (user and host only to keep them out of messages: the address
+// names both), every file (and every folder !includedir names) trusted as
 // trusted_path.h says or refused. Nothing else an option file says is
 // looked at, so none can choose code to load (plugin-dir, default-auth),
 // turn on LOAD DATA LOCAL (local-infile) or run a statement (init-command).
