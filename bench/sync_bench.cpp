@@ -52,8 +52,10 @@ void FirstSyncs(bool mariadb, const fs::path& dir, int rows, double rewrite) {
     if (store.empty()) return;
     fs::copy_file(dir / "big.log", dir / "first.log", fs::copy_options::overwrite_existing);
     fs::copy_file(dir / "big.dat", dir / "first.dat", fs::copy_options::overwrite_existing);
-    const double log = Run("sync " + Quote(dir / "first.log") + " --store '" + store + "' --server first");
-    const double list = Run("sync " + Quote(dir / "first.dat") + " --store '" + store + "' --server first");
+    // A first sync of a million rows may take longer than the store's default deadline.
+    const std::string options = " --store '" + store + "' --server first --store-timeout 3600";
+    const double log = Run("sync " + Quote(dir / "first.log") + options);
+    const double list = Run("sync " + Quote(dir / "first.dat") + options);
     std::printf("%-8s first sync, log of %d lines:    %7.3f s  (%.1fx qevban rewrite %.3f s; goal 5x on SQLite)\n",
                 mariadb ? "MariaDB" : "SQLite", rows, log, log / rewrite, rewrite);
     std::printf("%-8s first sync, list of %d records: %7.3f s\n", mariadb ? "MariaDB" : "SQLite", rows, list);

@@ -12,7 +12,7 @@ std::optional<int> ActionRecorder::Open(const Command& command, const CommandArg
         return std::nullopt;
     }
     if (auto status = ParseStoreActor(command, parsed, now, actor_, console)) return status;
-    store_ = OpenStoreOrReport(*address, console);
+    store_ = OpenStoreOrReport(*address, parsed, console);
     if (!store_) return kExitError;
     return std::nullopt;
 }

@@ -14,7 +14,8 @@ namespace {
 // The options of the edits that remove rows (purge, unban).
 std::vector<OptionSyntax> RemovingEditOptions() {
     return {kNowOption,  {"--dry-run"},     {"--output", OptionValue::Path}, kArchiveOption, kKindOption,
-            kWaitOption, kMaxBytesOption, kAsOption, kStoreOption, kServerOption, kAdminOption, kReasonOption};
+            kWaitOption, kMaxBytesOption, kAsOption, kStoreOption, kStoreTimeoutOption, kVerboseOption,
+            kServerOption, kAdminOption, kReasonOption};
 }
 
 // What --store and its companions say in the help of ban, unban and purge.
@@ -22,6 +23,8 @@ std::vector<OptionSyntax> RemovingEditOptions() {
     "  --store STORE   record " WHAT " in the shared store (see 'qevban sync --help'),\n" \
     "                  with this server's name, the admin, the time and the reason;\n"  \
     "                  committed only once FILE is saved\n"                               \
+    "  --store-timeout SECONDS  give up on the store after this long (default 60)\n" \
+    "  -v              tell whether the store's session is encrypted and verified\n" \
     "  --server NAME   this server's name in the store (default: the host name)\n"      \
     "  --admin NAME    who acted, for the store (default: the login name)\n"            \
     "  --reason TEXT   why, for the store\n"
@@ -249,6 +252,8 @@ header into 2 or 7 fields is taken, as a spreadsheet writes it in any locale.
                  kMaxBytesOption,
                  kAsOption,
                  kStoreOption,
+                 kStoreTimeoutOption,
+                 kVerboseOption,
                  kServerOption},
      .operands = 2,
      .help = R"(Usage: qevban ban FILE ID --for DURATION [--name TEXT] [--ip TEXT] [--reason TEXT]
@@ -282,6 +287,8 @@ where not given. ID is a decimal number.
                   --help') with this server's name, the admin (--admin or
                   the login name), the time and the reason; committed only
                   once FILE is saved
+  --store-timeout SECONDS  give up on the store after this long (default 60)
+  -v              tell whether the store's session is encrypted and verified
   --server NAME   this server's name in the store (default: the host name)
 )",
      .run = RunBan},
@@ -316,7 +323,8 @@ the table still goes, unchanged).
     {.name = "sync",
      .synopsis = "sync FILE... --store STORE [--server NAME] [--dry-run]",
      .summary = "share bans and unbans with the other servers",
-     .options = {kStoreOption, kServerOption, {"--dry-run"}, kKindOption, kWaitOption, kMaxBytesOption, kAsOption},
+     .options = {kStoreOption, kStoreTimeoutOption, kVerboseOption, kServerOption, {"--dry-run"}, kKindOption,
+                 kWaitOption, kMaxBytesOption, kAsOption},
      .operands = 1,
      .moreOperands = true,
      .help = R"help(Usage: qevban sync FILE... --store STORE [--server NAME] [--dry-run] [--kind list|log]
@@ -335,12 +343,20 @@ its id that the store got before it. A ban list keeps one record per id,
 the latest end. Rows removed by hand or by purge are not pulled back, and
 do not travel; edits of a row travel as a new row.
 STORE is sqlite:PATH (one machine) or mysql://USER@HOST[:PORT]/DB
-(MariaDB or MySQL), with settings after "?" joined by "&": tls=required,
-socket=PATH, option-file=PATH. The password is read from the client
-library's option files ([client] or [qevban] group of ~/.my.cnf, or the
-file option-file names), never from the command line. TLS is used when
-the server offers it.
+(MariaDB or MySQL; an IPv6 HOST in brackets, %XX escapes decoded), with
+settings after "?" joined by "&", each at most once: tls=required,
+socket=PATH, option-file=PATH, ca=PATH. The password is read from the
+[client] or [qevban] group of an option file (option-file=, else
+/etc/mysql/my.cnf and ~/.my.cnf), never from the command line; an option
+file, a CA file or a socket must be root's or the acting account's, in
+folders only they can write. Only challenge-response authentication is
+used. TLS is used when the server offers it; tls=required also verifies
+the server's certificate (against ca=, else the system's) and its name
+before anything is sent.
   --store STORE   the store (needed)
+  --store-timeout SECONDS  give up on the store after this long in all
+                  (default 60), leaving FILE as it was
+  -v              tell whether the store's session is encrypted and verified
   --server NAME   this server's name in the store, which keeps where it
                   left off by it (default: the host name)
   --dry-run       print what it would push, pull and unban; change nothing
@@ -355,7 +371,7 @@ the server offers it.
     {.name = "history",
      .synopsis = "history ID --store STORE [--json-lines]",
      .summary = "list every event of ID in the store",
-     .options = {kStoreOption, {"--json-lines"}, kKindOption, kAsOption},
+     .options = {kStoreOption, kStoreTimeoutOption, kVerboseOption, {"--json-lines"}, kKindOption, kAsOption},
      .operands = 1,
      .help = R"(Usage: qevban history ID --store STORE [--json-lines] [--kind list|log]
 Lists every event of ID in the store, oldest first, as TSV: a header, then
@@ -365,6 +381,8 @@ as by 'show': \\ \t \n \r \0, every other control character (U+0001-U+001F,
 U+007F-U+009F) and each byte that is no UTF-8 as \xHH. Exit status 1 when the
 store holds no event of ID.
   --store STORE   the store, as for sync (needed)
+  --store-timeout SECONDS  give up on the store after this long (default 60)
+  -v              tell whether the store's session is encrypted and verified
   --kind list|log only the events that travel to ban lists (records) or to
                   ban logs (lines); unbans and purges go with both
   --json-lines    one JSON object per event instead: {"seq": 7, "at": ...,

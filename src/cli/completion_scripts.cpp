@@ -134,7 +134,10 @@ std::string FishCompletion(std::string_view script) {
                         FishQuoted(command.summary));
         lines.push_back("complete -c qevban " + when + " -F");
         for (const OptionSyntax& option : command.options) {
-            std::string line = "complete -c qevban " + when + " -l " + std::string(option.name.substr(2));
+            // A long option by its name after "--", a short one (-v) by its letter.
+            const bool shortOption = !option.name.starts_with("--");
+            std::string line = "complete -c qevban " + when + (shortOption ? " -s " : " -l ") +
+                               std::string(option.name.substr(shortOption ? 1 : 2));
             if (option.value == OptionValue::Text) line += " -x";
             if (option.value == OptionValue::Path) line += " -r -F";
             if (option.value == OptionValue::Kind) line += " -x -a 'list log'";

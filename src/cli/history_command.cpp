@@ -102,7 +102,7 @@ int RunHistory(const Command& command, const CommandArguments& parsed, Console& 
     const int otherBans = !kind                        ? 0
                           : *kind == BanFileKind::List ? static_cast<int>(store::EventKind::BanLine)
                                                        : static_cast<int>(store::EventKind::BanRecord);
-    const auto store = OpenStoreOrReport(*address, console, store::Access::ReadOnly);
+    const auto store = OpenStoreOrReport(*address, parsed, console, store::Access::ReadOnly);
     if (!store) return kExitError;
     OutputBuffer output(console.out);
     if (!json) output.Text() += "when\tserver\twho\twhat\treason\n";

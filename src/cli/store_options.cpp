@@ -1,5 +1,6 @@
 #include "store_options.h"
 
+#include <charconv>
 #include <cstdlib>
 
 #ifndef _WIN32
@@ -55,9 +56,23 @@ std::optional<int> ParseStoreActor(const Command& command, const CommandArgument
     return std::nullopt;
 }
 
-std::unique_ptr<store::Store> OpenStoreOrReport(const std::string& address, Console& console, store::Access access) {
+std::unique_ptr<store::Store> OpenStoreOrReport(const std::string& address, const CommandArguments& parsed,
+                                                Console& console, store::Access access) {
+    store::StoreSettings settings;
+    settings.access = access;
+    if (const auto seconds = parsed.Value(kStoreTimeoutOption.name)) {
+        unsigned value = 0;
+        const auto [end, error] = std::from_chars(seconds->data(), seconds->data() + seconds->size(), value);
+        if (error != std::errc() || end != seconds->data() + seconds->size() || value == 0 || value > 86400) {
+            ReportError(console, "--store-timeout takes whole seconds from 1 to 86400");
+            return nullptr;
+        }
+        settings.timeoutSeconds = value;
+    }
+    if (parsed.Has(kVerboseOption.name))
+        settings.note = [&console](const std::string& note) { console.err << "store: " << note << '\n'; };
     try {
-        return store::OpenStore(address, access);
+        return store::OpenStore(address, settings);
     } catch (const store::StoreError& error) {
         ReportStoreError(error, console);
         return nullptr;

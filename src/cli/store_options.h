@@ -1,6 +1,6 @@
 // The options by which a command works with the shared ban store: --store
 // STORE (sync, history, and ban, unban and purge, which then record what
-// they did), --server NAME (this server's name in the store; the host name
+// they did), --store-timeout SECONDS and -v with it, --server NAME (this server's name in the store; the host name
 // by default) and --admin NAME (who acted; the login name by default).
 #pragma once
 
@@ -19,6 +19,8 @@ inline constexpr OptionSyntax kStoreOption{"--store", OptionValue::Text};
 inline constexpr OptionSyntax kServerOption{"--server", OptionValue::Text};
 inline constexpr OptionSyntax kAdminOption{"--admin", OptionValue::Text};
 inline constexpr OptionSyntax kReasonOption{"--reason", OptionValue::Text};
+inline constexpr OptionSyntax kStoreTimeoutOption{"--store-timeout", OptionValue::Text};
+inline constexpr OptionSyntax kVerboseOption{"-v"};
 
 // Who records an action in the store, and where.
 struct StoreActor {
@@ -33,10 +35,12 @@ struct StoreActor {
 std::optional<int> ParseStoreActor(const Command& command, const CommandArguments& parsed, BanTime now,
                                    StoreActor& actor, Console& console);
 
-// Opens the store --store names; nothing after reporting why it cannot.
-// history and sync --dry-run open it to read only: they make no store.
-std::unique_ptr<store::Store> OpenStoreOrReport(const std::string& address, Console& console,
-                                                store::Access access = store::Access::ReadWrite);
+// Opens the store --store names, within --store-timeout SECONDS (60 by
+// default), telling with -v how the session is secured; nothing after
+// reporting why it cannot. history and sync --dry-run open it to read
+// only: they make no store.
+std::unique_ptr<store::Store> OpenStoreOrReport(const std::string& address, const CommandArguments& parsed,
+                                                Console& console, store::Access access = store::Access::ReadWrite);
 
 // Reports a store error as "store: ..." and returns kExitError.
 int ReportStoreError(const store::StoreError& error, Console& console);

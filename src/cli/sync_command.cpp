@@ -86,8 +86,8 @@ int RunSync(const Command& command, const CommandArguments& parsed, Console& con
         if (IsStandardStream(path)) return UsageError(command, "sync works on files, not on \"-\"", console);
     StoreActor actor;
     if (auto status = ParseStoreActor(command, parsed, line.now, actor, console)) return *status;
-    const auto store =
-        OpenStoreOrReport(*address, console, line.request.dryRun ? store::Access::ReadOnly : store::Access::ReadWrite);
+    const auto store = OpenStoreOrReport(*address, parsed, console,
+                                         line.request.dryRun ? store::Access::ReadOnly : store::Access::ReadWrite);
     if (!store) return kExitError;
     int status = kExitSuccess;
     for (const std::string& path : parsed.operands)

@@ -1,10 +1,10 @@
 #include "mariadb_store.h"
 
-#include <errmsg.h>
 #include <mysql.h>
 #include <cstdlib>
 
 #include "event_columns.h"
+#include "mysql_session.h"
 #include "mysql_statement.h"
 #include "schema.h"
 #include "store_sql.h"
@@ -14,43 +14,19 @@ namespace {
 
 // Rows added per INSERT: 8 values each, far below the 65535 a statement takes.
 constexpr std::size_t kRowsPerInsert = 256;
-constexpr unsigned kConnectSeconds = 10;
-constexpr unsigned kReadSeconds = 120;  // a lock wait ends at the server's 50 s first
 
-struct MysqlClose {
-    void operator()(MYSQL* db) const { mysql_close(db); }
+// The session, as the store's calls take it: db_.get() is its connection.
+struct SessionHandle {
+    std::unique_ptr<MysqlSession> session;
+    MYSQL* get() const { return session->Db(); }
 };
-using Connection = std::unique_ptr<MYSQL, MysqlClose>;
-
-// One attempt to connect; nothing when the server would not talk TLS.
-Connection Connect(const MysqlAddress& address, const std::string& shown, bool tls, bool& noTls) {
-    Connection db(mysql_init(nullptr));
-    if (!db) throw StoreError(StoreError::Code::Unreachable, shown + ": out of memory");
-    mysql_optionsv(db.get(), MYSQL_READ_DEFAULT_GROUP, "qevban");  // [client], [client-mariadb] and [qevban]
-    if (address.optionFile) mysql_optionsv(db.get(), MYSQL_READ_DEFAULT_FILE, address.optionFile->c_str());
-    mysql_optionsv(db.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    mysql_optionsv(db.get(), MYSQL_OPT_CONNECT_TIMEOUT, &kConnectSeconds);
-    mysql_optionsv(db.get(), MYSQL_OPT_READ_TIMEOUT, &kReadSeconds);
-    mysql_optionsv(db.get(), MYSQL_OPT_WRITE_TIMEOUT, &kReadSeconds);
-    const my_bool enforce = tls ? 1 : 0;
-    mysql_optionsv(db.get(), MYSQL_OPT_SSL_ENFORCE, &enforce);
-    // The password is the option files' (nullptr takes it from them).
-    if (mysql_real_connect(db.get(), address.host.c_str(), address.user.c_str(), nullptr, address.database.c_str(),
-                           address.port, address.socket ? address.socket->c_str() : nullptr, 0) != nullptr)
-        return db;
-    const std::string why = mysql_error(db.get());
-    if (tls && !address.tlsRequired && mysql_errno(db.get()) == CR_SSL_CONNECTION_ERROR) {
-        noTls = true;
-        return nullptr;
-    }
-    throw StoreError(StoreError::Code::Unreachable, shown + ": cannot connect: " + why);
-}
 
 class MariadbStore final : public Store {
 public:
-    MariadbStore(Connection db, const std::string& shown) : db_(std::move(db)), shown_(shown) {
+    MariadbStore(std::unique_ptr<MysqlSession> session, const std::string& shown)
+        : db_{std::move(session)}, shown_(shown) {
         Query("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
-        Query("SELECT GET_LOCK('qev_schema', 60)", true);
+        TakeSchemaLock();
         try {
             MigrateSchema();
         } catch (...) {
@@ -186,6 +162,22 @@ private:
         if (hasResult) mysql_free_result(mysql_store_result(db_.get()));
     }
 
+    // GET_LOCK gives 1 when it got the lock, 0 when the wait ran out.
+    void TakeSchemaLock() {
+        const std::string sql = "SELECT GET_LOCK('qev_schema', 60)";
+        if (mysql_real_query(db_.get(), sql.data(), sql.size()) != 0) Fail("cannot ask for the schema lock");
+        MYSQL_RES* result = mysql_store_result(db_.get());
+        if (result == nullptr) Fail("cannot read the schema lock's answer");
+        const MYSQL_ROW row = mysql_fetch_row(result);
+        const bool got = row != nullptr && row[0] != nullptr && std::string_view(row[0]) == "1";
+        mysql_free_result(result);
+        if (!got)
+            throw StoreError(StoreError::Code::Schema, shown_ +
+                                                           ": the schema lock qev_schema was not got within 60 s "
+                                                           "(another qevban is making or migrating the schema); "
+                                                           "nothing was changed");
+    }
+
     void MigrateSchema() {
         Query(std::string(sql::kMetaTable) + " ENGINE=InnoDB");
         SchemaAccess access;
@@ -212,10 +204,11 @@ private:
     }
 
     [[noreturn]] void Fail(const std::string& what) const {
-        throw StoreError(StoreError::Code::Statement, shown_ + ": " + what + ": " + mysql_error(db_.get()));
+        throw StoreError(StoreError::Code::Statement,
+                         shown_ + ": " + what + ": " + FailureWords(db_.get(), mysql_error(db_.get())));
     }
 
-    Connection db_;
+    SessionHandle db_;
     std::string shown_;
     std::unique_ptr<MysqlStatement> fullInsert_, partInsert_;
     std::size_t insertRows_[2] = {0, 0};
@@ -223,7 +216,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Store> OpenMariadbStore(const MysqlAddress& address, const std::string& shown) {
+std::unique_ptr<Store> OpenMariadbStore(const MysqlAddress& address, const std::string& shown,
+                                        const StoreSettings& settings) {
     // The library's global state, set up once and given back at exit.
     static const bool initialised = [] {
         mysql_library_init(0, nullptr, nullptr);
@@ -231,10 +225,7 @@ std::unique_ptr<Store> OpenMariadbStore(const MysqlAddress& address, const std::
         return true;
     }();
     (void)initialised;
-    bool noTls = false;
-    Connection db = Connect(address, shown, true, noTls);
-    if (!db) db = Connect(address, shown, false, noTls);
-    return std::make_unique<MariadbStore>(std::move(db), shown);
+    return std::make_unique<MariadbStore>(std::make_unique<MysqlSession>(address, shown, settings), shown);
 }
 
 }  // namespace qev::store

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "mysql_session.h"
 #include "store_error.h"
 
 namespace qev::store {
@@ -137,7 +138,8 @@ void MysqlStatement::BytesAt(std::size_t column, std::string& out) const {
 }
 
 void MysqlStatement::Fail(const std::string& what) const {
-    throw StoreError(StoreError::Code::Statement, shown_ + ": " + what + ": " + mysql_stmt_error(stmt_));
+    throw StoreError(StoreError::Code::Statement,
+                     shown_ + ": " + what + ": " + FailureWords(db_, mysql_stmt_error(stmt_)));
 }
 
 }  // namespace qev::store

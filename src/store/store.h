@@ -95,13 +95,23 @@ public:
 // what it would add.
 enum class Access { ReadWrite, ReadOnly };
 
+// How a store session goes.
+struct StoreSettings {
+    // A MariaDB/MySQL session ends, and every call of it fails, this long
+    // after it began (connect, greeting and every statement together).
+    unsigned timeoutSeconds = 60;
+    // Told how the session is secured (for -v); may be empty.
+    std::function<void(const std::string&)> note;
+    // Kept by the SQLite store; a MariaDB store is opened as for writing,
+    // and what a read-only caller does there is rolled back.
+    Access access = Access::ReadWrite;
+};
+
 // Opens the store an address names, creating or migrating its schema:
 //   sqlite:PATH
-//   mysql://USER@HOST[:PORT]/DB[?tls=required][&socket=PATH][&option-file=PATH]
-// The MariaDB/MySQL password comes from the client library's option files
-// ([client] or [qevban] group), never from the address. ReadOnly is kept
-// by the SQLite store; a MariaDB store is opened as for writing, and what a
-// read-only caller does there is rolled back.
-std::unique_ptr<Store> OpenStore(std::string_view address, Access access = Access::ReadWrite);
+//   mysql://USER@HOST[:PORT]/DB[?tls=required][&socket=PATH][&option-file=PATH][&ca=PATH]
+// The MariaDB/MySQL password comes from option files qevban reads itself
+// ([client] or [qevban] group; option_file.h), never from the address.
+std::unique_ptr<Store> OpenStore(std::string_view address, const StoreSettings& settings = {});
 
 }  // namespace qev::store

@@ -181,14 +181,24 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, testing::Values(StoreKind::Sqlite, S
 struct AddressCase {
     const char* address;
     const char* error;  // nullptr: taken
+    // Taken: what it names, as "user|host|port|database|socket|option-file".
+    const char* parts = "";
 };
+
+std::string Parts(const MysqlAddress& a) {
+    return a.user + "|" + a.host + "|" + std::to_string(a.port) + "|" + a.database + "|" + a.socket.value_or("") + "|" +
+           a.optionFile.value_or("");
+}
 
 class StoreAddressTest : public testing::TestWithParam<AddressCase> {};
 
-TEST_P(StoreAddressTest, TakesWhatItNamesAndRefusesPasswords) {
+// An address says one thing or is refused, and a refusal never shows a
+// password or a setting's value.
+TEST_P(StoreAddressTest, TakesWhatItNamesAndNeverShowsASecret) {
     const AddressCase& c = GetParam();
     if (c.error == nullptr) {
-        EXPECT_NO_THROW(ParseStoreAddress(c.address));
+        const StoreAddress parsed = ParseStoreAddress(c.address);
+        EXPECT_EQ(parsed.mysql ? Parts(*parsed.mysql) : "", c.parts);
         return;
     }
     try {
@@ -197,21 +207,41 @@ TEST_P(StoreAddressTest, TakesWhatItNamesAndRefusesPasswords) {
     } catch (const StoreError& error) {
         EXPECT_EQ(error.code(), StoreError::Code::BadAddress);
         EXPECT_THAT(error.what(), testing::HasSubstr(c.error));
+        EXPECT_THAT(error.what(), testing::Not(testing::HasSubstr("S3cret")));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, StoreAddressTest,
-    testing::Values(AddressCase{"sqlite:/srv/bans.db", nullptr},
-                    AddressCase{"mysql://qev@db.example:3307/bans?tls=required", nullptr},
-                    AddressCase{"mysql://qev@localhost/bans?socket=/run/mysqld/mysqld.sock&option-file=/etc/q.cnf",
-                                nullptr},
-                    AddressCase{"mysql://qev:secret@db/bans", "no password in the address"},
-                    AddressCase{"mysql://qev@db/bans?password=secret", "no password in the address"},
-                    AddressCase{"mysql://db/bans", "no USER@"}, AddressCase{"mysql://qev@db", "no database"},
-                    AddressCase{"mysql://qev@db:99999/bans", "port"},
-                    AddressCase{"mysql://qev@db/bans?tls=maybe", "unknown setting"}, AddressCase{"sqlite:", "no path"},
-                    AddressCase{"postgres://qev@db/bans", "sqlite: or mysql://"}));
+    testing::Values(
+        AddressCase{"sqlite:/srv/bans.db", nullptr, ""},
+        AddressCase{"mysql://qev@db.example:3307/bans?tls=required", nullptr, "qev|db.example|3307|bans||"},
+        AddressCase{"mysql://qev@localhost/bans?socket=/run/mysqld/mysqld.sock&option-file=/etc/q.cnf", nullptr,
+                    "qev|localhost|0|bans|/run/mysqld/mysqld.sock|/etc/q.cnf"},
+        AddressCase{"mysql://qev@[::1]:3307/bans", nullptr, "qev|::1|3307|bans||"},
+        AddressCase{"mysql://qev@[fe80::1]/bans", nullptr, "qev|fe80::1|0|bans||"},
+        AddressCase{"mysql://q%40ev@db/my%2Dbans?option-file=/etc/a%26b.cnf", nullptr,
+                    "q@ev|db|0|my-bans||/etc/a&b.cnf"},
+        AddressCase{"mysql://qev@::1:3307/bans", "an IPv6 host goes in brackets"},
+        AddressCase{"mysql://qev@[::1/bans", "no ']'"},
+        AddressCase{"mysql://qev@[db]/bans", "the brackets hold no IPv6 address"},
+        AddressCase{"mysql://qev@[::1]x/bans", "only :PORT may follow"},
+        AddressCase{"mysql://qev@db/bans?socket=/a&socket=/b", "the setting 'socket' is given twice"},
+        AddressCase{"mysql://qev@db/bans?option-file=/a&option-file=/a", "the setting 'option-file' is given twice"},
+        AddressCase{"mysql://qev@db/bans?tls=required&tls=required", "the setting 'tls' is given twice"},
+        AddressCase{"mysql://qev@db/bans?socket=", "the setting 'socket' needs a value"},
+        AddressCase{"mysql://qev@db/bans?socket=/a%2", "a '%' must start an escape"},
+        AddressCase{"mysql://qev@db/bans?socket=/a%00b", "%00 names no character"},
+        AddressCase{"mysql://qev:S3cret@127.0.0.1/bans", "store address 'mysql://qev@127.0.0.1/bans': no password"},
+        AddressCase{"mysql://qev:S3/c?r@t@db/bans", "no password in the address"},
+        AddressCase{"mysql://qev@db/bans?password=S3cret",
+                    "store address 'mysql://qev@db/bans?password=…': no password"},
+        AddressCase{"mysql://qev@db/bans?tls=S3cret", "tls takes only 'required'"},
+        AddressCase{"mysql://qev@db/bans?secret=S3cret", "unknown setting 'secret'"},
+        AddressCase{"mysql://db/bans", "no USER@"}, AddressCase{"mysql://qev@db", "no database"},
+        AddressCase{"mysql://qev@db/a/b", "the database is one name"}, AddressCase{"mysql://qev@db:99999/bans", "port"},
+        AddressCase{"mysql://qev@db:/bans", "port"}, AddressCase{"sqlite:", "no path"},
+        AddressCase{"postgres://qev@db/bans", "sqlite: or mysql://"}));
 
 }  // namespace
 }  // namespace qev::store

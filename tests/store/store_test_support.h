@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -42,13 +43,37 @@ inline std::optional<std::filesystem::path> MariadbDir() {
     return std::nullopt;
 }
 
-// Runs sql on the private server as the test account; true on success.
-inline bool RunMariadbSql(const std::string& database, const std::string& sql) {
-    const auto dir = MariadbDir();
-    if (!dir) return false;
-    const std::string command = "mariadb --defaults-file='" + (*dir / "client.cnf").string() + "' " + database +
-                                " -e \"" + sql + "\" > /dev/null";
-    return std::system(command.c_str()) == 0;
+// The second private server, which talks TLS on a port of 127.0.0.1.
+inline std::optional<std::filesystem::path> MariadbTlsDir() {
+#ifdef QEV_MARIADB_TLS_DIR
+    const std::filesystem::path dir = QEV_MARIADB_TLS_DIR;
+    if (std::filesystem::exists(dir / "client.cnf") && std::filesystem::exists(dir / "port")) return dir;
+#endif
+    return std::nullopt;
+}
+
+// Runs sql on a private server (the first by default) as the test account;
+// true on success. With output, what it printed (no column names).
+inline bool RunMariadbSql(const std::string& database, const std::string& sql, std::string* output = nullptr,
+                          std::optional<std::filesystem::path> server = MariadbDir()) {
+    if (!server) return false;
+    const std::string command = "mariadb --defaults-file='" + (*server / "client.cnf").string() + "' -N " + database +
+                                " -e \"" + sql + "\"" + (output ? "" : " > /dev/null");
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return false;
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;)
+        if (output) output->append(block, got);
+    return ::pclose(pipe) == 0;
+}
+
+// A fresh, empty database on a private server; its name, or nothing.
+inline std::optional<std::string> FreshDatabase(std::optional<std::filesystem::path> server = MariadbDir()) {
+    std::random_device random;
+    const std::string database =
+        "qev_" + std::to_string(::getpid()) + "_" + std::to_string(random()) + std::to_string(random());
+    if (!RunMariadbSql("", "CREATE DATABASE " + database, nullptr, server)) return std::nullopt;
+    return database;
 }
 
 // The address of a fresh, empty store of kind; nothing, with why, when the
@@ -60,14 +85,12 @@ inline std::optional<std::string> FreshStore(StoreKind kind, const TempDir& dir,
         why = "the private MariaDB server is not running (ctest starts it)";
         return std::nullopt;
     }
-    std::random_device random;
-    const std::string database =
-        "qev_" + std::to_string(::getpid()) + "_" + std::to_string(random()) + std::to_string(random());
-    if (!RunMariadbSql("", "CREATE DATABASE " + database)) {
+    const auto database = FreshDatabase();
+    if (!database) {
         why = "cannot create a database on the private MariaDB server";
         return std::nullopt;
     }
-    return "mysql://qev@localhost/" + database + "?socket=" + (*server / "mysqld.sock").string() +
+    return "mysql://qev@localhost/" + *database + "?socket=" + (*server / "mysqld.sock").string() +
            "&option-file=" + (*server / "client.cnf").string();
 }
 
