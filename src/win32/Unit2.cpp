@@ -18,12 +18,6 @@ namespace {
 // The dialog's client area at 96 DPI.
 constexpr int kClientWidth = 231, kClientHeight = 319;
 
-std::wstring TextOf(HWND control) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
 }  // namespace
 
 TForm2::TForm2(EditorDocument& document, Platform& platform) : document_(document), platform_(platform) {}
@@ -49,9 +43,11 @@ INT_PTR CALLBACK TForm2::DialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     return self ? self->Dispatch(message, wParam, lParam) : FALSE;
 }
 
-INT_PTR TForm2::Dispatch(UINT message, WPARAM wParam, LPARAM) {
+INT_PTR TForm2::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
+            if (HIWORD(wParam) == EN_SETFOCUS) texts_.Focused(reinterpret_cast<HWND>(lParam));
+            if (HIWORD(wParam) == EN_CHANGE) texts_.Changed(reinterpret_cast<HWND>(lParam));
             // Enter comes as the default button (or IDOK): OK; Esc as IDCANCEL: Cancel.
             if (LOWORD(wParam) == IDC_FORM2_BITBTN1 || LOWORD(wParam) == IDOK) BitBtn1Click();
             if (LOWORD(wParam) == IDC_FORM2_BITBTN2 || LOWORD(wParam) == IDCANCEL) BitBtn2Click();
@@ -80,6 +76,7 @@ void TForm2::InitDialog(HWND dialog) {
 
 void TForm2::Layout() {
     const DpiScale scale = ScaleOf(dialog_);
+    layoutDpi_ = scale.dpi;
     if (font_) DeleteObject(font_);
     font_ = CreateWindowFont(scale);
     RECT frame{0, 0, scale(kClientWidth), scale(kClientHeight)};
@@ -110,7 +107,7 @@ void TForm2::FillFromRow(int row) {
         SetWindowTextW(Label[k], CellText(fields.labels[k]).c_str());
         const bool own = static_cast<int>(k) < fields.boxes;
         EnableWindow(Edit[k], own ? TRUE : FALSE);
-        if (own) SetWindowTextW(Edit[k], CellText(fields.texts[k]).c_str());
+        if (own) texts_.Set(Edit[k], fields.texts[k]);
     }
 }
 
@@ -127,8 +124,9 @@ void TForm2::MoveToCursor(POINT pos) {
         y = PlacedInside(y, height, area.top, area.bottom);
     }
     SetWindowPos(dialog_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // A move to another monitor may have changed the DPI.
-    Layout();
+    // A move to another monitor may have changed the DPI. Only then: a box
+    // measures its whole text again at each change of its font or size.
+    if (ScaleOf(dialog_).dpi != layoutDpi_) Layout();
 }
 
 void TForm2::ShowModal() {
@@ -179,7 +177,7 @@ void TForm2::WriteBack() {
     // Only the enabled boxes belong to the row.
     TypedBoxes typed;
     for (std::size_t k = 0; k < Edit.size(); ++k)
-        typed[k] = k > 0 && !IsWindowEnabled(Edit[k]) ? std::string() : CellBytes(TextOf(Edit[k]));
+        typed[k] = k > 0 && !IsWindowEnabled(Edit[k]) ? std::string() : texts_.Bytes(Edit[k]);
     int refused = 0;
     switch (document_.EditOk(typed, refused)) {
         case EditorDocument::EditResult::NotInCodePage: SetFocus(Edit[static_cast<std::size_t>(refused)]); return;
