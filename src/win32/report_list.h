@@ -8,6 +8,7 @@
 #pragma once
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <functional>
@@ -17,6 +18,10 @@
 #include "list_observer.h"
 
 namespace qev {
+
+// The row a plain key moves the selection to in a report list, as the list
+// moves it (Home, End, Up, Down, Page Up, Page Down); -1 for other keys.
+int ListKeyTarget(UINT key, int focused, int top, int perPage, int count);
 
 class ReportList : private ListObserver {
 public:
@@ -58,6 +63,11 @@ private:
     void Reset() override;
     void SelectionChanged() override { ShowSelection(); }
 
+    static LRESULT CALLBACK MoveProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR self);
+    // A key or click that moves the selection, taken before the list has it;
+    // true when the list is not to have it.
+    bool TakeMove(UINT message, WPARAM wParam, LPARAM lParam);
     void Settle();
     void RebuildColumns();
     void ShowSelection();
@@ -70,6 +80,7 @@ private:
     HWND list_ = nullptr;
     int changing_ = 0;
     bool syncing_ = false;
+    int shown_ = -1;     // the list row the list shows selected, as it was told or told us
     std::wstring text_;  // the last cell text given; the list reads it before asking again
 };
 
