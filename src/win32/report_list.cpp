@@ -185,15 +185,25 @@ void ReportList::Settle() {
 }
 
 void ReportList::Reset() {
-    if (list_) RebuildColumns();
+    // Columns the list has already stay (a Delete old, its undo): each
+    // column made or widened again costs Wine's list a walk over the rows.
+    const bool sameColumns = ColumnCaptions(document_.Table()) == columns_;
+    if (list_ && !sameColumns) RebuildColumns();
     Settle();
-    if (onColumnsReset) onColumnsReset();
+    if (!sameColumns && onColumnsReset) onColumnsReset();
+}
+
+std::vector<std::string> ReportList::ColumnCaptions(const BanTable& table) {
+    std::vector<std::string> captions;
+    for (int i = 0; i < table.ColumnsCount(); ++i) captions.push_back(table.Column(i).Caption);
+    return captions;
 }
 
 void ReportList::RebuildColumns() {
     while (ListView_DeleteColumn(list_, 0)) {
     }
     const BanTable& table = document_.Table();
+    columns_ = ColumnCaptions(table);
     for (int i = 0; i < table.ColumnsCount(); ++i) {
         std::wstring caption = CellText(table.Column(i).Caption);
         LVCOLUMNW column{};

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "editor_document.h"
 #include "list_observer.h"
@@ -45,8 +46,8 @@ public:
     void ScrollToBottom();
     void EnsureVisible(int listRow);
 
-    // After the columns were replaced (an Open, a Delete old): the window
-    // gives them their widths.
+    // After the columns were made anew (an Open of a file with other
+    // columns): the window gives them their widths.
     std::function<void()> onColumnsReset;
     // After every change of the rows.
     std::function<void()> onRowsSettled;
@@ -70,6 +71,7 @@ private:
     bool TakeMove(UINT message, WPARAM wParam, LPARAM lParam);
     void Settle();
     void RebuildColumns();
+    static std::vector<std::string> ColumnCaptions(const BanTable& table);
     void ShowSelection();
     void TakeSelection(const NMLISTVIEW& change);
     void GiveText(NMLVDISPINFOW& info);
@@ -80,8 +82,9 @@ private:
     HWND list_ = nullptr;
     int changing_ = 0;
     bool syncing_ = false;
-    int shown_ = -1;     // the list row the list shows selected, as it was told or told us
-    std::wstring text_;  // the last cell text given; the list reads it before asking again
+    std::vector<std::string> columns_;  // the captions of the list's columns, as made
+    int shown_ = -1;                    // the list row the list shows selected, as it was told or told us
+    std::wstring text_;                 // the last cell text given; the list reads it before asking again
 };
 
 }  // namespace qev

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -27,14 +28,16 @@ void DrawNow(HWND window) {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
-// A key pressed in the list, as the list takes it, and the window drawn.
-double KeySeconds(TForm1& form, UINT key) {
+// A key pressed in the list, as the list takes it: the seconds until it was
+// taken, and until what it changed was drawn.
+std::pair<double, double> KeySeconds(TForm1& form, UINT key) {
     SetFocus(form.ListView1);
     const auto start = Clock::now();
     SendMessageW(form.ListView1, WM_KEYDOWN, key, 1);
     SendMessageW(form.ListView1, WM_KEYUP, key, 1u << 30 | 1u << 31 | 1);
-    DrawNow(form.Handle());
-    return Since(start);
+    const double taken = Since(start);
+    RedrawWindow(form.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return {taken, Since(start)};
 }
 
 double CommandSeconds(TForm1& form, int id) {
@@ -77,11 +80,23 @@ std::pair<double, double> EditorSeconds(TForm1& form, HWND button) {
 
 void PrintListFigures(TForm1& form, double corePurge) {
     const int rows = ListView_GetItemCount(form.ListView1);
-    const double end = KeySeconds(form, VK_END);
-    const int atEnd = ListView_GetNextItem(form.ListView1, -1, LVNI_SELECTED);
-    const double home = KeySeconds(form, VK_HOME);
+    // The slowest of five of each, End and Home in turn.
+    std::pair<double, double> end{}, home{};
+    const auto slowest = [](std::pair<double, double>& worst, std::pair<double, double> seconds) {
+        worst = {std::max(worst.first, seconds.first), std::max(worst.second, seconds.second)};
+    };
+    for (int i = 0; i < 5; ++i) {
+        slowest(end, KeySeconds(form, VK_END));
+        slowest(home, KeySeconds(form, VK_HOME));
+    }
     const int atHome = ListView_GetNextItem(form.ListView1, -1, LVNI_SELECTED);
-    std::printf("End %.3f s (row %d of %d), Home %.3f s (row %d), goal 0.1 s each\n", end, atEnd, rows, home, atHome);
+    KeySeconds(form, VK_END);
+    const int atEnd = ListView_GetNextItem(form.ListView1, -1, LVNI_SELECTED);
+    KeySeconds(form, VK_HOME);
+    std::printf(
+        "End %.3f s (row %d of %d), Home %.3f s (row %d), goal 0.1 s each: the slowest of 5, drawn; "
+        "taken before the drawing %.3f and %.3f s\n",
+        end.second, atEnd, rows, home.second, atHome, end.first, home.first);
     const double purge = CommandSeconds(form, IDM_DELETEOLD1);
     const int left = ListView_GetItemCount(form.ListView1);
     const double undo = CommandSeconds(form, IDM_UNDO1);
