@@ -66,14 +66,14 @@ void CALLBACK DialogShown(HWND, UINT, UINT_PTR timer, DWORD) {
     SendMessageW(timing.closeWith, BM_CLICK, 0, 0);
 }
 
-// Edit on the selected row until the dialog shows drawn, closed with
-// button (OK or Cancel): the seconds to the dialog, and those to the end.
-std::pair<double, double> EditorSeconds(TForm1& form, HWND button) {
+// Edit on the selected row: the seconds until the dialog shows drawn; then
+// button (OK or Cancel) closes it.
+double EditorSeconds(TForm1& form, HWND button) {
     timing = {&form.Form2(), Clock::now(), -1, button};
     SetTimer(nullptr, 0, 1, DialogShown);
     SendMessageW(form.Handle(), WM_COMMAND, MAKEWPARAM(IDM_N1, 0), 0);
     DrawNow(form.Handle());
-    return {timing.shown, Since(timing.start)};
+    return timing.shown;
 }
 
 }  // namespace
@@ -121,13 +121,12 @@ int PrintEditorFigures() {
     if (!form.OpenFile(path.wstring())) return 1;
     DrawNow(form.Handle());
     form.Document().Select(10);
-    const auto [cancelShown, cancelDone] = EditorSeconds(form, form.Form2().BitBtn2);
-    const auto [okShown, okDone] = EditorSeconds(form, form.Form2().BitBtn1);
-    std::printf(
-        "editor on a 10 MB cell: shown and drawn %.3f s, goal 1 s; closed by Cancel after %.3f s; "
-        "again %.3f s, closed by OK after %.3f s%s\n",
-        cancelShown, cancelDone, okShown, okDone, platform.shown ? " (a message was shown)" : "");
-    return cancelShown < 0 || okShown < 0 ? 1 : 0;
+    // Shown twice: closed by Cancel, then by OK, which writes the row back.
+    const double first = EditorSeconds(form, form.Form2().BitBtn2);
+    const double again = EditorSeconds(form, form.Form2().BitBtn1);
+    std::printf("editor on a 10 MB cell: shown and drawn %.3f s, again %.3f s, goal 1 s%s\n", first, again,
+                platform.shown ? " (a message was shown)" : "");
+    return first < 0 || again < 0 ? 1 : 0;
 }
 
 }  // namespace qev::test

@@ -29,12 +29,12 @@ public:
     int shown = 0;
 };
 
-// End, Home, then Delete old and its undo in form, which shows a file of
-// `rows` rows, beside the core's purge of the same file's table
-// (`corePurge` seconds).
+// End, Home, then Delete old and its undo in form, which shows a generated
+// file, beside the core's purge of the same file's table (`corePurge`
+// seconds).
 void PrintListFigures(TForm1& form, double corePurge);
 // The editor dialog on a row whose name holds 10 MB: from Edit to the
-// dialog shown and drawn, then its Cancel and OK; 0, or 1 on a failure.
+// dialog shown and drawn, twice; 0, or 1 on a failure.
 int PrintEditorFigures();
 
 }  // namespace qev::test
