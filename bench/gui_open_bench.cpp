@@ -4,10 +4,11 @@
 // core's own load of the same file, the time of Delete on row 0, of Find
 // reaching the last row, of Delete old and of its undo, and the peak memory of
 // the window beside the core's; Delete old again on the realistic log of the
-// other benchmarks (bench_files.h), beside the core's purge of it. Each side runs in a child process of its own
-// so that its peak resident size is its own. With Hide expired: the time to
-// turn it on beside the core's load, an idle timer tick, and a tick at which a
-// thousand bans end, each beside its goal. Save: the time from the Save button
+// other benchmarks (bench_files.h), beside the core's purge of it. Each side
+// runs in a child process of its own so that its peak resident size is its
+// own. With Hide expired: the time to turn it on beside the core's load, an
+// idle timer tick, and a tick at which a thousand bans end, each beside its
+// goal. Save: the time from the Save button
 // (after a Delete on row 0) to the file written and synced, beside cp of the
 // file and sync of the copy and its folder (wall times). Ends with a table of
 // open, Delete old and Save at each size beside their goals, and the
@@ -448,9 +449,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < sizes.size(); ++i) failed |= RunSize(argc, argv, dir, sizes[i], figures[i]);
     PrintTable(sizes, figures);
     std::printf("\n");
-    failed |= RunChild([&] {
-        return InWindow(argc, argv, [&](qev::TForm1& form, QuietPlatform&) { return HugeCellSide(form, dir); });
-    });
+    failed |= RunChild(
+        [&] { return InWindow(argc, argv, [&](qev::TForm1& form, QuietPlatform&) { return HugeCellSide(form, dir); }); });
     fs::remove_all(dir);
     return failed;
 }

@@ -121,22 +121,22 @@ void TForm1::BuildControls() {
 }
 
 void TForm1::BuildPanel() {
-    Panel1 = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0,
-                             form_, reinterpret_cast<HMENU>(IDC_PANEL1), GetModuleHandleW(nullptr), nullptr);
+    Panel1 = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
+                             0, form_, reinterpret_cast<HMENU>(IDC_PANEL1), GetModuleHandleW(nullptr), nullptr);
     // Made in tab order.
     BitBtn1 = AddButton(IDC_BITBTN1, "Загрузить/Open", IDB_OPEN);
     BitBtn2 = AddButton(IDC_BITBTN2, "Сохранить\\Save", IDB_SAVE);
-    Edit2 = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0,
-                            0, 0, Panel1, reinterpret_cast<HMENU>(IDC_EDIT2), GetModuleHandleW(nullptr), nullptr);
+    Edit2 = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0,
+                            0, 0, 0, Panel1, reinterpret_cast<HMENU>(IDC_EDIT2), GetModuleHandleW(nullptr), nullptr);
     BitBtn3 = AddButton(IDC_BITBTN3, "Найти/Find", IDB_FIND);
     BitBtn4 = AddButton(IDC_BITBTN4, "Далее/Next", 0);
     BitBtn5 = AddButton(IDC_BITBTN5, "О программе/About", 0);
 }
 
 HWND TForm1::AddButton(int id, const std::string& caption, int glyph) {
-    HWND button = CreateWindowExW(
-        0, WC_BUTTONW, Wide(caption).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, Panel1,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+    HWND button = CreateWindowExW(0, WC_BUTTONW, Wide(caption).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                                  0, 0, 0, 0, Panel1, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                  GetModuleHandleW(nullptr), nullptr);
     if (glyph == 0) return button;
     // The glyph left of the caption; its silver background shows the button.
     HIMAGELIST list = ImageList_Create(scale_(17), scale_(15), ILC_COLOR24 | ILC_MASK, 1, 0);
@@ -179,8 +179,7 @@ void TForm1::Layout() {
     RECT status;
     GetWindowRect(StatusBar1, &status);
     const int statusHeight = status.bottom - status.top, panelHeight = scale_(kPanelHeight);
-    const int width = client.right,
-              listHeight = std::max(0, static_cast<int>(client.bottom) - statusHeight - panelHeight);
+    const int width = client.right, listHeight = std::max(0, static_cast<int>(client.bottom) - statusHeight - panelHeight);
     SetWindowPos(Panel1, nullptr, 0, listHeight, width, panelHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(ListView1, nullptr, 0, 0, width, listHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     // The panel's children keep their places when the window grows.

@@ -50,15 +50,15 @@ public:
     // window; a test's windows leave it running).
     bool quitOnDestroy = false;
 
-    HWND ListView1 = nullptr;    // report list showing the table
-    HWND Panel1 = nullptr;       // bottom panel with the search box and the buttons
-    HWND StatusBar1 = nullptr;   // status bar: the current file path, then the notes
-    HWND Edit2 = nullptr;        // search box
-    HWND BitBtn1 = nullptr;      // Open button
-    HWND BitBtn2 = nullptr;      // Save button
-    HWND BitBtn3 = nullptr;      // Find button
-    HWND BitBtn4 = nullptr;      // Next button
-    HWND BitBtn5 = nullptr;      // About button
+    HWND ListView1 = nullptr;   // report list showing the table
+    HWND Panel1 = nullptr;      // bottom panel with the search box and the buttons
+    HWND StatusBar1 = nullptr;  // status bar: the current file path, then the notes
+    HWND Edit2 = nullptr;       // search box
+    HWND BitBtn1 = nullptr;     // Open button
+    HWND BitBtn2 = nullptr;     // Save button
+    HWND BitBtn3 = nullptr;     // Find button
+    HWND BitBtn4 = nullptr;     // Next button
+    HWND BitBtn5 = nullptr;     // About button
     HMENU PopupMenu1 = nullptr;  // the list's popup menu: N1 Edit (default), N2 Delete, N3 Add new,
                                  // Deleteold1, then Undo1, Redo1, Hideexpired1
 
