@@ -46,10 +46,10 @@ int ListKeyTarget(UINT key, int focused, int top, int perPage, int count) {
 
 LRESULT CALLBACK ReportList::MoveProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR self) {
     if (reinterpret_cast<ReportList*>(self)->TakeMove(message, wParam, lParam)) return 0;
-    return DefSubclassProc(list, message, wParam, lParam);
+    return DefSubclassProc(list, message, wParam, lParam);  // lParam: a click aimed again at its row
 }
 
-bool ReportList::TakeMove(UINT message, WPARAM wParam, LPARAM lParam) {
+bool ReportList::TakeMove(UINT message, WPARAM wParam, LPARAM& lParam) {
     // The list itself moves the selection by clearing every row's state, one
     // row at a time: seconds on a million rows. A plain key or click moves
     // it here, clearing the one selected row; shifted or with Ctrl, as
@@ -67,11 +67,17 @@ bool ReportList::TakeMove(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
         // The row under the mouse selected first: the list then finds it
-        // selected and has nothing to clear.
+        // selected and has nothing to clear. A row shown in part scrolls
+        // into view as it is selected, so the click is aimed again at where
+        // the row now is.
         LVHITTESTINFO hit{};
         hit.pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        if (ListView_HitTest(list_, &hit) >= 0 && (hit.flags & LVHT_ONITEM))
-            document_.Select(document_.Rows().TableRow(hit.iItem));
+        if (ListView_HitTest(list_, &hit) < 0 || !(hit.flags & LVHT_ONITEM)) return false;
+        document_.Select(document_.Rows().TableRow(hit.iItem));
+        RECT row{};
+        if (ListView_GetItemRect(list_, hit.iItem, &row, LVIR_BOUNDS) && row.bottom > row.top)
+            lParam = MAKELPARAM(hit.pt.x, std::clamp(static_cast<int>(hit.pt.y), static_cast<int>(row.top),
+                                                     static_cast<int>(row.bottom) - 1));
     }
     return false;
 }

@@ -67,8 +67,9 @@ private:
     static LRESULT CALLBACK MoveProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                      DWORD_PTR self);
     // A key or click that moves the selection, taken before the list has it;
-    // true when the list is not to have it.
-    bool TakeMove(UINT message, WPARAM wParam, LPARAM lParam);
+    // true when the list is not to have it. A click the list still has may
+    // come back aimed at another point (lParam).
+    bool TakeMove(UINT message, WPARAM wParam, LPARAM& lParam);
     void Settle();
     void RebuildColumns();
     static std::vector<std::string> ColumnCaptions(const BanTable& table);

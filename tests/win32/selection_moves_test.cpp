@@ -69,5 +69,40 @@ TEST_F(SelectionMovesTest, KeysAndClicksSelectOneRowInTheListAndTheDocument) {
     }
 }
 
+// A row the list shows only in part scrolls into view when clicked; the
+// click still selects that row, not the one the scroll brought under the
+// mouse.
+TEST_F(SelectionMovesTest, AClickOnARowShownInPartSelectsThatRow) {
+    std::string bytes;
+    for (int i = 0; i < 200; ++i)
+        bytes += "_!ya_!zaPlayer" + std::to_string(i) +
+                 "_!zb_!za1_!zb_!za05 Mar 2030 14:30:00_!zb_!za60_!zb_!za10.0.0.1_!zb_!zar_!zb_!zaa_!zb_!yb\r\n";
+    const auto path = dir_ / "many.log";
+    WriteBytes(path, bytes);
+    OpenPath(path);
+    const int perPage = ListView_GetCountPerPage(form_->ListView1);
+    RECT client{}, row{};
+    GetClientRect(form_->ListView1, &client);
+    ListView_GetItemRect(form_->ListView1, perPage, &row, LVIR_BOUNDS);
+    ASSERT_LT(row.top, client.bottom) << "the row after the whole ones shows in part";
+    for (const UINT button : {WM_LBUTTONDOWN, WM_RBUTTONDOWN}) {
+        SendMessageW(form_->ListView1, WM_VSCROLL, SB_TOP, 0);
+        SelectRow(0);
+        const LPARAM at = MAKELPARAM(row.left + 30, (row.top + client.bottom) / 2);
+        // The right button's popup menu closes as soon as it shows; the
+        // button comes up while the list waits for it.
+        if (button == WM_RBUTTONDOWN)
+            SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
+                KillTimer(nullptr, timer);
+                EndMenu();
+            });
+        PostMessageW(form_->ListView1, button + 1, 0, at);
+        SendMessageW(form_->ListView1, button, button == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, at);
+        Pump();
+        EXPECT_EQ(SelectedRow(), perPage) << button;
+        EXPECT_EQ(form_->Document().Selected(), perPage) << button;
+    }
+}
+
 }  // namespace
 }  // namespace qev::test
