@@ -7,3 +7,4 @@ if(NOT TARGET editorwindow)
 endif()
 add_executable(bench_gui ${CMAKE_CURRENT_LIST_DIR}/gui_open_bench.cpp)
 target_link_libraries(bench_gui PRIVATE editorwindow banfiles tableops)
+target_include_directories(bench_gui PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)  # the realistic ban log

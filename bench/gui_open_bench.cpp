@@ -3,10 +3,12 @@
 // offscreen platform: the time from Open to the first painted rows beside the
 // core's own load of the same file, the time of Delete on row 0, of Find
 // reaching the last row, of Delete old and of its undo, and the peak memory of
-// the window beside the core's. Each side runs in a child process of its own
-// so that its peak resident size is its own. With Hide expired: the time to
-// turn it on beside the core's load, an idle timer tick, and a tick at which a
-// thousand bans end, each beside its goal. Save: the time from the Save button
+// the window beside the core's; Delete old again on the realistic log of the
+// other benchmarks (bench_files.h), beside the core's purge of it. Each side
+// runs in a child process of its own so that its peak resident size is its
+// own. With Hide expired: the time to turn it on beside the core's load, an
+// idle timer tick, and a tick at which a thousand bans end, each beside its
+// goal. Save: the time from the Save button
 // (after a Delete on row 0) to the file written and synced, beside cp of the
 // file and sync of the copy and its folder (wall times). Ends with a table of
 // open, Delete old and Save at each size beside their goals, and the
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,9 +41,11 @@
 #include "ban_file.h"
 #include "ban_table.h"
 #include "ban_time.h"
+#include "bench_files.h"
 #include "editor_document.h"
 #include "platform/platform.h"
 #include "process_figures.h"
+#include "purge_old_entries.h"
 #include "report_list_view.h"
 
 namespace fs = std::filesystem;
@@ -180,6 +185,37 @@ int WindowSide(qev::TForm1& form, QuietPlatform& platform, const fs::path& path)
     if (!platform.messages.isEmpty()) std::printf("messages: %s", platform.messages.toUtf8().constData());
 
     std::printf("window peak memory               %8.1f MiB\n", PeakMiB());
+    return 0;
+}
+
+// Delete old on the realistic log (bench_files.h: 30% of the ids repeat an
+// earlier one, 30% of the bans have ended), beside the core's own purge of
+// the same file's table, then its undo.
+int RealisticDeleteOldSide(qev::TForm1& form, const fs::path& path) {
+    double corePurge = 0;
+    {
+        qev::BanTable table;
+        if (qev::LoadBanFile(path, table)) return 1;
+        const auto start = Clock::now();
+        qev::PurgeOldEntries(table, static_cast<qev::BanTime>(std::time(nullptr)));
+        corePurge = Since(start);
+    }
+    if (!form.OpenFile(QString::fromStdString(path.string()))) return 1;
+    form.grab();
+    const int before = form.Table().ItemsCount();
+    auto start = Clock::now();
+    form.Deleteold1Click();
+    form.grab();
+    const double deleteOld = Since(start);
+    Record("realDeleteOld", deleteOld);
+    Record("realCorePurge", corePurge);
+    std::printf(
+        "window Delete old, realistic log %8.3f s   goal <= 1 s at 1M rows; core purge %.3f s (x%.2f); %d -> %d rows\n",
+        deleteOld, corePurge, deleteOld / corePurge, before, form.Table().ItemsCount());
+    start = Clock::now();
+    form.Undo1Click();
+    form.grab();
+    std::printf("window its undo                  %8.3f s   rows %d\n", Since(start), form.Table().ItemsCount());
     return 0;
 }
 
@@ -354,6 +390,15 @@ int RunSize(int argc, char** argv, const fs::path& dir, int rows, Figures& figur
             return InWindow(argc, argv,
                             [&](qev::TForm1& form, QuietPlatform& platform) { return side(form, platform, log); });
         });
+    const fs::path realistic = dir / "realistic.log";
+    bench::MakeBanLog(realistic, rows, static_cast<qev::BanTime>(std::time(nullptr)));
+    std::printf("== realistic ban log: %d lines, %.1f MiB\n", rows,
+                static_cast<double>(fs::file_size(realistic)) / (1024.0 * 1024.0));
+    failed |= RunChild([&] {
+        return InWindow(argc, argv,
+                        [&](qev::TForm1& form, QuietPlatform&) { return RealisticDeleteOldSide(form, realistic); });
+    });
+    fs::remove(realistic);
     std::ifstream in(figuresPath);
     std::string name;
     double seconds = 0;
@@ -379,6 +424,8 @@ void PrintTable(const std::vector<int>& sizes, const std::vector<Figures>& figur
     };
     line("open to first paint", "<= 1.5 s wall at 10M rows", at("open"), " ");
     line("Delete old", "<= 1.5 s at 10M rows", at("deleteOld"), " ");
+    line("Delete old, realistic log", "<= 1 s at 1M rows", at("realDeleteOld"), " ");
+    line("core purge of it", "", at("realCorePurge"), " ");
     line("Save (after a Delete)", "", at("save"), " ");
     line("cp + sync of the file", "", at("copy"), " ");
     const auto ratio = [&](const Figures& f) { return at("save")(f) / at("copy")(f); };

@@ -34,4 +34,10 @@ std::string CellTip(const EditorDocument& document, int tableRow, int column) {
     return BanEndTip(facts, document.Rows().JudgingTime());
 }
 
+std::string SelectedRowTip(const EditorDocument& document) {
+    const int columns = document.Table().ColumnsCount();
+    const int column = columns == layout::kBanListColumns ? 1 : columns == layout::kBanLogColumns ? 2 : -1;
+    return CellTip(document, document.VisibleSelected(), column);
+}
+
 }  // namespace qev

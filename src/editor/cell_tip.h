@@ -25,5 +25,8 @@ bool IsBanTimeColumn(int columns, int column);
 // The tip of cell column of table row tableRow (UTF-8); empty for any other
 // cell and for a row whose end cannot be judged.
 std::string CellTip(const EditorDocument& document, int tableRow, int column);
+// The tip of the selected row's time cells; empty when no row shown is
+// selected or its end cannot be judged.
+std::string SelectedRowTip(const EditorDocument& document);
 
 }  // namespace qev

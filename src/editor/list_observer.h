@@ -26,4 +26,20 @@ public:
     virtual void SelectionChanged() = 0;
 };
 
+// An observer that takes every call and does nothing: one that wants a few
+// of them overrides those.
+class QuietListObserver : public ListObserver {
+public:
+    void RowsAboutToBeInserted(int, int) override {}
+    void RowsInserted(int, int) override {}
+    void RowsAboutToBeRemoved(int, int) override {}
+    void RowsRemoved(int, int) override {}
+    void RowsChanged(int, int, int, int) override {}
+    void LayoutAboutToChange() override {}
+    void LayoutChanged() override {}
+    void AboutToReset() override {}
+    void Reset() override {}
+    void SelectionChanged() override {}
+};
+
 }  // namespace qev

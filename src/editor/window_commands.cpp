@@ -2,18 +2,33 @@
 
 #include <ctime>
 
+#include "cell_tip.h"
 #include "editor_texts.h"
 #include "exception_text.h"
+#include "list_observer.h"
 
 namespace qev {
 
 std::string StatusNotes(const EditorDocument& document) {
     std::string notes = document.LastResult();
-    const auto add = [&notes](const std::string& note) { notes += (notes.empty() ? "" : ", ") + note; };
-    if (!document.FileNote().empty()) add(document.FileNote());
+    const auto add = [&notes](const std::string& note) {
+        if (!note.empty()) notes += (notes.empty() ? "" : ", ") + note;
+    };
+    add(document.FileNote());
     if (document.HideExpired()) add(HiddenNote(document.Rows().HiddenCount()));
+    add(SelectedRowTip(document));
     return notes;
 }
+
+// Has the status bar follow the selected row, whose end it tells.
+class WindowCommands::SelectionWatch : public QuietListObserver {
+public:
+    explicit SelectionWatch(WindowCommands& window) : window_(window) {}
+    void SelectionChanged() override { window_.UpdateStatusInfo(); }
+
+private:
+    WindowCommands& window_;
+};
 
 int HitScrollOffset(int listRow, int rowHeight) {
     // About three and a half rows show above the hit; the first four rows
@@ -22,9 +37,15 @@ int HitScrollOffset(int listRow, int rowHeight) {
 }
 
 WindowCommands::WindowCommands(EditorHost& host)
-    : Now([] { return static_cast<BanTime>(std::time(nullptr)); }), document_(host, [this] { return Now(); }) {}
+    : Now([] { return static_cast<BanTime>(std::time(nullptr)); }),
+      document_(host, [this] { return Now(); }),
+      selectionWatch_(std::make_unique<SelectionWatch>(*this)) {
+    document_.AddListObserver(selectionWatch_.get());
+}
 
-WindowCommands::~WindowCommands() = default;
+WindowCommands::~WindowCommands() {
+    document_.RemoveListObserver(selectionWatch_.get());
+}
 
 bool WindowCommands::Guarded(const std::function<void()>& command) {
     try {

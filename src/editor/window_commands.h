@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +30,9 @@ struct FileToOpen {
 };
 
 // The status bar's notes: the last command's result, what the file holds
-// that the table does not, and under Hide expired the hidden rows.
+// that the table does not, under Hide expired the hidden rows, and the
+// selected row's end and time left (the time cells' tooltip, which the list
+// of the Win32 window under Wine does not show).
 std::string StatusNotes(const EditorDocument& document);
 
 // How far to scroll a list, from its top, to show a hit at list row
@@ -119,9 +122,11 @@ protected:
     EditorDocument document_;  // after Now, which its clock reads
 
 private:
+    class SelectionWatch;
     bool EditRow(int row);
 
     ColumnWidths widths_;
+    std::unique_ptr<SelectionWatch> selectionWatch_;  // after the document it watches
 };
 
 }  // namespace qev

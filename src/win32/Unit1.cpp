@@ -287,6 +287,14 @@ void TForm1::Layout() {
         captionsFor_ = scale_.dpi;
         FitCaptions();
     }
+    SplitStatusBar(width);
+    if (listSize_.cx != width || listSize_.cy != listHeight) {
+        listSize_ = {width, listHeight};
+        ListView1Resize();
+    }
+}
+
+void TForm1::SplitStatusBar(int width) {
     // The notes at the right, as wide as their text.
     int infoWidth = 0;
     if (!infoText_.empty()) {
@@ -300,10 +308,6 @@ void TForm1::Layout() {
     }
     const int parts[2] = {std::max(0, width - infoWidth), -1};
     SendMessageW(StatusBar1, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
-    if (listSize_.cx != width || listSize_.cy != listHeight) {
-        listSize_ = {width, listHeight};
-        ListView1Resize();
-    }
 }
 
 bool TForm1::TranslateKeys(MSG& msg) {

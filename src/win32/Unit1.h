@@ -115,6 +115,8 @@ private:
     void ApplyFonts();
     void FitCaptions();
     void Layout();
+    // The status bar's parts: the path, then the notes as wide as their text.
+    void SplitStatusBar(int width);
     HWND AddButton(int id, const std::string& caption, int glyph);
     std::wstring OpenFolder() const;
 

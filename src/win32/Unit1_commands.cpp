@@ -73,7 +73,11 @@ void TForm1::ShowStatusInfo(const std::string& notes) {
     const std::wstring text = Wide(notes);
     if (text == infoText_) return;
     infoText_ = text;
-    Layout();
+    // Only the status bar: placing the list again has Wine's list draw all
+    // its rows again, and the notes change with every selected row.
+    RECT client{};
+    GetClientRect(form_, &client);
+    SplitStatusBar(client.right);
     SendMessageW(StatusBar1, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(infoText_.c_str()));
 }
 

@@ -13,15 +13,6 @@
 #include "window_layout.h"
 
 namespace qev {
-namespace {
-
-std::wstring TextOf(HWND control) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-}  // namespace
 
 TForm2::TForm2(EditorDocument& document, Platform& platform) : document_(document), platform_(platform) {}
 
@@ -46,9 +37,11 @@ INT_PTR CALLBACK TForm2::DialogProc(HWND dialog, UINT message, WPARAM wParam, LP
     return self ? self->Dispatch(message, wParam, lParam) : FALSE;
 }
 
-INT_PTR TForm2::Dispatch(UINT message, WPARAM wParam, LPARAM) {
+INT_PTR TForm2::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND:
+            if (HIWORD(wParam) == EN_SETFOCUS) texts_.Focused(reinterpret_cast<HWND>(lParam));
+            if (HIWORD(wParam) == EN_CHANGE) texts_.Changed(reinterpret_cast<HWND>(lParam));
             // Enter comes as the default button (or IDOK): OK; Esc as IDCANCEL: Cancel.
             if (LOWORD(wParam) == IDC_FORM2_BITBTN1 || LOWORD(wParam) == IDOK) BitBtn1Click();
             if (LOWORD(wParam) == IDC_FORM2_BITBTN2 || LOWORD(wParam) == IDCANCEL) BitBtn2Click();
@@ -80,6 +73,7 @@ void TForm2::InitDialog(HWND dialog) {
 
 void TForm2::Layout() {
     const DpiScale scale = ScaleOf(dialog_);
+    layoutDpi_ = scale.dpi;
     if (font_) DeleteObject(font_);
     font_ = CreateWindowFont(scale);
     RECT frame{0, 0, scale(look::kDialogWidth), scale(look::kDialogHeight)};
@@ -108,8 +102,9 @@ void TForm2::FillFromRow(int row) {
     for (std::size_t k = 0; k < Edit.size(); ++k) {
         SetWindowTextW(Label[k], CellText(fields.labels[k]).c_str());
         // A box that does not belong to the row shows nothing of another.
-        EnableWindow(Edit[k], static_cast<int>(k) < fields.boxes ? TRUE : FALSE);
-        SetWindowTextW(Edit[k], CellText(fields.texts[k]).c_str());
+        const bool own = static_cast<int>(k) < fields.boxes;
+        EnableWindow(Edit[k], own ? TRUE : FALSE);
+        texts_.Set(Edit[k], own ? std::string_view(fields.texts[k]) : std::string_view());
     }
 }
 
@@ -126,8 +121,9 @@ void TForm2::MoveToCursor(POINT pos) {
         y = PlacedInside(y, height, area.top, area.bottom);
     }
     SetWindowPos(dialog_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    // A move to another monitor may have changed the DPI.
-    Layout();
+    // A move to another monitor may have changed the DPI. Only then: a box
+    // measures its whole text again at each change of its font or size.
+    if (ScaleOf(dialog_).dpi != layoutDpi_) Layout();
 }
 
 void TForm2::ShowModal() {
@@ -165,7 +161,7 @@ void TForm2::FormShow() {  // the editor is shown
 
 void TForm2::BitBtn1Click() {  // OK
     const EditorOkOutcome outcome = EditorOk(
-        document_, [this](int k) { return CellBytes(TextOf(Edit[static_cast<std::size_t>(k)])); },
+        document_, [this](int k) { return texts_.Bytes(Edit[static_cast<std::size_t>(k)]); },
         [this](int k) { return IsWindowEnabled(Edit[static_cast<std::size_t>(k)]) != FALSE; });
     if (outcome.exception) platform_.ShowException(dialog_, Wide(*outcome.exception));
     if (outcome.focusBox >= 0) SetFocus(Edit[static_cast<std::size_t>(outcome.focusBox)]);

@@ -8,6 +8,8 @@
 
 #include <array>
 
+#include "box_texts.h"
+
 namespace qev {
 
 class EditorDocument;
@@ -37,7 +39,9 @@ public:
 
     // Fills the dialog from the table's row: labels from the column
     // captions, edit boxes from the cells; boxes past the row's own
-    // sub-items are empty and disabled.
+    // sub-items are empty and disabled. A box's text longer than
+    // kMostBoxCharacters goes in when the box first takes the focus
+    // (box_texts.h).
     void FillFromRow(int row);
     // Puts the top-left corner of the frame at pos, moved as little as
     // needed to lie inside the work area of the monitor under pos.
@@ -63,6 +67,8 @@ private:
     HWND owner_ = nullptr;
     HWND dialog_ = nullptr;
     HFONT font_ = nullptr;
+    UINT layoutDpi_ = 0;  // the DPI the controls were last placed at
+    BoxTexts texts_;
     bool showing_ = false;
 };
 

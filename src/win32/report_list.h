@@ -8,15 +8,21 @@
 #pragma once
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "editor_document.h"
 #include "list_observer.h"
 
 namespace qev {
+
+// The row a plain key moves the selection to in a report list, as the list
+// moves it (Home, End, Up, Down, Page Up, Page Down); -1 for other keys.
+int ListKeyTarget(UINT key, int focused, int top, int perPage, int count);
 
 class ReportList : private ListObserver {
 public:
@@ -40,8 +46,8 @@ public:
     void ScrollToBottom();
     void EnsureVisible(int listRow);
 
-    // After the columns were replaced (an Open, a Delete old): the window
-    // gives them their widths.
+    // After the columns were made anew (an Open of a file with other
+    // columns): the window gives them their widths.
     std::function<void()> onColumnsReset;
     // After every change of the rows.
     std::function<void()> onRowsSettled;
@@ -58,8 +64,15 @@ private:
     void Reset() override;
     void SelectionChanged() override { ShowSelection(); }
 
+    static LRESULT CALLBACK MoveProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                     DWORD_PTR self);
+    // A key or click that moves the selection, taken before the list has it;
+    // true when the list is not to have it. A click the list still has may
+    // come back aimed at another point (lParam).
+    bool TakeMove(UINT message, WPARAM wParam, LPARAM& lParam);
     void Settle();
     void RebuildColumns();
+    static std::vector<std::string> ColumnCaptions(const BanTable& table);
     void ShowSelection();
     void TakeSelection(const NMLISTVIEW& change);
     void GiveText(NMLVDISPINFOW& info);
@@ -70,7 +83,9 @@ private:
     HWND list_ = nullptr;
     int changing_ = 0;
     bool syncing_ = false;
-    std::wstring text_;  // the last cell text given; the list reads it before asking again
+    std::vector<std::string> columns_;  // the captions of the list's columns, as made
+    int shown_ = -1;                    // the list row the list shows selected, as it was told or told us
+    std::wstring text_;                 // the last cell text given; the list reads it before asking again
 };
 
 }  // namespace qev

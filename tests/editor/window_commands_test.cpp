@@ -4,6 +4,7 @@
 // scroll to a hit.
 #include <stdexcept>
 
+#include "cell_tip.h"
 #include "document_fixture.h"
 #include "window_commands.h"
 
@@ -91,6 +92,25 @@ TEST_F(WindowCommandsTest, StatusNotesJoinTheResultTheFileNoteAndTheHiddenRows) 
               "3 байта в конце не читаются и не будут сохранены/3 bytes at the end can't be read and won't be saved, "
               "скрыто/hidden 1");
     EXPECT_EQ(window.notes, StatusNotes(window.Document()));
+}
+
+TEST_F(WindowCommandsTest, TheSelectedRowsEndAndTimeLeftFollowTheSelection) {
+    // What the time cells' tooltip tells, last, for the row shown selected.
+    window.replies = {Reply::Yes};
+    window.Deleteold1Click();
+    window.Document().Select(0);
+    const std::string tip = CellTip(window.Document(), 0, 1);
+    EXPECT_EQ(tip.rfind("до/until ", 0), 0u);
+    EXPECT_EQ(window.notes, "удалено/removed 1 из/of 3, " + tip);
+    window.Document().Select(-1);
+    EXPECT_EQ(window.notes, "удалено/removed 1 из/of 3");
+    window.Undo1Click();
+    window.Document().Select(1);
+    EXPECT_EQ(window.notes, CellTip(window.Document(), 1, 1));
+    EXPECT_EQ(window.notes.rfind("истёк/ended ", 0), 0u);
+    // A selected row that Hide expired hides tells nothing.
+    window.SetHideExpired(true);
+    EXPECT_EQ(window.notes, "скрыто/hidden 1");
 }
 
 TEST_F(WindowCommandsTest, AnErrorEndsTheCommandAndShowsInTheExceptionBox) {

@@ -11,6 +11,7 @@
 #include "ban_table.h"
 #include "ban_table_model.h"
 #include "ban_time.h"
+#include "cell_tip.h"
 #include "editor_window_fixture.h"
 #include "report_list_view.h"
 
@@ -167,12 +168,28 @@ TEST_F(ExpiredBansTest, HideExpiredFiltersTheViewOnly) {
 
     form->Hideexpired1->trigger();
     EXPECT_EQ(form->ListView1->model()->rowCount(), 4);
-    EXPECT_EQ(InfoText(*this), "");
+    EXPECT_EQ(InfoText(*this), QString::fromStdString(SelectedRowTip(form->Document())));  // the selected row's end
     EXPECT_EQ(form->Document().Selected(), 1);
 }
 
 // After a Delete old that removed rows the label says how many, until the
 // next command.
+// The time cells' tooltip in the status bar too, for the selected row: the
+// list of the Win32 window under Wine shows no tooltips.
+TEST_F(ExpiredBansTest, TheStatusBarTellsTheSelectedRowsEnd) {
+    OpenLog({LogRow("1", "12 Dec 2001 09:00:00", "60"), LogRow("2", "12 Dec 2035 09:00:00", "0"),
+             LogRow("3", "12 Dec 2035 09:00:00", "60")});
+    EXPECT_EQ(InfoText(*this), "");
+    ClickRow(2);
+    EXPECT_TRUE(InfoText(*this).startsWith("до/until 12 Dec 2035 10:00 — осталось/left "))
+        << InfoText(*this).toStdString();
+    EXPECT_EQ(InfoText(*this), ToolTipAt(*this, 2, 2));
+    ClickRow(1);
+    EXPECT_EQ(InfoText(*this), "истёк: срок 0/ended: length 0");
+    ClickRow(0);
+    EXPECT_TRUE(InfoText(*this).startsWith("истёк/ended ")) << InfoText(*this).toStdString();
+}
+
 TEST_F(ExpiredBansTest, DeleteOldResultShowsUntilTheNextCommand) {
     OpenLog({LogRow("1", "12 Dec 2001 09:00:00", "60"), LogRow("2", "12 Dec 2035 09:00:00", "60"),
              LogRow("2", "12 Dec 2035 09:00:00", "60")});

@@ -11,6 +11,7 @@
 
 #include "ban_table.h"
 #include "ban_table_model.h"
+#include "cell_tip.h"
 #include "editor_texts.h"
 #include "editor_window_fixture.h"
 
@@ -264,7 +265,9 @@ TEST_F(FileCommandsTest, SaveAsksBeforeOverwritingAnotherProgramsChange) {
     EXPECT_TRUE(platform.shown.empty());
     EXPECT_EQ(ReadFile(path), line + appended);
     EXPECT_EQ(form->Model().rowCount(), 2);
-    EXPECT_EQ(form->StatusBar1Info->text(), QString::fromStdString(FromServerNote(1)));
+    // Then the selected row's end.
+    EXPECT_EQ(form->StatusBar1Info->text(),
+              QString::fromStdString(FromServerNote(1) + ", " + SelectedRowTip(form->Document())));
 
     WriteFile("qev_ban.log", rewritten);
     ChangedAndBack();

@@ -7,6 +7,7 @@
 #include "ban_table.h"
 #include "ban_table_model.h"
 #include "ban_time.h"
+#include "cell_tip.h"
 #include "editor_window_fixture.h"
 #include "report_list_view.h"
 
@@ -147,12 +148,18 @@ TEST_F(HiddenRowsTest, CommandsActOnlyOnASelectedRowThatShows) {
     }
 }
 
+// notes, then the end of the selected row, if any, as the status bar tells it.
+QString WithSelectedEnd(const EditorWindowTest& t, const std::string& notes) {
+    const std::string end = SelectedRowTip(t.form->Document());
+    return QString::fromStdString(end.empty() ? notes : notes + ", " + end);
+}
+
 // "hidden N" counts the rows the list leaves out after every change.
 TEST_F(HiddenRowsTest, HiddenCountFollowsEveryChange) {
     OpenList({{1, FutureMinutes()}, {2, kNowMinutes - 1}, {3, FutureMinutes()}, {4, kNowMinutes - 5}});
     JudgeAt(*this, kNow);
     form->Hideexpired1->trigger();
-    EXPECT_EQ(InfoText(*this), "скрыто/hidden 2");
+    EXPECT_EQ(InfoText(*this), WithSelectedEnd(*this, "скрыто/hidden 2"));
 
     // Add new of an ended ban: the new row is hidden once OK writes it.
     WhenEditorShows([](TForm2& d) {
@@ -162,26 +169,26 @@ TEST_F(HiddenRowsTest, HiddenCountFollowsEveryChange) {
     });
     form->N3->trigger();
     ASSERT_EQ(form->Table().ItemsCount(), 5);
-    EXPECT_EQ(InfoText(*this), "скрыто/hidden 3");
+    EXPECT_EQ(InfoText(*this), WithSelectedEnd(*this, "скрыто/hidden 3"));
 
     ClickRow(0);
     form->N2->trigger();
     EXPECT_EQ(form->Table().ItemsCount(), 4);
-    EXPECT_EQ(InfoText(*this), "скрыто/hidden 3");
+    EXPECT_EQ(InfoText(*this), WithSelectedEnd(*this, "скрыто/hidden 3"));
 
     platform.answers = {Answer::Ok};
     form->Deleteold1->trigger();
-    EXPECT_EQ(InfoText(*this), "удалено/removed 3 из/of 4, скрыто/hidden 0");
+    EXPECT_EQ(InfoText(*this), WithSelectedEnd(*this, "удалено/removed 3 из/of 4, скрыто/hidden 0"));
     form->Undo1->trigger();
-    EXPECT_EQ(InfoText(*this), "скрыто/hidden 3");
+    EXPECT_EQ(InfoText(*this), WithSelectedEnd(*this, "скрыто/hidden 3"));
     form->Undo1->trigger();  // the Delete
-    EXPECT_EQ(InfoText(*this), "скрыто/hidden 3");
+    EXPECT_EQ(InfoText(*this), WithSelectedEnd(*this, "скрыто/hidden 3"));
     form->Undo1->trigger();  // the Add new
-    EXPECT_EQ(InfoText(*this), "скрыто/hidden 2");
+    EXPECT_EQ(InfoText(*this), WithSelectedEnd(*this, "скрыто/hidden 2"));
     form->Redo1->trigger();
-    EXPECT_EQ(InfoText(*this), "скрыто/hidden 3");
+    EXPECT_EQ(InfoText(*this), WithSelectedEnd(*this, "скрыто/hidden 3"));
     JudgeAt(*this, 0);
-    EXPECT_EQ(InfoText(*this), "скрыто/hidden 0");
+    EXPECT_EQ(InfoText(*this), WithSelectedEnd(*this, "скрыто/hidden 0"));
 }
 
 }  // namespace

@@ -170,24 +170,15 @@ TEST_F(WindowStateTest, HiddenRowsMoveFindsScrollAndTheTimerHidesEndedRows) {
 }
 
 // Records the cursor the program shows whenever the list's rows are replaced.
-class CursorAtReset : public ListObserver {
+class CursorAtReset : public QuietListObserver {
 public:
     std::vector<Qt::CursorShape> shapes;
 
 private:
-    void RowsAboutToBeInserted(int, int) override {}
-    void RowsInserted(int, int) override {}
-    void RowsAboutToBeRemoved(int, int) override {}
-    void RowsRemoved(int, int) override {}
-    void RowsChanged(int, int, int, int) override {}
-    void LayoutAboutToChange() override {}
-    void LayoutChanged() override {}
-    void AboutToReset() override {}
     void Reset() override {
         const QCursor* cursor = QGuiApplication::overrideCursor();
         shapes.push_back(cursor ? cursor->shape() : Qt::ArrowCursor);
     }
-    void SelectionChanged() override {}
 };
 
 TEST_F(WindowStateTest, LongCommandsShowTheBusyCursorWhileTheyWork) {

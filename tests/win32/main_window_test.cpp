@@ -137,5 +137,28 @@ TEST_F(MainWindowTest, ColumnsFollowTheOpenRuleThenTheResizeRule) {
     EXPECT_EQ(ColumnWidth(0), ColumnWidth(1));
 }
 
+// A Delete old and its undo keep the columns as they are; an Open of a file
+// with other columns makes them anew.
+TEST_F(MainWindowTest, DeleteOldKeepsTheColumnsAnOpenOfOtherColumnsMakesThem) {
+    OpenExample("qev_ban.log");
+    ListView_SetColumnWidth(form_->ListView1, 1, 150);
+    platform_.answers = {Answer::Ok};
+    Command(IDM_DELETEOLD1);
+    ASSERT_EQ(ItemCount(), 2);
+    Command(IDM_UNDO1);
+    ASSERT_EQ(ItemCount(), 4);
+    EXPECT_EQ(ColumnCount(), 7);
+    EXPECT_EQ(ColumnWidth(1), 150);
+    EXPECT_EQ(CellText(3, 6), "moderator");
+    OpenExample("qev_ban.dat");
+    ASSERT_EQ(ColumnCount(), 2);
+    EXPECT_EQ(ColumnCaption(1), "Бан до / Ban for");
+    EXPECT_EQ(ColumnWidth(0), 334);
+    OpenExample("qev_ban.log");
+    ASSERT_EQ(ColumnCount(), 7);
+    EXPECT_EQ(ColumnCaption(6), "Админ/Admin");
+    EXPECT_EQ(CellText(3, 6), "moderator");
+}
+
 }  // namespace
 }  // namespace qev::test

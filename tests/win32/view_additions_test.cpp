@@ -28,6 +28,21 @@ TEST_F(ViewAdditionsTest, TheTimeCellsTellTheEndAndTheTimeLeft) {
     EXPECT_EQ(Tip(3, 2).rfind("до/until 01 Dec 2025 00:45", 0), 0u);
 }
 
+// The list under Wine shows no tooltip: the status bar tells the selected
+// row's end and time left, as the time cells' tooltip does.
+TEST_F(ViewAdditionsTest, TheStatusBarTellsTheSelectedRowsEnd) {
+    OpenExample("qev_ban.log");
+    EXPECT_EQ(StatusText(1), "");
+    SelectRow(3);
+    EXPECT_EQ(StatusText(1).rfind("до/until 01 Dec 2025 00:45 — осталось/left ", 0), 0u) << StatusText(1);
+    EXPECT_EQ(StatusText(1), Tip(3, 2));
+    PressKey(form_->ListView1, VK_UP);
+    EXPECT_EQ(StatusText(1), Tip(2, 3));
+    EXPECT_NE(StatusText(1), Tip(3, 2));
+    PressKey(form_->ListView1, VK_UP);
+    EXPECT_EQ(StatusText(1), "истёк: срок 0/ended: length 0");
+}
+
 TEST_F(ViewAdditionsTest, HideExpiredHidesTheEndedBansAndCountsThem) {
     OpenExample("qev_ban.log");
     Command(IDM_HIDEEXPIRED1);

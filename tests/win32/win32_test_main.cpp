@@ -7,11 +7,14 @@
 //                                       and CPU time), beside the file read
 //                                       into fresh memory and the core's own
 //                                       load, and the peak memory (one size a
-//                                       process)
+//                                       process); then End, Home and Delete
+//                                       old on it, and the editor dialog on
+//                                       a cell of 10 MB
 //   win32_tests --probe-window          the row count and first cell of the
 //                                       editor's window in another process
 #include <gtest/gtest.h>
 #include <windows.h>
+
 #include <commctrl.h>
 #include <psapi.h>
 
@@ -25,11 +28,13 @@
 #include "Unit1.h"
 #include "ban_file.h"
 #include "bench_files.h"
-#include "png_file.h"
 #include "platform.h"
+#include "png_file.h"
+#include "purge_old_entries.h"
 #include "test_support.h"
-#include "window_probe.h"
+#include "window_figures.h"
 #include "window_fixture.h"
+#include "window_probe.h"
 
 namespace {
 
@@ -106,12 +111,16 @@ int Figures(int rows) {
     const double floor = ReadIntoFreshMemory(log);
     // The core's own load of the same file, for comparison.
     const auto loading = Clock::now();
+    double corePurge = 0;
     {
         qev::BanTable table;
         if (qev::LoadBanFile(log, table)) return 1;
+        const auto purging = Clock::now();
+        qev::PurgeOldEntries(table, static_cast<qev::BanTime>(std::time(nullptr)));
+        corePurge = std::chrono::duration<double>(Clock::now() - purging).count();
     }
-    const double loaded = std::chrono::duration<double>(Clock::now() - loading).count();
-    qev::Win32Platform platform;
+    const double loaded = std::chrono::duration<double>(Clock::now() - loading).count() - corePurge;
+    qev::test::QuietPlatform platform;
     qev::TForm1 form(platform);
     form.Create();
     ShowNow(form);
@@ -129,7 +138,8 @@ int Figures(int rows) {
         "%.2f s (CPU %.2f s), peak memory %.0f MiB, %d rows listed\n",
         rows, floor, loaded, opened, painted, cpu, static_cast<double>(memory.PeakWorkingSetSize) / (1024.0 * 1024.0),
         ListView_GetItemCount(form.ListView1));
-    return 0;
+    qev::test::PrintListFigures(form, corePurge);
+    return qev::test::PrintEditorFigures();
 }
 
 }  // namespace
