@@ -10,6 +10,7 @@
 #include "cell_text.h"
 #include "editor_texts.h"
 #include "platform.h"
+#include "window_text.h"
 
 #ifndef QEV_VERSION
 #define QEV_VERSION "0"
@@ -30,12 +31,6 @@ std::wstring FullPath(const std::wstring& path) {
 FileToOpen ToOpen(const std::wstring& path) {
     const std::wstring full = FullPath(path);
     return {std::filesystem::path(full), Utf8(full)};
-}
-
-std::wstring WindowText(HWND control) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return text;
 }
 
 }  // namespace

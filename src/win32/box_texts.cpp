@@ -4,6 +4,7 @@
 
 #include "cell_text.h"
 #include "cell_tip.h"
+#include "window_text.h"
 
 namespace qev {
 
@@ -52,9 +53,7 @@ void BoxTexts::Changed(HWND box) {
 std::optional<std::string> BoxTexts::Bytes(HWND box) const {
     const std::size_t at = Find(box);
     if (at < waiting_.size()) return waiting_[at].bytes;
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(box)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(box, text.data(), static_cast<int>(text.size()))));
-    return CellBytes(text);
+    return CellBytes(WindowText(box));
 }
 
 bool BoxTexts::Waiting(HWND box) const {

@@ -1,13 +1,9 @@
 #include "caption_fit.h"
 
+#include "window_text.h"
+
 namespace qev {
 namespace {
-
-std::wstring TextOf(HWND control) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
 
 // The window's font at scale, squeezed to stretch percent of its width and
 // height pixels high (at 96 DPI, before the scale).
@@ -30,7 +26,7 @@ HFONT SqueezedFont(const DpiScale& scale, int stretch, int height) {
 }  // namespace
 
 bool CaptionFits(HWND button, HFONT font, int glyphWidth, const DpiScale& scale) {
-    const std::wstring caption = TextOf(button);
+    const std::wstring caption = WindowText(button);
     RECT client{};
     GetClientRect(button, &client);
     // The button's frame and the text's margins take 3 pixels a side, at 96
@@ -66,11 +62,11 @@ HFONT FittingFont(HWND button, const DpiScale& scale, int glyphWidth) {
 void TextUndo::Undo(HWND edit) {
     if (!SendMessageW(edit, EM_CANUNDO, 0, 0)) return;
     SendMessageW(edit, EM_UNDO, 0, 0);
-    undone_ = TextOf(edit);
+    undone_ = WindowText(edit);
 }
 
 void TextUndo::Redo(HWND edit) {
-    if (!undone_ || *undone_ != TextOf(edit)) return;
+    if (!undone_ || *undone_ != WindowText(edit)) return;
     SendMessageW(edit, EM_UNDO, 0, 0);
     undone_.reset();
 }
