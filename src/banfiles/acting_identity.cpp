@@ -37,6 +37,12 @@ const ActingIdentity& StartingIdentity() {
 
 #else
 
+// Names in quotes: an account called "nobody" must not read as no one.
+std::string AccountName(uid_t uid) {
+    if (const struct passwd* account = ::getpwuid(uid)) return "'" + std::string(account->pw_name) + "'";
+    return "uid " + std::to_string(uid);
+}
+
 namespace {
 
 ActingIdentity chosen;
@@ -45,11 +51,6 @@ ActingIdentity chosen;
 std::string GroupName(gid_t gid) {
     if (const struct group* group = ::getgrgid(gid)) return "'" + std::string(group->gr_name) + "'";
     return "gid " + std::to_string(gid);
-}
-
-std::string AccountName(uid_t uid) {
-    if (const struct passwd* account = ::getpwuid(uid)) return "'" + std::string(account->pw_name) + "'";
-    return "uid " + std::to_string(uid);
 }
 
 // How to fix a folder that cannot be trusted: make it root's or one
@@ -197,6 +198,10 @@ std::optional<ErrorReason> ChooseAccount(const std::string& account) {
 
 const ActingIdentity& StartingIdentity() {
     return chosen;
+}
+
+uid_t StartingUid() {
+    return chosen.switched ? chosen.uid : ::geteuid();
 }
 
 ActingAs::ActingAs(const ActingIdentity& acting) {

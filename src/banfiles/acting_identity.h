@@ -63,6 +63,13 @@ std::optional<ErrorReason> NarrowIdentityForFolder(int fd, const struct stat& fo
 std::optional<ErrorReason> ChooseAccount(const std::string& account);
 // The identity a walk starts with: the chosen account's, else the process's.
 const ActingIdentity& StartingIdentity();
+#ifndef _WIN32
+// Its uid: the chosen account's, else the process's effective one.
+uid_t StartingUid();
+// An account for messages, in quotes ("'nobody'"), or "uid N" without a
+// passwd entry.
+std::string AccountName(uid_t uid);
+#endif
 
 // While it lives, the process acts as acting says on the file system (on
 // Linux the file system identity of the thread and the groups; elsewhere the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "acting_identity.h"
+#include "descriptor.h"
 #include "store_error.h"
 #include "trusted_path.h"
 
@@ -61,24 +62,16 @@ std::string Value(std::string_view raw) {
     return value;
 }
 
-std::string ReadAll(int fd, const std::string& path) {
+std::string ReadAll(const Descriptor& file, const std::string& path) {
     std::string bytes;
     char block[8192];
     for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got < 0) {
-            ::close(fd);
-            Refuse("option file " + path + ": cannot read it");
-        }
-        if (got == 0) break;
+        const ssize_t got = ::read(file.Get(), block, sizeof block);
+        if (got < 0) Refuse("option file " + path + ": cannot read it");
+        if (got == 0) return bytes;
         bytes.append(block, static_cast<std::size_t>(got));
-        if (bytes.size() > kMostBytes) {
-            ::close(fd);
-            Refuse("option file " + path + ": larger than 1 MiB");
-        }
+        if (bytes.size() > kMostBytes) Refuse("option file " + path + ": larger than 1 MiB");
     }
-    ::close(fd);
-    return bytes;
 }
 
 void Reader::File(const std::string& path, bool mustExist) {
@@ -89,7 +82,7 @@ void Reader::File(const std::string& path, bool mustExist) {
         return;
     }
     if (file.result != TrustedName::Result::Trusted) Refuse(file.why);
-    const std::string bytes = ReadAll(file.fd, path);
+    const std::string bytes = ReadAll(Descriptor(file.fd), path);
     bool inGroup = false;
     std::size_t start = 0;
     for (int number = 1; start < bytes.size(); ++number) {
@@ -198,8 +191,7 @@ void ReadOptionFile(const std::string& path, bool mustExist, ClientOptions& opti
 
 void ReadUsualOptionFiles(ClientOptions& options) {
     ReadOptionFile("/etc/mysql/my.cnf", false, options);
-    const ActingIdentity& chosen = StartingIdentity();
-    const struct passwd* account = ::getpwuid(chosen.switched ? chosen.uid : ::geteuid());
+    const struct passwd* account = ::getpwuid(StartingUid());
     if (account != nullptr && account->pw_dir != nullptr && account->pw_dir[0] == '/')
         ReadOptionFile(std::string(account->pw_dir) + "/.my.cnf", false, options);
 }

@@ -3,7 +3,6 @@
 #ifndef _WIN32
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,20 +19,11 @@ namespace {
 
 constexpr int kMostLinks = 40;
 
-// The one account besides root whose files and folders are trusted.
-uid_t TrustedAccount() {
-    const ActingIdentity& chosen = StartingIdentity();
-    return chosen.switched ? chosen.uid : ::geteuid();
-}
-
-std::string Named(uid_t uid) {
-    if (const struct passwd* account = ::getpwuid(uid)) return "'" + std::string(account->pw_name) + "'";
-    return "uid " + std::to_string(uid);
-}
-
+// The owners whose files and folders are trusted: root, and the account
+// qevban acts as.
 std::string TrustedOwners() {
-    const uid_t trusted = TrustedAccount();
-    return trusted == 0 ? "root" : "root or " + Named(trusted);
+    const uid_t trusted = StartingUid();
+    return trusted == 0 ? "root" : "root or " + AccountName(trusted);
 }
 
 std::vector<std::string> Split(const std::string& path) {
@@ -105,12 +95,12 @@ std::optional<std::string> Walk::FolderRefusal(const struct stat& folder, const 
     if (writers.unprovable)
         return "the folder " + folderText + ": " + ReasonText(*writers.unprovable, Language::English);
     for (const uid_t account : writers.accounts) {
-        if (account == TrustedAccount()) continue;
+        if (account == StartingUid()) continue;
         if (account == folder.st_uid)
-            return "the folder " + folderText + " is " + Named(account) + "'s, not " + TrustedOwners() +
+            return "the folder " + folderText + " is " + AccountName(account) + "'s, not " + TrustedOwners() +
                    "'s; chown root " + folderText + ", or keep the file in a folder of root's";
-        return "in the sticky folder " + folderText + " the name is " + Named(account) + "'s, not " + TrustedOwners() +
-               "'s";
+        return "in the sticky folder " + folderText + " the name is " + AccountName(account) + "'s, not " +
+               TrustedOwners() + "'s";
     }
     return std::nullopt;
 }
@@ -173,8 +163,8 @@ TrustedName Walk::Last(const std::string& name, const struct stat& entry) {
         "; chown root " + path_ + (kind_ == TrustedKind::OptionFile ? "; chmod 600 " : "; chmod go-w ") + path_;
     if (socket ? !S_ISSOCK(entry.st_mode) : folder ? !S_ISDIR(entry.st_mode) : !S_ISREG(entry.st_mode))
         return Refuse(socket ? "not a socket" : folder ? "not a folder" : "not a regular file");
-    if (entry.st_uid != 0 && entry.st_uid != TrustedAccount())
-        return Refuse("its owner is " + Named(entry.st_uid) + ", not " + TrustedOwners() +
+    if (entry.st_uid != 0 && entry.st_uid != StartingUid())
+        return Refuse("its owner is " + AccountName(entry.st_uid) + ", not " + TrustedOwners() +
                       (socket ? "; name the server's own socket, in a folder only root can write" : fix));
     if (socket) return {TrustedName::Result::Trusted, "", resolved, -1};
     if ((entry.st_mode & (S_IWGRP | S_IWOTH)) != 0)
