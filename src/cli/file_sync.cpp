@@ -55,7 +55,7 @@ EditOutcome FileSync::Edit(BanTable& table, Console& console) {
         // has taken while the run only appended rows after them.
         if (rewritten_) hash_ = RowsHash(), hashed_ = 0;
         hash_.Feed(kind_, table, hashed_, table.ItemsCount());
-        next_ = {std::max(store_.LastSeq(), cursor_.seq), table.ItemsCount(), hash_.Value()};
+        next_ = {ReadOrAddedSeq(), table.ItemsCount(), hash_.Value()};
         MarkBytes(table);
     } catch (const store::StoreError& error) {
         outcome.error = ReportStoreError(error, console);
@@ -66,6 +66,13 @@ EditOutcome FileSync::Edit(BanTable& table, Console& console) {
     }
     outcome.save = counts_.pulled > 0 || counts_.unbanned > 0 || counts_.merged > 0;
     return outcome;
+}
+
+// The cursor goes past the events this sync read and added, never further:
+// a row written straight into the store with a seq far above them would
+// otherwise take every cursor past the bans that come after it.
+std::int64_t FileSync::ReadOrAddedSeq() const {
+    return std::max({cursor_.seq, lastRead_, store_.LastAddedSeq()});
 }
 
 std::optional<store::Cursor> FileSync::NewCursor() const {
@@ -93,7 +100,11 @@ void FileSync::Start(Console& console, std::uint64_t fileBytes) {
     next_ = cursor_;
     const std::uint64_t limit = MaxReadBytes();
     std::uint64_t waiting = 0;  // bytes of the bans to pull
+    lastRead_ = 0;
     store_.ReadAfter(cursor_.seq, PulledKinds(kind_), [&](const store::Event& event) {
+        // One of the numbers the store keeps free: met again until deleted.
+        if (event.seq >= store::kSeqLimit) return ReportWarning(console, SeqAtTheEndMessage(event));
+        lastRead_ = event.seq;
         if (auto why = RefusalOfEvent(kind_, event)) return ReportWarning(console, RefusedEventMessage(event, *why));
         waiting +=
             event.kind == static_cast<int>(store::EventKind::BanRecord) ? layout::kRecordSize : event.line.size();
@@ -267,7 +278,7 @@ std::optional<int> FileSync::PushAppendedOnly(const OpenedFile& file, Console& c
         RowsHash rows = RowsHash::From(cursor_.markHash);
         rows.Feed(kind_, added, 0, added.ItemsCount());
         marked.Feed(whole);
-        next_ = {std::max(store_.LastSeq(), cursor_.seq), cursor_.markRows + added.ItemsCount(), rows.Value(),
+        next_ = {ReadOrAddedSeq(), cursor_.markRows + added.ItemsCount(), rows.Value(),
                  cursor_.markBytes + static_cast<std::int64_t>(whole.size()), marked.Value()};
         return kExitSuccess;
     } catch (const store::StoreError& error) {

@@ -15,7 +15,7 @@
 //   4. in a ban list, keep one record per id, the latest end, at the id's
 //      first place;
 //   5. mark the edited file (its rows, and for a ban log the bytes the writer
-//      makes of them) and move the cursor to the store's last event.
+//      makes of them) and move the cursor past the events read and added.
 // A ban log that nothing is pulled for and that still starts with the marked
 // bytes is synced by PushAppendedOnly instead: only the lines after them are
 // parsed and pushed, and the file is not written.
@@ -69,6 +69,7 @@ public:
 
 private:
     void Start(Console& console, std::uint64_t fileBytes);
+    std::int64_t ReadOrAddedSeq() const;
     std::uint64_t TableBytes(const BanTable& table) const;
     void Push(const BanTable& table, Console& console);
     // Pushes rows [first, end) of table, the first of them row firstRow of the file.
@@ -90,6 +91,7 @@ private:
     bool begun_ = false;
     store::Cursor cursor_;
     store::Cursor next_;
+    std::int64_t lastRead_ = 0;         // the seq of the last event read after the cursor
     std::vector<store::Event> pulled_;  // events after the cursor, checked
     BanRows pulledRows_;                // the rows of pulled bans, in order
     SyncCounts counts_;

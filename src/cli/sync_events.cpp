@@ -163,10 +163,19 @@ std::optional<std::string> RefusalOfEvent(BanFileKind kind, const store::Event& 
             return std::nullopt;
         case store::EventKind::Unban:
             if (!IsId(event.id)) return "its id is not a number from 0 to 4294967295";
+            if (!event.line.empty() || event.ends) return "an unban holds no line and no end";
             return std::nullopt;
         case store::EventKind::Purge: return std::nullopt;
     }
     return "its kind " + std::to_string(event.kind) + " is none qevban knows";
+}
+
+std::string SeqAtTheEndMessage(const store::Event& event) {
+    const std::string seq = std::to_string(event.seq);
+    return "store event " + seq + " (" + std::string(KindName(event.kind)) + ", from server '" + event.server +
+           "') is skipped: its seq is one of the last 2^32 numbers, which the store keeps free; delete it"
+           " (DELETE FROM qev_events WHERE seq = " +
+           seq + ")";
 }
 
 std::string RefusedEventMessage(const store::Event& event, const std::string& why) {

@@ -46,6 +46,9 @@ std::optional<std::string> RefusalOfEvent(BanFileKind kind, const store::Event& 
 
 // The warning of a refused event, which a sync skips.
 std::string RefusedEventMessage(const store::Event& event, const std::string& why);
+// The warning of an event whose seq is one the store keeps free (at or
+// above store::kSeqLimit), which a sync skips and does not go past.
+std::string SeqAtTheEndMessage(const store::Event& event);
 
 // The id a ban list record event stands for, and its Minutes, once checked.
 BanListRecord RecordOfEvent(const store::Event& event);

@@ -36,6 +36,7 @@ public:
         const ActingAs as(acting_);
         return inner_->Add(events);
     }
+    std::int64_t LastAddedSeq() const override { return inner_->LastAddedSeq(); }
     void ReadAfter(std::int64_t seq, std::span<const EventKind> kinds,
                    const std::function<void(const Event&)>& onEvent) override {
         const ActingAs as(acting_);

@@ -1,7 +1,13 @@
 #include "mariadb_store.h"
 
 #include <mysql.h>
+#include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "event_columns.h"
 #include "mysql_session.h"
@@ -12,8 +18,25 @@
 namespace qev::store {
 namespace {
 
-// Rows added per INSERT: 8 values each, far below the 65535 a statement takes.
-constexpr std::size_t kRowsPerInsert = 256;
+// Rows added per INSERT (10 values each, far below the 65535 a statement
+// takes), and the most line bytes they hold, well within the server's
+// default max_allowed_packet of 16 MiB.
+constexpr std::size_t kRowsPerInsert = sql::mysql::kFindRows;
+constexpr std::size_t kLineBytesPerInsert = 4 << 20;
+
+bool IsLine(const Event& event) {
+    return event.kind == static_cast<int>(EventKind::BanLine);
+}
+bool IsRecord(const Event& event) {
+    return event.kind == static_cast<int>(EventKind::BanRecord);
+}
+
+// The statement that finds up to kFindRows values: start, then the values' marks.
+std::string FindSql(std::string_view start) {
+    std::string sql(start);
+    for (std::size_t i = 0; i < sql::mysql::kFindRows; ++i) sql += i ? ", ?" : "?";
+    return sql += ")";
+}
 
 // The session, as the store's calls take it: db_.get() is its connection.
 struct SessionHandle {
@@ -36,14 +59,25 @@ public:
         Query("SELECT RELEASE_LOCK('qev_schema')", true);
     }
 
+    // The row every unit locks holds the last seq given.
     void Begin() override {
+        nextSeq_ = 0;
+        lastAdded_ = 0;
         Query("START TRANSACTION");
-        Query(std::string(sql::mysql::kLockWrites), true);
+        MysqlStatement lock(db_.get(), sql::mysql::kLockWrites, shown_);
+        lock.Execute();
+        seqGiven_ = 0;
+        while (lock.Fetch()) seqGiven_ = lock.IntAt(0).value_or(0);
     }
     void Commit() override {
+        nextSeq_ = 0;
         if (mysql_commit(db_.get()) != 0) Fail("cannot commit");
     }
-    void Rollback() noexcept override { mysql_rollback(db_.get()); }
+    void Rollback() noexcept override {
+        nextSeq_ = 0;
+        lastAdded_ = 0;
+        mysql_rollback(db_.get());
+    }
 
     Cursor ReadCursor(std::string_view server, FileKind kind) override {
         MysqlStatement read(db_.get(), sql::kReadCursor, shown_);
@@ -67,26 +101,24 @@ public:
     }
 
     std::uint64_t Add(std::span<const Event> events) override {
+        const std::int64_t lastBefore = lastAdded_;
         std::uint64_t added = 0;
         while (!events.empty()) {
-            const std::size_t rows = std::min(events.size(), kRowsPerInsert);
-            auto& insert = rows == kRowsPerInsert ? fullInsert_ : partInsert_;
-            if (!insert || insertRows_[rows == kRowsPerInsert] != rows) {
-                insert = std::make_unique<MysqlStatement>(db_.get(), InsertSql(rows), shown_);
-                insertRows_[rows == kRowsPerInsert] = rows;
-            }
-            for (std::size_t r = 0; r < rows; ++r) BindEvent(*insert, r * sql::kAddValues, events[r]);
-            try {
-                insert->Execute();
-            } catch (const StoreError&) {
-                ThrowIfSeqUsedUp();
-                throw;
-            }
-            added += insert->Affected();
+            std::size_t rows = 0, lineBytes = 0;
+            while (rows < events.size() && rows < kRowsPerInsert &&
+                   (rows == 0 || lineBytes + events[rows].line.size() <= kLineBytesPerInsert))
+                lineBytes += events[rows++].line.size();
+            added += AddChunk(events.first(rows));
             events = events.subspan(rows);
+        }
+        if (lastAdded_ != lastBefore) {
+            MysqlStatement write(db_.get(), sql::kWriteSeqGiven, shown_);
+            write.Int(0, lastAdded_).Execute();
         }
         return added;
     }
+
+    std::int64_t LastAddedSeq() const override { return lastAdded_; }
 
     void ReadAfter(std::int64_t seq, std::span<const EventKind> kinds,
                    const std::function<void(const Event&)>& onEvent) override {
@@ -106,9 +138,9 @@ public:
     }
 
     std::optional<std::int64_t> SeqOfBan(const Event& ban) override {
-        const bool line = ban.kind == static_cast<int>(EventKind::BanLine);
+        const bool line = IsLine(ban);
         MysqlStatement find(db_.get(), line ? sql::kSeqOfLine : sql::kSeqOfRecord, shown_);
-        line ? find.Bytes(0, ban.line) : find.Maybe(0, ban.id).Maybe(1, ban.ends);
+        line ? find.Int(0, LineKey(ban.line)).Bytes(1, ban.line) : find.Maybe(0, ban.id).Maybe(1, ban.ends);
         find.Execute();
         std::optional<std::int64_t> seq;
         while (find.Fetch()) seq = find.IntAt(0);
@@ -122,29 +154,99 @@ public:
     }
 
 private:
-    static std::string InsertSql(std::size_t rows) {
-        std::string sql = std::string(sql::mysql::kAdd) + std::string(sql::kAddColumns) + " VALUES ";
-        for (std::size_t r = 0; r < rows; ++r) (sql += r ? ", " : "") += sql::kAddRow;
-        return sql += sql::mysql::kAddEnd;
-    }
-
-    static void BindEvent(MysqlStatement& insert, std::size_t at, const Event& event) {
-        insert.Int(at, event.kind).Maybe(at + 1, event.id).Maybe(at + 2, event.ends);
-        event.kind == static_cast<int>(EventKind::BanLine) ? insert.Bytes(at + 3, event.line) : insert.Null(at + 3);
-        insert.Bytes(at + 4, event.server).Bytes(at + 5, event.admin).Bytes(at + 6, event.reason).Int(at + 7, event.at);
-    }
-
-    // An add that failed because an event took the last numbers says which.
-    void ThrowIfSeqUsedUp() {
-        MysqlStatement find(db_.get(), sql::kSeqAtTheEnd, shown_);
-        find.Execute();
-        std::optional<std::int64_t> seq;
-        std::string server;
-        while (find.Fetch()) {
-            seq = find.IntAt(0);
-            find.BytesAt(1, server);
+    // Adds the events of chunk the store does not hold yet, with one
+    // plain INSERT: any error fails it.
+    std::uint64_t AddChunk(std::span<const Event> chunk) {
+        MarkHeld(chunk);
+        fresh_.clear();
+        for (std::size_t i = 0; i < chunk.size(); ++i)
+            if (!held_[i]) fresh_.push_back(i);
+        if (fresh_.empty()) return 0;
+        const std::size_t rows = fresh_.size();
+        auto& insert = rows == kRowsPerInsert ? fullInsert_ : partInsert_;
+        if (!insert || insertRows_[rows == kRowsPerInsert] != rows) {
+            insert = std::make_unique<MysqlStatement>(db_.get(), InsertSql(rows), shown_);
+            insertRows_[rows == kRowsPerInsert] = rows;
         }
-        if (seq) throw StoreError(StoreError::Code::Statement, SeqUsedUpMessage(shown_, *seq, server, Dialect::Mysql));
+        std::int64_t seq = 0;
+        for (std::size_t r = 0; r < rows; ++r) {
+            seq = NextSeq();
+            BindEvent(*insert, r * sql::kAddValues, chunk[fresh_[r]], seq, keys_[fresh_[r]]);
+        }
+        insert->Execute();
+        lastAdded_ = seq;
+        return rows;
+    }
+
+    // held_[i]: the store holds chunk[i]'s ban already, or an earlier
+    // event of the chunk is the same ban. keys_[i]: a line's key.
+    void MarkHeld(std::span<const Event> chunk) {
+        held_.assign(chunk.size(), false);
+        keys_.assign(chunk.size(), 0);
+        std::unordered_map<std::int64_t, std::vector<std::size_t>> lines, records;  // by key, by id
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+            if (IsLine(chunk[i])) lines[keys_[i] = LineKey(chunk[i].line)].push_back(i);
+            if (IsRecord(chunk[i]) && chunk[i].id && chunk[i].ends) records[*chunk[i].id].push_back(i);
+        }
+        std::string line;
+        FindHeld(findLines_, sql::mysql::kFindLines, lines, [&](MysqlStatement& found, std::size_t i) {
+            found.BytesAt(1, line);
+            return chunk[i].line == line;
+        });
+        FindHeld(findRecords_, sql::mysql::kFindRecords, records,
+                 [&](MysqlStatement& found, std::size_t i) { return chunk[i].ends == found.IntAt(1); });
+        std::unordered_set<std::string_view> chunkLines;
+        std::set<std::pair<std::int64_t, std::int64_t>> chunkRecords;
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+            if (held_[i]) continue;
+            if (IsLine(chunk[i])) held_[i] = !chunkLines.insert(chunk[i].line).second;
+            if (IsRecord(chunk[i]) && chunk[i].id && chunk[i].ends)
+                held_[i] = !chunkRecords.emplace(*chunk[i].id, *chunk[i].ends).second;
+        }
+    }
+
+    // Marks held each event of byValue's lists that same says the store
+    // holds, from the rows whose first column is one of byValue's values.
+    template <typename Same>
+    void FindHeld(std::unique_ptr<MysqlStatement>& find, std::string_view start,
+                  const std::unordered_map<std::int64_t, std::vector<std::size_t>>& byValue, Same same) {
+        if (byValue.empty()) return;
+        if (!find) find = std::make_unique<MysqlStatement>(db_.get(), FindSql(start), shown_);
+        std::size_t at = 0;
+        for (const auto& [value, events] : byValue) find->Int(at++, value);
+        for (; at < sql::mysql::kFindRows; ++at) find->Int(at, byValue.begin()->first);
+        find->Execute();
+        while (find->Fetch()) {
+            const auto it = byValue.find(find->IntAt(0).value_or(0));
+            if (it == byValue.end()) continue;
+            for (std::size_t i : it->second) held_[i] = held_[i] || same(*find, i);
+        }
+    }
+
+    // The seq the next added event takes: after the last one given and
+    // after every event below kSeqLimit (one written straight into the
+    // store), so none is given twice.
+    std::int64_t NextSeq() {
+        if (nextSeq_ == 0) {
+            const std::int64_t given = seqGiven_ < 0 || seqGiven_ >= kSeqLimit ? 0 : seqGiven_;
+            nextSeq_ = std::max(given, LastSeq()) + 1;
+        }
+        if (nextSeq_ >= kSeqLimit) throw StoreError(StoreError::Code::Statement, SeqsUsedUpMessage(shown_));
+        return nextSeq_++;
+    }
+
+    static std::string InsertSql(std::size_t rows) {
+        std::string sql(sql::kAdd);
+        for (std::size_t r = 0; r < rows; ++r) (sql += r ? ", " : "") += sql::kAddRow;
+        return sql;
+    }
+
+    static void BindEvent(MysqlStatement& insert, std::size_t at, const Event& event, std::int64_t seq,
+                          std::int64_t lineKey) {
+        insert.Int(at, seq).Int(at + 1, event.kind).Maybe(at + 2, event.id).Maybe(at + 3, event.ends);
+        IsLine(event) ? insert.Bytes(at + 4, event.line).Int(at + 5, lineKey) : insert.Null(at + 4).Null(at + 5);
+        insert.Bytes(at + 6, event.server).Bytes(at + 7, event.admin).Bytes(at + 8, event.reason);
+        insert.Int(at + 9, event.at);
     }
 
     // A throwing onEvent leaves the rest of the rows to the statement's close.
@@ -200,7 +302,34 @@ private:
             MysqlStatement write(db_.get(), sql::mysql::kWriteVersion, shown_);
             write.Int(0, version).Execute();
         };
+        access.fillLineKeys = [&] { FillLineKeys(); };
         Migrate(Dialect::Mysql, access, shown_);
+    }
+
+    // Gives each ban line without a key its key, a thousand lines a
+    // transaction: a run killed halfway goes on from where it stopped.
+    void FillLineKeys() {
+        MysqlStatement update(db_.get(), "UPDATE qev_events SET line_key = ? WHERE seq = ?", shown_);
+        std::vector<std::pair<std::int64_t, std::int64_t>> keys;  // seq, key
+        std::string line;
+        for (;;) {
+            keys.clear();
+            {
+                MysqlStatement read(db_.get(),
+                                    "SELECT seq, line FROM qev_events WHERE line_key IS NULL AND kind = 1"
+                                    " AND line IS NOT NULL ORDER BY seq LIMIT 1000",
+                                    shown_);
+                read.Execute();
+                while (read.Fetch()) {
+                    read.BytesAt(1, line);
+                    keys.emplace_back(read.IntAt(0).value_or(0), LineKey(line));
+                }
+            }
+            if (keys.empty()) return;
+            Query("START TRANSACTION");
+            for (const auto& [seq, key] : keys) update.Int(0, key).Int(1, seq).Execute();
+            Query("COMMIT");
+        }
     }
 
     [[noreturn]] void Fail(const std::string& what) const {
@@ -210,8 +339,14 @@ private:
 
     SessionHandle db_;
     std::string shown_;
-    std::unique_ptr<MysqlStatement> fullInsert_, partInsert_;
+    std::unique_ptr<MysqlStatement> fullInsert_, partInsert_, findLines_, findRecords_;
     std::size_t insertRows_[2] = {0, 0};
+    // Per unit: the last seq given when it began, the next to give, the last given.
+    std::int64_t seqGiven_ = 0, nextSeq_ = 0, lastAdded_ = 0;
+    // Per chunk of an add.
+    std::vector<bool> held_;
+    std::vector<std::int64_t> keys_;
+    std::vector<std::size_t> fresh_;
 };
 
 }  // namespace

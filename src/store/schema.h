@@ -11,10 +11,13 @@
 // the first change that is not.
 //
 //   qev_meta    name -> value: the schema version, and the row that every
-//               unit of work locks ('write_lock') so units commit in order
-//   qev_events  seq (rising), kind, ban_id, ends, line, server, admin,
-//               reason, at; unique keys: line (ban lines), ban_id + ends
-//               (ban records: only they have ends)
+//               unit of work locks ('write_lock') so units commit in order;
+//               its value is the last seq given, so no seq is given twice
+//   qev_events  seq (given by qevban, rising, below kSeqLimit), kind,
+//               ban_id, ends, line, line_key, server, admin, reason, at;
+//               only a ban line has a line (and its key), only a ban
+//               record an end; unique key: ban_id + ends (ban records);
+//               lines are found by line_key, their bytes compared
 //   qev_cursors server + kind -> seq, mark_rows, mark_hash, mark_bytes,
 //               mark_bytes_hash
 #pragma once
@@ -27,7 +30,7 @@
 
 namespace qev::store {
 
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 enum class Dialect { Sqlite, Mysql };
 
@@ -35,9 +38,12 @@ enum class Dialect { Sqlite, Mysql };
 // one value is nonzero when the change is there already (empty: the
 // statement itself does nothing the second time, as CREATE ... IF NOT
 // EXISTS does).
+// A change may instead be done by the store's own code (fill: the line key
+// of every ban line that has none, which SQL cannot compute).
 struct SchemaChange {
     std::string_view present;
     std::string_view apply;
+    bool fillLineKeys = false;
 };
 
 // The changes that make a new store at kSchemaVersion.
@@ -52,11 +58,15 @@ struct SchemaAccess {
     std::function<bool(std::string_view sql)> holds;  // the query's value is nonzero
     std::function<int()> version;                     // 0 for a store without one
     std::function<void(int)> setVersion;
+    std::function<void()> fillLineKeys;  // gives each ban line without a line_key its key
 };
 
-// The error of an add that failed because event seq (from server) holds one
-// of the store's last numbers: what it is, and the statements that free them.
-std::string SeqUsedUpMessage(const std::string& shown, std::int64_t seq, const std::string& server, Dialect dialect);
+// The key a ban line is found by: a hash of its bytes (two lines may share
+// one, so the bytes are compared on a match).
+std::int64_t LineKey(std::string_view line);
+
+// The error of an add when the store has given every seq below kSeqLimit.
+std::string SeqsUsedUpMessage(const std::string& shown);
 
 // Brings the schema to kSchemaVersion; throws StoreError(Schema) for a
 // store of a newer version. shown names the store in the error.

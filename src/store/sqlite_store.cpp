@@ -111,15 +111,17 @@ public:
 
     // Read only, a read transaction: what it reads is one moment of the store.
     void Begin() override {
-        counted_.clear();
+        EndUnit();
+        lastAdded_ = 0;
         Execute(readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
     }
     void Commit() override {
-        counted_.clear();
+        EndUnit();
         Execute("COMMIT");
     }
     void Rollback() noexcept override {
-        counted_.clear();
+        EndUnit();
+        lastAdded_ = 0;
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 
@@ -145,22 +147,25 @@ public:
 
     std::uint64_t Add(std::span<const Event> events) override {
         if (readOnly_) return CountNew(events);
-        Statement& add = Prepared(kAdd, std::string(sql::sqlite::kAdd) + std::string(sql::kAddColumns) + " VALUES " +
-                                            std::string(sql::kAddRow) + std::string(sql::sqlite::kAddEnd));
+        Statement& add = Prepared(kAdd, std::string(sql::kAdd) + std::string(sql::kAddRow));
+        const std::int64_t lastBefore = lastAdded_;
         std::uint64_t added = 0;
-        try {
-            for (const Event& event : events) {
-                add.Int(1, event.kind).Maybe(2, event.id).Maybe(3, event.ends);
-                event.kind == static_cast<int>(EventKind::BanLine) ? add.Blob(4, event.line) : add.Null(4);
-                add.Text(5, event.server).Text(6, event.admin).Text(7, event.reason).Int(8, event.at).Step();
-                added += static_cast<std::uint64_t>(sqlite3_changes(db_));
-            }
-        } catch (const StoreError&) {
-            ThrowIfSeqUsedUp();
-            throw;
+        for (const Event& event : events) {
+            const bool line = event.kind == static_cast<int>(EventKind::BanLine);
+            const std::int64_t key = line ? LineKey(event.line) : 0;
+            if (HeldAlready(event, key)) continue;
+            const std::int64_t seq = NextSeq();
+            add.Int(1, seq).Int(2, event.kind).Maybe(3, event.id).Maybe(4, event.ends);
+            line ? add.Blob(5, event.line).Int(6, key) : add.Null(5).Null(6);
+            add.Text(7, event.server).Text(8, event.admin).Text(9, event.reason).Int(10, event.at).Step();
+            lastAdded_ = seq;
+            ++added;
         }
+        if (lastAdded_ != lastBefore) Prepared(kWriteSeqGiven, sql::kWriteSeqGiven).Int(1, lastAdded_).Step();
         return added;
     }
+
+    std::int64_t LastAddedSeq() const override { return lastAdded_; }
 
     void ReadAfter(std::int64_t seq, std::span<const EventKind> kinds,
                    const std::function<void(const Event&)>& onEvent) override {
@@ -169,17 +174,6 @@ public:
         for (int i = 0; i < 4; ++i)
             read.Int(2 + i, static_cast<int>(kinds[i < static_cast<int>(kinds.size()) ? i : 0]));
         ReadEvents(read, onEvent);
-    }
-
-    // An add that failed because an event took the last numbers says which.
-    void ThrowIfSeqUsedUp() {
-        Statement find(db_, sql::kSeqAtTheEnd, shown_);
-        if (!find.Step()) return;
-        std::string server;
-        find.BytesAt(1, server);
-        const std::int64_t seq = find.IntAt(0).value_or(0);
-        find.Reset();
-        throw StoreError(StoreError::Code::Statement, SeqUsedUpMessage(shown_, seq, server, Dialect::Sqlite));
     }
 
     std::int64_t LastSeq() override {
@@ -192,12 +186,7 @@ public:
 
     std::optional<std::int64_t> SeqOfBan(const Event& ban) override {
         const bool line = ban.kind == static_cast<int>(EventKind::BanLine);
-        Statement& find = line ? Prepared(kSeqOfLine, sql::kSeqOfLine) : Prepared(kSeqOfRecord, sql::kSeqOfRecord);
-        line ? find.Blob(1, ban.line) : find.Maybe(1, ban.id).Maybe(2, ban.ends);
-        if (!find.Step()) return std::nullopt;
-        const auto seq = find.IntAt(0);
-        find.Reset();
-        return seq;
+        return FindBan(ban, line ? LineKey(ban.line) : 0);
     }
 
     void History(std::int64_t id, const std::function<void(const Event&)>& onEvent) override {
@@ -207,6 +196,43 @@ public:
     }
 
 private:
+    std::optional<std::int64_t> FindBan(const Event& ban, std::int64_t lineKey) {
+        const bool line = ban.kind == static_cast<int>(EventKind::BanLine);
+        Statement& find = line ? Prepared(kSeqOfLine, sql::kSeqOfLine) : Prepared(kSeqOfRecord, sql::kSeqOfRecord);
+        line ? find.Int(1, lineKey).Blob(2, ban.line) : find.Maybe(1, ban.id).Maybe(2, ban.ends);
+        if (!find.Step()) return std::nullopt;
+        const auto seq = find.IntAt(0);
+        find.Reset();
+        return seq;
+    }
+    bool HeldAlready(const Event& event, std::int64_t lineKey) {
+        const bool ban =
+            event.kind == static_cast<int>(EventKind::BanLine) || event.kind == static_cast<int>(EventKind::BanRecord);
+        return ban && FindBan(event, lineKey).has_value();
+    }
+
+    // The seq the next added event takes: after the last one given and
+    // after every event below kSeqLimit (one written straight into the
+    // store), so none is given twice.
+    std::int64_t NextSeq() {
+        if (nextSeq_ == 0) {
+            Statement& given = Prepared(kReadSeqGiven, sql::kReadSeqGiven);
+            std::int64_t last = 0;
+            if (given.Step()) {
+                last = given.IntAt(0).value_or(0);
+                given.Reset();
+            }
+            if (last < 0 || last >= kSeqLimit) last = 0;
+            nextSeq_ = std::max(last, LastSeq()) + 1;
+        }
+        if (nextSeq_ >= kSeqLimit) throw StoreError(StoreError::Code::Statement, SeqsUsedUpMessage(shown_));
+        return nextSeq_++;
+    }
+    void EndUnit() {
+        counted_.clear();
+        nextSeq_ = 0;
+    }
+
     // A store opened to read only: nothing is made or migrated, and a file
     // without the store's tables holds none.
     void CheckReadOnly() {
@@ -305,7 +331,19 @@ private:
         }
     }
 
-    enum Slot { kReadCursor, kWriteCursor, kAdd, kReadAfter, kSeqOfLine, kSeqOfRecord, kHistory, kLastSeq, kSlots };
+    enum Slot {
+        kReadCursor,
+        kWriteCursor,
+        kAdd,
+        kReadAfter,
+        kSeqOfLine,
+        kSeqOfRecord,
+        kHistory,
+        kLastSeq,
+        kReadSeqGiven,
+        kWriteSeqGiven,
+        kSlots
+    };
 
     Statement& Prepared(Slot slot, std::string_view sql) {
         if (statements_.empty()) statements_.resize(kSlots);
@@ -324,6 +362,10 @@ private:
 
     void MigrateSchema() {
         Execute(std::string(sql::kMetaTable).c_str());
+        // The rebuild of version 3 gives each line its key in SQL.
+        if (sqlite3_create_function_v2(db_, "qev_line_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                       nullptr, &LineKeyOfValue, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw StoreError(StoreError::Code::Statement, shown_ + ": " + sqlite3_errmsg(db_));
         SchemaAccess access;
         access.execute = [&](std::string_view sql) { Execute(std::string(sql).c_str()); };
         access.holds = [&](std::string_view sql) {
@@ -340,13 +382,22 @@ private:
             Statement write(db_, sql::sqlite::kWriteVersion, shown_);
             write.Int(1, version).Step();
         };
+        access.fillLineKeys = [] {};  // done by the rebuild
         Migrate(Dialect::Sqlite, access, shown_);
+    }
+
+    static void LineKeyOfValue(sqlite3_context* context, int, sqlite3_value** values) {
+        const void* bytes = sqlite3_value_blob(values[0]);
+        const auto size = static_cast<std::size_t>(sqlite3_value_bytes(values[0]));
+        sqlite3_result_int64(context, LineKey(std::string_view(static_cast<const char*>(bytes), bytes ? size : 0)));
     }
 
     sqlite3* db_ = nullptr;
     std::string shown_;
     bool readOnly_ = false;
     std::unordered_set<std::string> counted_;  // read only: the bans Add counted since Begin
+    std::int64_t nextSeq_ = 0;                 // 0: not read yet in this unit
+    std::int64_t lastAdded_ = 0;
     std::vector<std::unique_ptr<Statement>> statements_;
 };
 

@@ -2,9 +2,9 @@
 // events (a ban log line, a ban list record, an unban, a purge), each with a
 // rising sequence number, and one cursor per server and file kind saying how
 // far that server has read. Ban lines and records are unique by their bytes
-// (a line) or by id and end (a record), kept so by the database's unique
-// keys; unbans and purges are never merged. Every statement binds its
-// values. A store is used by one thread.
+// (a line, looked for before it is added) or by id and end (a record, kept
+// so by the database's unique key); unbans and purges are never merged.
+// Every statement binds its values. A store is used by one thread.
 #pragma once
 
 #include <cstdint>
@@ -56,8 +56,12 @@ struct Cursor {
     friend bool operator==(const Cursor&, const Cursor&) = default;
 };
 
-// The most bytes a ban line may have to be stored (the unique key holds it).
-inline constexpr std::size_t kMaxLineBytes = 3000;
+// The most bytes a ban line may have to be stored (the store's column and
+// its check take it).
+inline constexpr std::size_t kMaxLineBytes = 65536;
+// The first seq no event may take: the store keeps the last 2^32 numbers
+// free, so a row written with one of them cannot stop the numbering.
+inline constexpr std::int64_t kSeqLimit = 9223372032559808512;  // 2^63 - 2^32
 // The most bytes of a server or admin name, and of a reason.
 inline constexpr std::size_t kMaxNameBytes = 64;
 inline constexpr std::size_t kMaxReasonBytes = 255;
@@ -77,12 +81,15 @@ public:
     virtual Cursor ReadCursor(std::string_view server, FileKind kind) = 0;
     virtual void WriteCursor(std::string_view server, FileKind kind, const Cursor& cursor) = 0;
     // Adds the events in order; a ban line or record the store already holds
-    // is left out. Returns how many were added.
+    // is left out. Returns how many were added. Each added event takes the
+    // next seq after the last one given (never one below kSeqLimit twice).
     virtual std::uint64_t Add(std::span<const Event> events) = 0;
+    // The highest seq this unit of work gave an event; 0 when none.
+    virtual std::int64_t LastAddedSeq() const = 0;
     // Hands over every event after seq of the given kinds, in order.
     virtual void ReadAfter(std::int64_t seq, std::span<const EventKind> kinds,
                            const std::function<void(const Event&)>& onEvent) = 0;
-    // The seq of the newest event; 0 in an empty store.
+    // The seq of the newest event below kSeqLimit; 0 in an empty store.
     virtual std::int64_t LastSeq() = 0;
     // The seq of the ban line or record that equals ban; nothing if none.
     virtual std::optional<std::int64_t> SeqOfBan(const Event& ban) = 0;

@@ -2,16 +2,19 @@
 // two dialects differ, each has its own text.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace qev::store::sql {
 
 // The columns an Event is read from, in this order.
 inline constexpr std::string_view kEventColumns = "seq, kind, ban_id, ends, line, server, admin, reason, at";
-// The columns an Event is added with, in this order (8 values).
-inline constexpr std::string_view kAddColumns = "(kind, ban_id, ends, line, server, admin, reason, at)";
-inline constexpr int kAddValues = 8;
-inline constexpr std::string_view kAddRow = "(?, ?, ?, ?, ?, ?, ?, ?)";
+// The columns an Event is added with, in this order (10 values): its seq,
+// given by qevban, and its line's key beside the event's own.
+inline constexpr std::string_view kAdd =
+    "INSERT INTO qev_events (seq, kind, ban_id, ends, line, line_key, server, admin, reason, at) VALUES ";
+inline constexpr int kAddValues = 10;
+inline constexpr std::string_view kAddRow = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 inline constexpr std::string_view kMetaTable =
     "CREATE TABLE IF NOT EXISTS qev_meta (name VARCHAR(32) NOT NULL PRIMARY KEY, value BIGINT NOT NULL)";
@@ -23,20 +26,18 @@ inline constexpr std::string_view kReadCursor =
 inline constexpr std::string_view kReadAfter =
     "SELECT seq, kind, ban_id, ends, line, server, admin, reason, at FROM qev_events"
     " WHERE seq > ? AND kind IN (?, ?, ?, ?) ORDER BY seq";
-inline constexpr std::string_view kLastSeq = "SELECT COALESCE(MAX(seq), 0) FROM qev_events";
-// The event whose seq leaves no room for more (within 2^32 of 2^63).
-inline constexpr std::string_view kSeqAtTheEnd =
-    "SELECT seq, server FROM qev_events WHERE seq >= 9223372032559808512 ORDER BY seq DESC LIMIT 1";
-inline constexpr std::string_view kSeqOfLine = "SELECT seq FROM qev_events WHERE line = ?";
+// Rows at or above kSeqLimit (written into an older store) take no part in the numbering.
+inline constexpr std::string_view kLastSeq =
+    "SELECT COALESCE(MAX(seq), 0) FROM qev_events WHERE seq < 9223372032559808512";
+// The last seq given; kept in the row every unit locks.
+inline constexpr std::string_view kReadSeqGiven = "SELECT value FROM qev_meta WHERE name = 'write_lock'";
+inline constexpr std::string_view kWriteSeqGiven = "UPDATE qev_meta SET value = ? WHERE name = 'write_lock'";
+inline constexpr std::string_view kSeqOfLine = "SELECT seq FROM qev_events WHERE line_key = ? AND line = ?";
 inline constexpr std::string_view kSeqOfRecord = "SELECT seq FROM qev_events WHERE ban_id = ? AND ends = ?";
 inline constexpr std::string_view kHistory =
     "SELECT seq, kind, ban_id, ends, line, server, admin, reason, at FROM qev_events WHERE ban_id = ? ORDER BY seq";
 
 namespace sqlite {
-// A ban the store holds already is left out by its unique key; any other
-// failure (numbers used up, a full disk) fails the statement.
-inline constexpr std::string_view kAdd = "INSERT INTO qev_events ";
-inline constexpr std::string_view kAddEnd = " ON CONFLICT DO NOTHING";
 inline constexpr std::string_view kWriteVersion =
     "INSERT INTO qev_meta (name, value) VALUES ('schema_version', ?)"
     " ON CONFLICT (name) DO UPDATE SET value = excluded.value";
@@ -48,10 +49,12 @@ inline constexpr std::string_view kWriteCursor =
 }  // namespace sqlite
 
 namespace mysql {
-// As for SQLite: IGNORE would turn every error into a warning, and a
-// failed insert into "nothing to do".
-inline constexpr std::string_view kAdd = "INSERT INTO qev_events ";
-inline constexpr std::string_view kAddEnd = " ON DUPLICATE KEY UPDATE seq = seq";
+// The bans of up to kFindRows lines or ids the store holds (a shorter list
+// repeats its first).
+inline constexpr std::size_t kFindRows = 256;
+inline constexpr std::string_view kFindLines = "SELECT line_key, line FROM qev_events WHERE line_key IN (";
+inline constexpr std::string_view kFindRecords =
+    "SELECT ban_id, ends FROM qev_events WHERE ends IS NOT NULL AND ban_id IN (";
 inline constexpr std::string_view kWriteVersion =
     "INSERT INTO qev_meta (name, value) VALUES ('schema_version', ?) ON DUPLICATE KEY UPDATE value = VALUES(value)";
 inline constexpr std::string_view kWriteCursor =

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <random>
 
 #include "ban_log_file.h"
@@ -30,6 +32,30 @@ protected:
         store->Begin();
         store->Add({&event, 1});
         store->Commit();
+    }
+    // Writes event into the store past its checks, as an older store may
+    // hold it, at seq (0: after the last).
+    void ForceIntoStore(const store::Event& event, std::int64_t seq = 0) {
+        store::OpenStore(Store());  // made first
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(PathOf("store.db").c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA ignore_check_constraints = 1", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        const std::string sql =
+            "INSERT INTO qev_events (seq, kind, ban_id, ends, line, line_key, server, admin, reason, at)"
+            " VALUES (COALESCE(?, (SELECT COALESCE(MAX(seq), 0) + 1 FROM qev_events)), ?, ?, ?, ?, 0, ?, '', '', 0)";
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        seq ? sqlite3_bind_int64(insert, 1, seq) : sqlite3_bind_null(insert, 1);
+        sqlite3_bind_int(insert, 2, event.kind);
+        sqlite3_bind_int64(insert, 3, event.id.value_or(-1));
+        event.ends ? sqlite3_bind_int64(insert, 4, *event.ends) : sqlite3_bind_null(insert, 4);
+        event.line.empty()
+            ? sqlite3_bind_null(insert, 5)
+            : sqlite3_bind_blob(insert, 5, event.line.data(), static_cast<int>(event.line.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 6, event.server.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
     }
 };
 
@@ -204,6 +230,7 @@ struct ForgedCase {
     std::string line;
     const char* file;
     const char* why;
+    bool storeRefuses = false;  // the store's own checks refuse it; an older store may hold it
 };
 
 class ForgedRowTest : public SyncTest, public testing::WithParamInterface<ForgedCase> {};
@@ -222,7 +249,12 @@ TEST_P(ForgedRowTest, IsSkippedByNameAndTheRestTravels) {
     forged.ends = c.ends;
     forged.line = c.line;
     forged.server = "evil";
-    AddToStore(forged);
+    if (c.storeRefuses) {
+        EXPECT_THROW(AddToStore(forged), store::StoreError);
+        ForceIntoStore(forged);
+    } else {
+        AddToStore(forged);
+    }
     Write("s2.log", kLineB);
     Write("s2.dat", qev::test::ListRecord(1002, 40000000));
     ASSERT_EQ(Sync(log ? "s2.log" : "s2.dat", "s2").status, 0);
@@ -290,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "its date is not one a purge can read"},
         ForgedCase{"IdNotANumber",
                    store::EventKind::BanLine,
-                   std::nullopt,
+                   1001,
                    {},
                    qev::test::LogLine({"a", "x", kDate, "5", "1.2.3.4", "r", "x"}),
                    "s.log",
@@ -301,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    qev::test::LogLine({"a", "1001", kDate, "5", "1.2.3.4", std::string(10 << 20, 'r'), "x"}),
                    "s.log",
-                   "bytes; the store holds lines of up to 3000"},
+                   "bytes; the store holds lines of up to 65536",
+                   true},
         ForgedCase{"IdNotTheLines", store::EventKind::BanLine, 5, {}, kLineA, "s.log", "its id is not the qev_id"},
         ForgedCase{"LineNotAsWritten",
                    store::EventKind::BanLine,
@@ -310,10 +343,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "junk" + kLineA,
                    "s.log",
                    "its line is not one the ban log writer writes"},
-        ForgedCase{"RecordIdTooLarge", store::EventKind::BanRecord, 4294967296, 5, "", "s.dat", "its id is not"},
+        ForgedCase{"RecordIdTooLarge", store::EventKind::BanRecord, 4294967296, 5, "", "s.dat", "its id is not", true},
+        ForgedCase{"UnbanWithAnEnd", store::EventKind::Unban, 1001, 5, "", "s.log", "no line and no end", true},
         ForgedCase{"RecordEndTooLarge", store::EventKind::BanRecord, 5, 4294967296, "", "s.dat", "its end is not"},
-        ForgedCase{"UnbanWithoutId", store::EventKind::Unban, std::nullopt, {}, "", "s.log", "its id is not"},
-        ForgedCase{"RecordWithoutEnd", store::EventKind::BanRecord, 5, std::nullopt, "", "s.dat", "its end is not"}),
+        ForgedCase{"UnbanWithoutId", store::EventKind::Unban, std::nullopt, {}, "", "s.log", "its id is not", true},
+        ForgedCase{"RecordWithoutEnd", store::EventKind::BanRecord, 5, std::nullopt, "", "s.dat", "its end is not",
+                   true}),
     [](const testing::TestParamInfo<ForgedCase>& info) { return std::string(info.param.name); });
 
 // A rogue member's line made of the log's own markers, cut and joined at
@@ -359,6 +394,56 @@ TEST_F(SyncTest, ARowNoServerCouldTakeIsLeftOutOfThePush) {
     Write("s2.log", "");
     EXPECT_EQ(Sync("s2.log", "s2").status, 0);
     EXPECT_EQ(Read("s2.log"), kLineA + kLineB);
+}
+
+// Lines up to the store's 64 KiB travel whole; a longer one is left out of
+// the push by name and the rest still goes.
+TEST_F(SyncTest, LinesUpToSixtyFourKibTravelALongerOneIsLeftOut) {
+    const auto lineOf = [](std::size_t bytes) {
+        const std::string shortest = qev::test::LogLine({"a", "1003", kDate, "5", "1.2.3.4", "", "x"});
+        return qev::test::LogLine({"a", "1003", kDate, "5", "1.2.3.4", std::string(bytes - shortest.size(), 'r'), "x"});
+    };
+    const std::string tenKb = lineOf(10000), longest = lineOf(store::kMaxLineBytes),
+                      tooLong = lineOf(store::kMaxLineBytes + 1);
+    ASSERT_EQ(longest.size(), store::kMaxLineBytes);
+    Write("s1.log", tenKb + tooLong + longest + kLineA);
+    const RunResult pushed = Sync("s1.log", "s1");
+    EXPECT_EQ(pushed.status, 1);
+    EXPECT_THAT(pushed.err, HasSubstr("row 2 is left out of the push: its line has 65537 bytes; the store holds lines "
+                                      "of up to 65536"));
+    EXPECT_THAT(pushed.err, HasSubstr("pushed 3"));
+    Write("s2.log", "");
+    EXPECT_EQ(Sync("s2.log", "s2").status, 0);
+    EXPECT_EQ(Read("s2.log"), tenKb + longest + kLineA);
+}
+
+// An event written into an older store with one of the numbers the store
+// keeps free is warned of at every sync and never taken; the cursor does
+// not go past it, so the events numbered after the last real one still come.
+TEST_F(SyncTest, AnEventAmongTheLastNumbersIsSkippedAndPassedByNoCursor) {
+    Write("s1.log", kLineA);
+    ASSERT_EQ(Sync("s1.log", "s1").status, 0);
+    store::Event rogue;
+    rogue.kind = static_cast<int>(store::EventKind::Unban);
+    rogue.id = 1001;
+    rogue.server = "evil";
+    ForceIntoStore(rogue, 9223372036854775807);
+    Write("s2.log", "");
+    for (int round = 0; round < 2; ++round) {
+        const RunResult pulled = Sync("s2.log", "s2");
+        EXPECT_EQ(pulled.status, 0) << pulled.err;
+        EXPECT_THAT(pulled.err, HasSubstr("store event 9223372036854775807 (unban, from server 'evil') is skipped: its "
+                                          "seq is one of the last 2^32 numbers, which the store keeps free; delete it"
+                                          " (DELETE FROM qev_events WHERE seq = 9223372036854775807)"));
+    }
+    EXPECT_EQ(Read("s2.log"), kLineA);
+    const auto store = store::OpenStore(Store());
+    store->Begin();
+    store->Add({&rogue, 1});  // a real unban, numbered after the ban
+    EXPECT_LT(store->LastAddedSeq(), 10);
+    store->Commit();
+    EXPECT_EQ(Sync("s2.log", "s2").status, 0);
+    EXPECT_EQ(Read("s2.log"), "");
 }
 
 // A pull never makes a file larger than --max-bytes: it stops before

@@ -26,7 +26,7 @@ Dialect DialectOf(StoreKind kind) {
 
 // How an earlier run left the store: which schema it had begun, and how
 // many of that step's statements it ran before it was killed.
-enum class Begun { NewStore, StepToTwo, StepToTwoWithoutVersion };
+enum class Begun { NewStore, StepToTwo, StepToTwoWithoutVersion, StepToThree };
 
 struct CutShort {
     Begun begun;
@@ -35,9 +35,10 @@ struct CutShort {
 
 std::string CaseName(const testing::TestParamInfo<std::tuple<StoreKind, CutShort>>& info) {
     const auto& [kind, cut] = info.param;
-    const char* begun = cut.begun == Begun::NewStore    ? "New"
-                        : cut.begun == Begun::StepToTwo ? "ToTwo"
-                                                        : "ToTwoNoVersion";
+    const char* begun = cut.begun == Begun::NewStore      ? "New"
+                        : cut.begun == Begun::StepToTwo   ? "ToTwo"
+                        : cut.begun == Begun::StepToThree ? "ToThree"
+                                                          : "ToTwoNoVersion";
     return std::string(kind == StoreKind::Sqlite ? "Sqlite" : "Mariadb") + begun + "After" + std::to_string(cut.ran);
 }
 
@@ -51,19 +52,21 @@ protected:
     StoreKind Kind() const { return std::get<0>(GetParam()); }
     bool Sql(const std::string& sql) { return test::RunStoreSql(Kind(), dir_, *address_, sql); }
 
-    // A store of version 1, as an older qevban made it: its cursors have no
-    // bytes mark. One cursor is kept to see it survive.
-    void MakeVersionOne(bool withVersion) {
-        {
-            const auto store = OpenStore(*address_);
-            store->Begin();
-            store->WriteCursor("s1", FileKind::Log, {5, 1, 2, 300, 4});
-            store->Commit();
+    // A store an older qevban made, of version 1 (its cursors have no bytes
+    // mark) or 2, holding one ban line and one cursor, which are kept to
+    // see them survive. Without its version, as a run that made the tables
+    // of version 1 and was killed before it wrote the version left it.
+    void MakeOldStore(int version, bool withVersion) {
+        ASSERT_TRUE(Sql(test::OldStoreSql(Kind(), version)));
+        ASSERT_TRUE(Sql("INSERT INTO qev_events (kind, ban_id, line, server, admin, reason, at) VALUES (1, 1002, " +
+                        test::SqlBytes(test::ServerLogLine("Olga", "1002")) + ", 's0', '', '', 0)"));
+        ASSERT_TRUE(Sql("INSERT INTO qev_cursors (server, kind, seq, mark_rows, mark_hash) VALUES ('s1', 2, 5, 1, 2)"));
+        if (version >= 2) {
+            ASSERT_TRUE(Sql("UPDATE qev_cursors SET mark_bytes = 300, mark_bytes_hash = 4"));
         }
-        ASSERT_TRUE(Sql("ALTER TABLE qev_cursors DROP COLUMN mark_bytes"));
-        ASSERT_TRUE(Sql("ALTER TABLE qev_cursors DROP COLUMN mark_bytes_hash"));
-        ASSERT_TRUE(Sql(withVersion ? "UPDATE qev_meta SET value = 1 WHERE name = 'schema_version'"
-                                    : "DELETE FROM qev_meta WHERE name = 'schema_version'"));
+        if (!withVersion) {
+            ASSERT_TRUE(Sql("DELETE FROM qev_meta WHERE name = 'schema_version'"));
+        }
     }
 
     // A sync of a one-line log through qevban; its exit status.
@@ -84,19 +87,33 @@ TEST_P(CutShortSchema, OpensAndSyncsAtTheNextRun) {
     const CutShort cut = std::get<1>(GetParam());
     const Dialect dialect = DialectOf(Kind());
     const bool newStore = cut.begun == Begun::NewStore;
-    const auto changes = newStore ? NewSchema(dialect) : SchemaStep(dialect, 2);
+    const bool toThree = cut.begun == Begun::StepToThree;
+    const auto changes = newStore ? NewSchema(dialect) : SchemaStep(dialect, toThree ? 3 : 2);
     if (cut.ran > changes.size()) GTEST_SKIP() << "this step has fewer statements";
+    // SQLite's step runs in one transaction with the version it writes.
+    if (toThree && Kind() == StoreKind::Sqlite && cut.ran > 0) GTEST_SKIP() << "SQLite's step 3 is all or nothing";
     if (newStore)
         ASSERT_TRUE(Sql(std::string(sql::kMetaTable)));
     else
-        ASSERT_NO_FATAL_FAILURE(MakeVersionOne(cut.begun == Begun::StepToTwo));
-    for (std::size_t i = 0; i < cut.ran; ++i) ASSERT_TRUE(Sql(std::string(changes[i].apply)));
+        ASSERT_NO_FATAL_FAILURE(MakeOldStore(toThree ? 2 : 1, cut.begun != Begun::StepToTwoWithoutVersion));
+    // The line keys are filled by qevban's own code, which a kill may cut
+    // anywhere: here, before it began, and the checks are added without
+    // looking at the rows, as qevban adds them.
+    const std::string unchecked = Kind() == StoreKind::Mariadb ? "SET SESSION check_constraint_checks = 0; " : "";
+    for (std::size_t i = 0; i < cut.ran; ++i)
+        if (!changes[i].fillLineKeys) {
+            ASSERT_TRUE(Sql(unchecked + std::string(changes[i].apply)));
+        }
 
     {
         std::unique_ptr<Store> store;
         ASSERT_NO_THROW(store = OpenStore(*address_));
         if (!newStore) {
-            EXPECT_EQ(store->ReadCursor("s1", FileKind::Log), (Cursor{5, 1, 2, -1, 0}));
+            EXPECT_EQ(store->ReadCursor("s1", FileKind::Log), (Cursor{5, 1, 2, toThree ? 300 : -1, toThree ? 4u : 0u}));
+            Event olga;
+            olga.kind = static_cast<int>(EventKind::BanLine);
+            olga.line = test::ServerLogLine("Olga", "1002");
+            EXPECT_EQ(store->SeqOfBan(olga), 1);
         }
         store->Begin();
         store->WriteCursor("s2", FileKind::Log, {6, 2, 3, 400, 5});
@@ -109,15 +126,20 @@ TEST_P(CutShortSchema, OpensAndSyncsAtTheNextRun) {
     EXPECT_NO_THROW(OpenStore(*address_));
 }
 
-// Every statement of each step, and none: 0 to 3 statements ran.
+// Every statement of each step, and none (a case past a step's last
+// statement skips).
+std::vector<CutShort> CutsOfEveryStep() {
+    std::vector<CutShort> cuts;
+    for (std::size_t ran = 0; ran <= 4; ++ran) cuts.push_back({Begun::NewStore, ran});
+    for (std::size_t ran = 0; ran <= 2; ++ran) cuts.push_back({Begun::StepToTwo, ran});
+    for (std::size_t ran = 0; ran <= 1; ++ran) cuts.push_back({Begun::StepToTwoWithoutVersion, ran});
+    for (std::size_t ran = 0; ran <= 10; ++ran) cuts.push_back({Begun::StepToThree, ran});
+    return cuts;
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, CutShortSchema,
                          testing::Combine(testing::Values(StoreKind::Sqlite, StoreKind::Mariadb),
-                                          testing::Values(CutShort{Begun::NewStore, 0}, CutShort{Begun::NewStore, 1},
-                                                          CutShort{Begun::NewStore, 2}, CutShort{Begun::NewStore, 3},
-                                                          CutShort{Begun::StepToTwo, 0}, CutShort{Begun::StepToTwo, 1},
-                                                          CutShort{Begun::StepToTwo, 2},
-                                                          CutShort{Begun::StepToTwoWithoutVersion, 0},
-                                                          CutShort{Begun::StepToTwoWithoutVersion, 1})),
+                                          testing::ValuesIn(CutsOfEveryStep())),
                          CaseName);
 
 class FirstOpens : public testing::TestWithParam<StoreKind> {};

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include "store.h"
 #include "store_address.h"
+#include "store_sql.h"
 #include "store_test_support.h"
 
 namespace qev::store {
@@ -126,54 +127,143 @@ TEST_P(StoreTest, RefusesASchemaNewerThanItKnows) {
         FAIL() << "opened";
     } catch (const StoreError& error) {
         EXPECT_EQ(error.code(), StoreError::Code::Schema);
-        EXPECT_THAT(error.what(), testing::HasSubstr("version 99, newer than this qevban knows (2)"));
+        EXPECT_THAT(error.what(), testing::HasSubstr("version 99, newer than this qevban knows (3)"));
     }
 }
 
-// A store of version 1 (cursors without their bytes mark) is brought to
-// version 2 when opened; its cursors stay, their bytes mark not known.
-TEST_P(StoreTest, MigratesAStoreOfVersionOne) {
+// Seqs are given once: an event deleted at the end, or one written
+// straight into the store, never has its seq given again.
+TEST_P(StoreTest, GivesEachSeqOnce) {
     store_->Begin();
-    store_->WriteCursor("s1", FileKind::Log, {5, 1, 2, 300, 4});
+    const std::vector<Event> events = {kLine, kRecord, kUnban};
+    store_->Add(events);
+    EXPECT_EQ(store_->LastAddedSeq(), 3);
     store_->Commit();
-    RunSql("ALTER TABLE qev_cursors DROP COLUMN mark_bytes");
-    RunSql("ALTER TABLE qev_cursors DROP COLUMN mark_bytes_hash");
-    RunSql("UPDATE qev_meta SET value = 1 WHERE name = 'schema_version'");
+    RunSql("DELETE FROM qev_events WHERE seq = 3");
+    RunSql("INSERT INTO qev_events (seq, kind, ban_id, server, admin, reason, at) VALUES (2000, 3, 5, 'x', '', '', 0)");
+    RunSql("DELETE FROM qev_events WHERE seq = 2000");
     store_ = OpenStore(*address_);
-    EXPECT_EQ(store_->ReadCursor("s1", FileKind::Log), (Cursor{5, 1, 2, -1, 0}));
     store_->Begin();
-    store_->WriteCursor("s1", FileKind::Log, {6, 2, 3, 400, 5});
+    EXPECT_EQ(store_->LastAddedSeq(), 0);
+    store_->Add({&kUnban, 1});
+    EXPECT_EQ(store_->LastAddedSeq(), 4);
     store_->Commit();
-    EXPECT_EQ(store_->ReadCursor("s1", FileKind::Log), (Cursor{6, 2, 3, 400, 5}));
+    RunSql("INSERT INTO qev_events (seq, kind, ban_id, server, admin, reason, at) VALUES (2000, 3, 5, 'x', '', '', 0)");
+    store_ = OpenStore(*address_);
+    store_->Begin();
+    store_->Add({&kUnban, 1});
+    EXPECT_EQ(store_->LastAddedSeq(), 2001);
+    store_->Rollback();
+    EXPECT_EQ(store_->LastAddedSeq(), 0);
 }
 
-// A row written straight into the store with the last of its numbers: an
-// add fails out loud, naming the row and how to free the numbers, instead
-// of adding nothing in silence; once freed, adds go on.
-TEST_P(StoreTest, AnEventAtTheEndOfTheNumbersFailsAnAddOutLoud) {
-    RunSql(
-        "INSERT INTO qev_events (seq, kind, ban_id, server, admin, reason, at)"
-        " VALUES (9223372036854775807, 3, 5, 'evil', '', '', 0)");
-    store_ = OpenStore(*address_);
-    store_->Begin();
-    try {
-        store_->Add({&kLine, 1});
-        FAIL() << "added";
-    } catch (const StoreError& error) {
-        EXPECT_THAT(error.what(), testing::HasSubstr("event 9223372036854775807 (from server 'evil') holds one of "
-                                                     "the store's last numbers, so no event can be added after it"));
-        const std::string text = error.what();
-        const std::string fix = text.substr(text.find("DELETE FROM"));
-        store_->Rollback();
-        RunSql(fix);
+struct ShapeCase {
+    const char* name;
+    std::string values;  // seq, kind, ban_id, ends, line, line_key
+    bool taken;
+};
+
+class StoreChecks : public StoreTest {};
+
+// Rows written straight into the store: the store itself refuses a row of
+// one kind with another kind's fields (a purge on a ban's key, an unban
+// with a line), a seq among the last 2^32, an id out of range and a line
+// over 64 KiB; a row of the right shape is taken.
+TEST_P(StoreChecks, RefuseARowOfTheWrongShape) {
+    const bool sqlite = GetParam() == StoreKind::Sqlite;
+    const std::string longLine = sqlite ? "zeroblob(65537)" : "REPEAT('a', 65537)";
+    const std::string line64k = sqlite ? "zeroblob(65536)" : "REPEAT('a', 65536)";
+    const ShapeCase cases[] = {
+        {"a ban line", "10, 1, 7, NULL, X'41', 5", true},
+        {"a 64 KiB line", "11, 1, 7, NULL, " + line64k + ", 5", true},
+        {"a ban record", "12, 2, 7, 100, NULL, NULL", true},
+        {"an unban", "13, 3, 7, NULL, NULL, NULL", true},
+        {"a kind qevban does not know", "14, 9, 7, NULL, NULL, NULL", true},
+        {"a purge on a ban's key", "20, 4, 7, 101, NULL, NULL", false},
+        {"an unban with a line", "21, 3, 7, NULL, X'41', 5", false},
+        {"a line without its key", "22, 1, 7, NULL, X'41', NULL", false},
+        {"a line with an end", "23, 1, 7, 100, X'41', 5", false},
+        {"a record without an end", "24, 2, 7, NULL, NULL, NULL", false},
+        {"a record with a line", "25, 2, 8, 100, X'41', 5", false},
+        {"an id out of range", "26, 3, 4294967296, NULL, NULL, NULL", false},
+        {"a negative id", "27, 3, -1, NULL, NULL, NULL", false},
+        {"one of the last numbers", "9223372036854775807, 3, 7, NULL, NULL, NULL", false},
+        {"the first number kept free", "9223372032559808512, 3, 7, NULL, NULL, NULL", false},
+        {"seq 0", "0, 3, 7, NULL, NULL, NULL", false},
+    };
+    store_.reset();
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string sql = std::string(sql::kAdd) + "(" + c.values + ", 'evil', '', '', 0)";
+        EXPECT_EQ(test::TryStoreSql(GetParam(), dir_, *address_, sql), c.taken) << sql;
     }
-    store_ = OpenStore(*address_);
-    store_->Begin();
-    EXPECT_EQ(store_->Add({&kLine, 1}), 1u);
-    EXPECT_EQ(store_->Add({&kLine, 1}), 0u);  // held already: left out, no error
-    store_->Commit();
-    EXPECT_LT(store_->LastSeq(), 100);
+    // The long line, by itself (its text is made per dialect).
+    EXPECT_FALSE(
+        test::TryStoreSql(GetParam(), dir_, *address_,
+                          std::string(sql::kAdd) + "(30, 1, 7, NULL, " + longLine + ", 5, 'evil', '', '', 0)"));
 }
+
+class OlderStore : public testing::TestWithParam<std::tuple<StoreKind, int>> {
+protected:
+    StoreKind Kind() const { return std::get<0>(GetParam()); }
+    bool Sql(const std::string& sql) { return test::RunStoreSql(Kind(), dir_, *address_, sql); }
+    test::TempDir dir_;
+    std::optional<std::string> address_;
+};
+
+// A store an older qevban made, holding real bans beside rows written
+// straight into it: once migrated, its events and cursors are all there,
+// its lines are found by their key, a purge row lets go of the ban key it
+// held, a row with one of the last numbers stops no add, and the
+// numbering goes on after the last real event.
+TEST_P(OlderStore, IsMigratedWithItsEventsAndCursors) {
+    std::string why;
+    address_ = test::FreshStore(Kind(), dir_, why);
+    QEV_NEED_STORE(address_, why);
+    const int version = std::get<1>(GetParam());
+    ASSERT_TRUE(Sql(test::OldStoreSql(Kind(), version)));
+    const std::string columns = "(seq, kind, ban_id, ends, line, server, admin, reason, at)";
+    ASSERT_TRUE(
+        Sql("INSERT INTO qev_events " + columns + " VALUES (1, 1, 7, NULL, " + test::SqlBytes(kLine.line) +
+            ", 's1', 'ivan', '', 1), (2, 2, 7, 100, NULL, 's1', '', '', 2), (3, 3, 7, NULL, NULL, 's1', '', '', 3),"
+            " (4, 4, 555, 40000000, NULL, 'evil', '', '', 4), (5, 3, 8, NULL, X'41', 'evil', '', '', 5),"
+            " (9223372036854775807, 3, 9, NULL, NULL, 'evil', '', '', 6)"));
+    ASSERT_TRUE(Sql("INSERT INTO qev_cursors (server, kind, seq, mark_rows, mark_hash) VALUES ('s1', 2, 3, 1, 2)"));
+    std::unique_ptr<Store> store;
+    ASSERT_NO_THROW(store = OpenStore(*address_));
+    EXPECT_EQ(store->ReadCursor("s1", FileKind::Log), (Cursor{3, 1, 2, -1, 0}));
+    std::vector<Event> events;
+    store->ReadAfter(0, std::vector{EventKind::BanLine, EventKind::BanRecord, EventKind::Unban, EventKind::Purge},
+                     [&](const Event& event) { events.push_back(event); });
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0].line, kLine.line);
+    EXPECT_EQ(events[0].admin, "ivan");
+    EXPECT_EQ(events[3].ends, std::nullopt);  // a purge carries no end
+    EXPECT_EQ(events[4].line, "");            // nor an unban a line
+    EXPECT_EQ(events[5].seq, 9223372036854775807);
+    EXPECT_EQ(store->SeqOfBan(kLine), 1);
+    EXPECT_EQ(store->LastSeq(), 5);
+    store->Begin();
+    const Event squatted = Ban(EventKind::BanRecord, 555, 40000000);
+    const std::vector<Event> adds = {kLine, kRecord, squatted, kUnban};
+    EXPECT_EQ(store->Add(adds), 2u);
+    EXPECT_EQ(store->LastAddedSeq(), 7);
+    store->Commit();
+    EXPECT_EQ(store->SeqOfBan(squatted), 6);
+    store.reset();
+    EXPECT_NO_THROW(OpenStore(*address_));  // nothing left to do
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, OlderStore,
+                         testing::Combine(testing::Values(StoreKind::Sqlite, StoreKind::Mariadb),
+                                          testing::Values(1, 2)),
+                         [](const testing::TestParamInfo<std::tuple<StoreKind, int>>& info) {
+                             return std::string(std::get<0>(info.param) == StoreKind::Sqlite ? "Sqlite" : "Mariadb") +
+                                    "Version" + std::to_string(std::get<1>(info.param));
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreChecks, testing::Values(StoreKind::Sqlite, StoreKind::Mariadb),
+                         test::StoreKindName);
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, testing::Values(StoreKind::Sqlite, StoreKind::Mariadb),
                          test::StoreKindName);

@@ -57,13 +57,14 @@ inline std::optional<std::filesystem::path> MariadbTlsDir() {
 inline bool RunMariadbSql(const std::string& database, const std::string& sql, std::string* output = nullptr,
                           std::optional<std::filesystem::path> server = MariadbDir()) {
     if (!server) return false;
-    const std::string command = "mariadb --defaults-file='" + (*server / "client.cnf").string() + "' -N " + database +
-                                " -e \"" + sql + "\"" + (output ? "" : " > /dev/null");
+    const std::string command =
+        "mariadb --defaults-file='" + (*server / "client.cnf").string() + "' -N " + database + " -e \"" + sql + "\"";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return false;
+    std::string printed;
     char block[4096];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;)
-        if (output) output->append(block, got);
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, pipe)) > 0;) printed.append(block, got);
+    if (output) *output = std::move(printed);
     return ::pclose(pipe) == 0;
 }
 
@@ -95,9 +96,10 @@ inline std::optional<std::string> FreshStore(StoreKind kind, const TempDir& dir,
 }
 
 // Runs sql on the database of the store at address (of kind), as the
-// store's own administrator would, with no store open; true on success.
-// A SQLite store is the file store.db of the test's folder.
-inline bool RunStoreSql(StoreKind kind, const TempDir& dir, const std::string& address, const std::string& sql) {
+// store's own administrator would, with no store open; true on success,
+// else why in *why. A SQLite store is the file store.db of the test's folder.
+inline bool TryStoreSql(StoreKind kind, const TempDir& dir, const std::string& address, const std::string& sql,
+                        std::string* why = nullptr) {
     if (kind == StoreKind::Mariadb) {
         const std::size_t slash = address.find('/', address.find("://") + 3);
         const std::size_t end = address.find('?', slash);
@@ -107,13 +109,61 @@ inline bool RunStoreSql(StoreKind kind, const TempDir& dir, const std::string& a
     sqlite3* db = nullptr;
     bool ran = sqlite3_open((dir / "store.db").c_str(), &db) == SQLITE_OK &&
                sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ran) ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+    if (!ran && why) *why = sqlite3_errmsg(db);
     sqlite3_close(db);
     return ran;
 #else
     (void)dir;
     return false;
 #endif
+}
+
+// As TryStoreSql, a failure failing the test.
+inline bool RunStoreSql(StoreKind kind, const TempDir& dir, const std::string& address, const std::string& sql) {
+    std::string why;
+    const bool ran = TryStoreSql(kind, dir, address, sql, &why);
+    if (!ran) ADD_FAILURE() << sql << ": " << why;
+    return ran;
+}
+
+// The tables of a store an older qevban made (schema version 1 or 2, from
+// which qevban migrates), with their version and no events.
+inline std::string OldStoreSql(StoreKind kind, int version) {
+    const bool sqlite = kind == StoreKind::Sqlite;
+    const std::string marks = version < 2 ? ""
+                              : sqlite    ? " mark_bytes INTEGER NOT NULL DEFAULT -1,"
+                                            " mark_bytes_hash INTEGER NOT NULL DEFAULT 0,"
+                                          : " mark_bytes BIGINT NOT NULL DEFAULT -1,"
+                                            " mark_bytes_hash BIGINT NOT NULL DEFAULT 0,";
+    std::string sql = "CREATE TABLE qev_meta (name VARCHAR(32) NOT NULL PRIMARY KEY, value BIGINT NOT NULL);";
+    if (sqlite) {
+        sql +=
+            "CREATE TABLE qev_events (seq INTEGER PRIMARY KEY AUTOINCREMENT, kind INTEGER NOT NULL, ban_id INTEGER,"
+            " ends INTEGER, line BLOB, server TEXT NOT NULL, admin TEXT NOT NULL, reason TEXT NOT NULL,"
+            " at INTEGER NOT NULL, UNIQUE (line), UNIQUE (ban_id, ends));"
+            "CREATE TABLE qev_cursors (server TEXT NOT NULL, kind INTEGER NOT NULL, seq INTEGER NOT NULL,"
+            " mark_rows INTEGER NOT NULL, mark_hash INTEGER NOT NULL," +
+            marks + " PRIMARY KEY (server, kind));";
+    } else {
+        sql +=
+            "CREATE TABLE qev_events (seq BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, kind TINYINT NOT NULL,"
+            " ban_id BIGINT NULL, ends BIGINT NULL, line VARBINARY(3000) NULL, server VARCHAR(64) NOT NULL,"
+            " admin VARCHAR(64) NOT NULL, reason VARCHAR(255) NOT NULL, at BIGINT NOT NULL,"
+            " UNIQUE KEY ban_line (line), UNIQUE KEY ban_record (ban_id, ends)) ENGINE=InnoDB;"
+            "CREATE TABLE qev_cursors (server VARCHAR(64) NOT NULL, kind TINYINT NOT NULL, seq BIGINT NOT NULL,"
+            " mark_rows BIGINT NOT NULL, mark_hash BIGINT NOT NULL," +
+            marks + " PRIMARY KEY (server, kind)) ENGINE=InnoDB;";
+    }
+    return sql + "INSERT INTO qev_meta (name, value) VALUES ('write_lock', 0), ('schema_version', " +
+           std::to_string(version) + ");";
+}
+
+// The bytes as a literal of SQL (both dialects read X'...').
+inline std::string SqlBytes(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string literal = "X'";
+    for (const unsigned char c : bytes) (literal += kHex[c >> 4]) += kHex[c & 15];
+    return literal + "'";
 }
 
 }  // namespace qev::test
