@@ -215,6 +215,104 @@ TEST_P(Fleet, ASyncKilledAnywhereLosesNoRowAndLeavesNoHalfPush) {
     EXPECT_EQ(ListRecords(List(1)), ListRecords(List(0)));
 }
 
+// True when text holds a control code a terminal acts on: C0 but LF and tab, DEL,
+// or C1 as UTF-8 (U+0080 to U+009F) or as a raw byte.
+bool HoldsRawControl(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80) return true;
+        if (c >= 0x80 && c <= 0x9F && (i == 0 || static_cast<unsigned char>(text[i - 1]) < 0xC0)) return true;
+    }
+    return false;
+}
+
+struct RogueRow {
+    const char* name;
+    std::string values;  // kind, ban_id, ends, line, line_key
+    bool storeTakesIt;
+    std::int64_t seq = 0;  // 0: one of its own below the real events'
+};
+
+// Rows a rogue member writes straight into the store: those the store's
+// own checks let in (a control code in a cell, a length or date no purge
+// reads, an id that is not the line's, an unknown kind, a repeat, C1
+// controls in a reason) never stop another server's sync, are warned of
+// once, never reach its files and never its terminal raw; those the store
+// refuses (a 10 MB line, an id out of range, one of the last numbers, a
+// purge on a ban's key) are not written at all. Every real ban still travels.
+TEST_P(Fleet, RogueRowsStopNoServerAndKeepNoBanOut) {
+    const bool sqlite = GetParam() == StoreKind::Sqlite;
+    const std::string date = "05 Mar 2021 14:30:00";
+    const auto line = [&](const std::string& cell, const std::string& length, const std::string& when) {
+        return SqlBytes(LogLine({cell, "7002", when, length, "1.2.3.4", "r", "x"}));
+    };
+    Append(Log(0), LineOf(7001));
+    Append(List(0), ListRecord(7001, kFarEnd));
+    ASSERT_EQ(Wait(Spawn(SyncArgs(0), Output(0))), 0) << ReadBytes(Output(0));
+    const std::vector<RogueRow> rogues = {
+        {"CR in a cell", "1, 7002, NULL, " + line("a\rb", "5", date) + ", 0", true},
+        {"NUL in a cell", "1, 7002, NULL, " + line(std::string("a\0b", 3), "5", date) + ", 0", true},
+        {"ESC in a cell", "1, 7002, NULL, " + line("\x1b[2J", "5", date) + ", 0", true},
+        {"length forever", "1, 7002, NULL, " + line("a", "forever", date) + ", 0", true},
+        {"length too large", "1, 7002, NULL, " + line("a", "99999999999999", date) + ", 0", true},
+        {"not a date", "1, 7002, NULL, " + line("a", "5", "not a date") + ", 0", true},
+        {"an id not the line's", "1, 7003, NULL, " + SqlBytes(LineOf(7004)) + ", 0", true},
+        {"an unknown kind", "9, 7001, NULL, NULL, NULL", true},
+        {"a repeat", "1, 7001, NULL, " + SqlBytes(LineOf(7001)) + ", 5", true},
+        {"a 10 MB line",
+         "1, 7005, NULL, " + std::string(sqlite ? "zeroblob(10485760)" : "REPEAT('r', 10485760)") + ", 0", false},
+        {"an id out of range", "3, 4294967296, NULL, NULL, NULL", false},
+        {"id 0 with a line", "3, 0, NULL, X'41', 0", false},
+        {"one of the last numbers", "3, 7001, NULL, NULL, NULL", false, 9223372036854775807},
+        {"a purge on a ban's key", "4, 7006, " + std::to_string(kFarEnd) + ", NULL, NULL", false},
+    };
+    const std::size_t skippedByTheLogSync = 7;  // the first seven
+    for (std::size_t i = 0; i < rogues.size(); ++i) {
+        SCOPED_TRACE(rogues[i].name);
+        const std::int64_t seq = rogues[i].seq ? rogues[i].seq : static_cast<std::int64_t>(100 + i);
+        const std::string sql =
+            "INSERT INTO qev_events (seq, kind, ban_id, ends, line, line_key, server, admin, reason, at) VALUES (" +
+            std::to_string(seq) + ", " + rogues[i].values + ", 'evil', '', '', 0)";
+        EXPECT_EQ(TryStoreSql(GetParam(), dir_, *address_, sql), rogues[i].storeTakesIt);
+    }
+    // A real ban, and an unban whose admin and reason hold C1 controls
+    // (OSC, CSI), shown escaped.
+    ASSERT_TRUE(RunStoreSql(GetParam(), dir_, *address_,
+                            "INSERT INTO qev_events (seq, kind, ban_id, ends, line, line_key, server, admin, reason, at)"
+                            " VALUES (200, 1, 7007, NULL, " +
+                                SqlBytes(LineOf(7007)) +
+                                ", 0, 'evil', '', '', 0), (201, 3, 7009, NULL, NULL, NULL, 'evil', X'C29D', X'C29B324A', 0)"));
+
+    Append(Log(1), LineOf(7008));
+    Append(List(1), ListRecord(7006, kFarEnd));
+    ASSERT_EQ(Wait(Spawn(SyncArgs(1), Output(1))), 0) << ReadBytes(Output(1));
+    const std::string warned = ReadBytes(Output(1));
+    std::size_t warnings = 0;
+    for (std::size_t at = 0; (at = warned.find("from server 'evil') is skipped", at)) != std::string::npos; ++at)
+        ++warnings;
+    EXPECT_EQ(warnings, skippedByTheLogSync) << warned;
+    EXPECT_FALSE(HoldsRawControl(warned)) << warned;
+    for (int s : {1, 0, 1}) ASSERT_EQ(Wait(Spawn(SyncArgs(s), Output(s))), 0) << ReadBytes(Output(s));
+    for (int s : {0, 1}) {
+        EXPECT_EQ(LogLines(Log(s)), (std::set<std::string>{LineOf(7001), LineOf(7007), LineOf(7008)})) << s;
+        EXPECT_EQ(ListRecords(List(s)), (std::map<std::uint32_t, std::int32_t>{{7001, kFarEnd}, {7006, kFarEnd}}))
+            << s;
+    }
+    // Met once: the next sync of server 1 warns of none.
+    EXPECT_EQ(ReadBytes(Output(1)).find("is skipped", warned.size()), std::string::npos) << ReadBytes(Output(1));
+
+    const std::string shown = (dir_ / "history.out").string();
+    for (const char* format : {"", "--json-lines"}) {
+        std::filesystem::remove(shown);
+        std::vector<std::string> args = {"history", "7009", "--store", *address_};
+        if (*format) args.push_back(format);
+        EXPECT_EQ(Wait(Spawn(args, shown)), 0) << ReadBytes(shown);
+        EXPECT_FALSE(HoldsRawControl(ReadBytes(shown))) << ReadBytes(shown);
+        EXPECT_NE(ReadBytes(shown).find("9b2J"), std::string::npos) << ReadBytes(shown);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Fleet, testing::Values(StoreKind::Sqlite, StoreKind::Mariadb), StoreKindName);
 
 }  // namespace
