@@ -240,7 +240,8 @@ struct RogueRow {
 // controls in a reason) never stop another server's sync, are warned of
 // once, never reach its files and never its terminal raw; those the store
 // refuses (a 10 MB line, an id out of range, one of the last numbers, a
-// purge on a ban's key) are not written at all. Every real ban still travels.
+// purge on a ban's key) are not written at all. Every real ban still
+// travels, a 10 KB line too.
 TEST_P(Fleet, RogueRowsStopNoServerAndKeepNoBanOut) {
     const bool sqlite = GetParam() == StoreKind::Sqlite;
     const std::string date = "05 Mar 2021 14:30:00";
@@ -284,7 +285,8 @@ TEST_P(Fleet, RogueRowsStopNoServerAndKeepNoBanOut) {
                                 SqlBytes(LineOf(7007)) +
                                 ", 0, 'evil', '', '', 0), (201, 3, 7009, NULL, NULL, NULL, 'evil', X'C29D', X'C29B324A', 0)"));
 
-    Append(Log(1), LineOf(7008));
+    const std::string tenKb = LogLine({"long", "7010", date, "5", "1.2.3.4", std::string(10000, 'r'), "x"});
+    Append(Log(1), LineOf(7008) + tenKb);
     Append(List(1), ListRecord(7006, kFarEnd));
     ASSERT_EQ(Wait(Spawn(SyncArgs(1), Output(1))), 0) << ReadBytes(Output(1));
     const std::string warned = ReadBytes(Output(1));
@@ -295,7 +297,7 @@ TEST_P(Fleet, RogueRowsStopNoServerAndKeepNoBanOut) {
     EXPECT_FALSE(HoldsRawControl(warned)) << warned;
     for (int s : {1, 0, 1}) ASSERT_EQ(Wait(Spawn(SyncArgs(s), Output(s))), 0) << ReadBytes(Output(s));
     for (int s : {0, 1}) {
-        EXPECT_EQ(LogLines(Log(s)), (std::set<std::string>{LineOf(7001), LineOf(7007), LineOf(7008)})) << s;
+        EXPECT_EQ(LogLines(Log(s)), (std::set<std::string>{LineOf(7001), LineOf(7007), LineOf(7008), tenKb})) << s;
         EXPECT_EQ(ListRecords(List(s)), (std::map<std::uint32_t, std::int32_t>{{7001, kFarEnd}, {7006, kFarEnd}}))
             << s;
     }
