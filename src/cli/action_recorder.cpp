@@ -1,5 +1,9 @@
 #include "action_recorder.h"
 
+#include <ctime>
+
+#include "sync_events.h"
+
 namespace qev::cli {
 
 std::optional<int> ActionRecorder::Open(const Command& command, const CommandArguments& parsed, BanTime now,
@@ -22,8 +26,15 @@ std::optional<int> ActionRecorder::Record(std::span<const store::Event> events, 
         if (!begun_) {
             store_->Begin();
             begun_ = true;
+            storeNow_ = store_->Now();
+            if (auto warning = ClockWarning(std::time(nullptr), storeNow_)) {
+                clockOff_ = true;
+                ReportWarning(console, *warning);
+            }
         }
-        store_->Add(events);
+        stamped_.assign(events.begin(), events.end());
+        StampEvents(stamped_, storeNow_, actor_.now, clockOff_);
+        store_->Add(stamped_);
     } catch (const store::StoreError& error) {
         return ReportStoreError(error, console);
     }

@@ -1,5 +1,7 @@
 // --store on ban, unban and purge: what the command did goes into the
-// shared store with this server's name, the admin, the time and the reason.
+// shared store with this server's name, the admin, the time and the reason:
+// recorded at the store's clock, as having happened at the command's time
+// (or at the store's, when the clock here is off it).
 // The events are added under the file's lock, in one transaction that is
 // committed only once the file is saved, as sync does; a command that
 // fails or only looks (--dry-run) records nothing.
@@ -8,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "command_line.h"
 #include "console.h"
@@ -37,6 +40,9 @@ private:
     std::unique_ptr<store::Store> store_;
     StoreActor actor_;
     bool begun_ = false;
+    std::int64_t storeNow_ = 0;  // the store's clock when the transaction began
+    bool clockOff_ = false;      // the clock here is off the store's
+    std::vector<store::Event> stamped_;
 };
 
 }  // namespace qev::cli

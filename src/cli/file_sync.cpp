@@ -1,5 +1,6 @@
 #include "file_sync.h"
 
+#include <ctime>
 #include <deque>
 #include <span>
 #include <unordered_set>
@@ -96,6 +97,11 @@ std::uint64_t FileSync::TableBytes(const BanTable& table) const {
 void FileSync::Start(Console& console, std::uint64_t fileBytes) {
     store_.Begin();
     begun_ = true;
+    arrival_ = store_.Now();
+    if (auto warning = ClockWarning(std::time(nullptr), arrival_)) {
+        clockOff_ = true;
+        ReportWarning(console, path_ + ": " + *warning);
+    }
     cursor_ = store_.ReadCursor(actor_.server, StoreFileKind(kind_));
     next_ = cursor_;
     const std::uint64_t limit = MaxReadBytes();
@@ -202,6 +208,7 @@ void FileSync::Push(const BanTable& table, Console& console) {
         if (hash_.Value() == cursor_.markHash) first = hashed_;
     }
     newRows_ = first < rows;
+    newBans_.clear();
     PushRows(table, first, first, console);
 }
 
@@ -216,12 +223,15 @@ void FileSync::PushRows(const BanTable& table, int first, std::int64_t firstRow,
     std::string why;
     for (int i = first; i < table.ItemsCount(); ++i) {
         if (used == batch_.size()) flush();
-        if (!FillBanEvent(kind_, table.Item(i), batch_[used], why)) {
+        store::Event& event = batch_[used];
+        if (!FillBanEvent(kind_, table.Item(i), event, why)) {
             ReportWarning(console, path_ + ": row " + std::to_string(firstRow + (i - first) + 1) +
                                        " is left out of the push: " + why);
             ++counts_.leftOut;
             continue;
         }
+        StampEvents({&event, 1}, arrival_, std::nullopt, clockOff_);
+        newBans_.push_back({i, static_cast<std::uint32_t>(event.id.value_or(0)), event.Moment()});
         ++used;
     }
     flush();
@@ -274,7 +284,11 @@ std::optional<int> FileSync::PushAppendedOnly(const OpenedFile& file, Console& c
         CheckReadOrReport(path_, kind_, static_cast<std::uint64_t>(added.ItemsCount()), seen, true, console);
         if (auto refused = CheckBanTable(added)) return ReportError(console, path_ + ": " + refused->Message());
         const LocalZoneScope zone;
+        newBans_.clear();
         PushRows(added, 0, cursor_.markRows, console);
+        // A line an earlier unban lifts goes: the whole sync removes it.
+        for (const NewBan& ban : newBans_)
+            if (Lifted(ban.id, ban.moment)) return std::nullopt;
         RowsHash rows = RowsHash::From(cursor_.markHash);
         rows.Feed(kind_, added, 0, added.ItemsCount());
         marked.Feed(whole);
@@ -293,8 +307,14 @@ void FileSync::ApplyEvents(BanTable& table) {
     rewritten_ = false;
     rowsOfId_.clear();
     rowsOfIdMade_ = false;
-    seqOfPulledRow_.clear();
+    momentOfPulledRow_.clear();
     remove_.assign(static_cast<std::size_t>(table.ItemsCount()), false);
+    // The file's own new rows that an unban recorded after them lifts.
+    for (const NewBan& ban : newBans_) {
+        if (!Lifted(ban.id, ban.moment)) continue;
+        remove_[static_cast<std::size_t>(ban.row)] = true;
+        ++counts_.unbanned;
+    }
     std::unordered_set<std::string_view> lines;
     std::deque<std::string> madeLines;  // lines the writer makes anew, seen by lines
     bool linesMade = false;
@@ -302,7 +322,15 @@ void FileSync::ApplyEvents(BanTable& table) {
     for (const store::Event& event : pulled_) {
         if (event.kind == static_cast<int>(store::EventKind::Unban)) {
             Unban(table, event);
-        } else if (event.kind == static_cast<int>(store::EventKind::BanRecord)) {
+            continue;
+        }
+        // A ban that happened at or before an unban of its id stays out,
+        // whenever it arrived.
+        if (IsBan(event) && Lifted(static_cast<std::uint32_t>(*event.id), event.Moment())) {
+            ++k;
+            continue;
+        }
+        if (event.kind == static_cast<int>(store::EventKind::BanRecord)) {
             AddRecord(table, event, pulledRows_.rows[k++]);
         } else if (event.kind == static_cast<int>(store::EventKind::BanLine)) {
             if (!linesMade) {
@@ -318,7 +346,7 @@ void FileSync::ApplyEvents(BanTable& table) {
             if (!lines.insert(row.SourceLine()).second) continue;
             const int at = table.ItemsAdd(BanRow(row));
             remove_.push_back(false);
-            seqOfPulledRow_[at] = event.seq;
+            momentOfPulledRow_[at] = event.Moment();
             if (rowsOfIdMade_ && event.id) rowsOfId_[static_cast<std::uint32_t>(*event.id)].push_back(at);
             ++counts_.pulled;
         }
@@ -333,7 +361,7 @@ void FileSync::ApplyEvents(BanTable& table) {
 
 void FileSync::Unban(BanTable& table, const store::Event& unban) {
     for (int row : RowsOfId(table, static_cast<std::uint32_t>(*unban.id))) {
-        if (remove_[static_cast<std::size_t>(row)] || SeqOfRow(table, row) > unban.seq) continue;
+        if (remove_[static_cast<std::size_t>(row)] || MomentOfRow(table, row) > unban.Moment()) continue;
         remove_[static_cast<std::size_t>(row)] = true;
         ++counts_.unbanned;
     }
@@ -347,14 +375,14 @@ void FileSync::AddRecord(BanTable& table, const store::Event& event, const BanRo
         if (BanListRecordOfRow(table.Item(at), cell).minutes >= *event.ends) return;
         table.ReplaceRow(at, BanRow(row));
         rewritten_ = true;
-        seqOfPulledRow_[at] = event.seq;
+        momentOfPulledRow_[at] = event.Moment();
         ++counts_.pulled;
         return;
     }
     const int at = table.ItemsAdd(BanRow(row));
     remove_.push_back(false);
     rows.push_back(at);
-    seqOfPulledRow_[at] = event.seq;
+    momentOfPulledRow_[at] = event.Moment();
     ++counts_.pulled;
 }
 
@@ -382,12 +410,34 @@ void FileSync::FoldRecords(BanTable& table) {
     }
 }
 
-std::int64_t FileSync::SeqOfRow(const BanTable& table, int row) {
-    if (const auto pulled = seqOfPulledRow_.find(row); pulled != seqOfPulledRow_.end()) return pulled->second;
+// When the ban of a row happened: a pulled row's event's moment, else the
+// stored ban's (every row that could be pushed has been); 0 for a row no
+// server could take.
+std::int64_t FileSync::MomentOfRow(const BanTable& table, int row) {
+    if (const auto pulled = momentOfPulledRow_.find(row); pulled != momentOfPulledRow_.end()) return pulled->second;
     store::Event ban;
     std::string why;
     if (!FillBanEvent(kind_, table.Item(row), ban, why)) return 0;
-    return store_.SeqOfBan(ban).value_or(0);
+    return store_.MomentOfBan(ban).value_or(0);
+}
+
+// True when an unban of id in the store happened at or after moment. Many
+// checks read every unban at once; a few ask for each id.
+bool FileSync::Lifted(std::uint32_t id, std::int64_t moment) {
+    constexpr std::size_t kChecksForAll = 4096;
+    if (!allUnbansRead_ && ++unbanChecks_ > kChecksForAll) {
+        lastUnban_.clear();
+        store_.ReadUnbans([&](std::int64_t unbanned, std::int64_t at) {
+            if (unbanned >= 0 && unbanned <= 0xFFFFFFFFll) lastUnban_[static_cast<std::uint32_t>(unbanned)] = at;
+        });
+        allUnbansRead_ = true;
+    }
+    auto found = lastUnban_.find(id);
+    if (found == lastUnban_.end()) {
+        if (allUnbansRead_) return false;
+        found = lastUnban_.emplace(id, store_.LastUnbanOf(id)).first;
+    }
+    return found->second && *found->second >= moment;
 }
 
 std::vector<int>& FileSync::RowsOfId(const BanTable& table, std::uint32_t id) {

@@ -10,8 +10,9 @@
 //      row that another server would skip is left out and named;
 //   3. apply the events in order: a ban line the file lacks is appended; a
 //      ban record replaces an earlier end of its id or is appended; an
-//      unban removes the rows of its id whose ban the store numbered
-//      before it (a ban pushed just now, after the unban, stays);
+//      unban removes the rows of its id whose ban happened at or before
+//      it. A ban (pulled, or the file's own new row) that happened at or
+//      before an unban of its id stays out, whenever it arrived;
 //   4. in a ban list, keep one record per id, the latest end, at the id's
 //      first place;
 //   5. mark the edited file (its rows, and for a ban log the bytes the writer
@@ -79,7 +80,8 @@ private:
     void Unban(BanTable& table, const store::Event& unban);
     void AddRecord(BanTable& table, const store::Event& event, const BanRow& row);
     void FoldRecords(BanTable& table);
-    std::int64_t SeqOfRow(const BanTable& table, int row);
+    std::int64_t MomentOfRow(const BanTable& table, int row);
+    bool Lifted(std::uint32_t id, std::int64_t moment);
     std::vector<int>& RowsOfId(const BanTable& table, std::uint32_t id);
     void ParsePulledRows(Console& console);
     void ParseLinesOneByOne(Console& console);
@@ -99,7 +101,21 @@ private:
     // rows to remove, and how many rows the file had.
     std::unordered_map<std::uint32_t, std::vector<int>> rowsOfId_;
     bool rowsOfIdMade_ = false;
-    std::unordered_map<int, std::int64_t> seqOfPulledRow_;
+    std::unordered_map<int, std::int64_t> momentOfPulledRow_;
+    // The rows this run pushed: where, their id and when they happened.
+    struct NewBan {
+        int row;
+        std::uint32_t id;
+        std::int64_t moment;
+    };
+    std::vector<NewBan> newBans_;
+    // The store's clock at the start, and whether the one here is off it.
+    std::int64_t arrival_ = 0;
+    bool clockOff_ = false;
+    // The latest unban of each id looked at (nothing: none); all of them once read.
+    std::unordered_map<std::uint32_t, std::optional<std::int64_t>> lastUnban_;
+    std::size_t unbanChecks_ = 0;
+    bool allUnbansRead_ = false;
     std::vector<bool> remove_;
     std::vector<store::Event> batch_;  // reused for every push
     RowsHash hash_;                    // of the rows before firstNew_, then of the edited table

@@ -10,7 +10,7 @@
 #include "cp1251.h"
 #include "escape.h"
 #include "iso_time.h"
-#include "plain_id.h"
+#include "number_scan.h"
 #include "store_options.h"
 #include "str_to_int.h"
 #include "sync_events.h"
@@ -60,13 +60,21 @@ HistoryEntry EntryOf(const store::Event& event) {
     return entry;
 }
 
+// An end of 0 or less is no ban in force.
+std::string EndText(BanTime end) {
+    return end <= 0 ? std::string(kUnbanedText) : FormatIsoUtc(end);
+}
+
+// When it happened, and when the store got it where that differs.
 void AppendTableRow(std::string& out, const store::Event& event, const HistoryEntry& entry) {
-    out += FormatIsoUtc(event.at) + '\t';
+    out += FormatIsoUtc(event.Moment());
+    if (event.Moment() != event.at) out += " (stored " + FormatIsoUtc(event.at) + ")";
+    out += '\t';
     AppendTsvEscaped(out, event.server);
     out += '\t';
     AppendTsvEscaped(out, entry.admin);
     out += '\t' + entry.what;
-    if (entry.ends) out += " until " + FormatIsoUtc(*entry.ends);
+    if (entry.ends) out += " until " + EndText(*entry.ends);
     if (!entry.problem.empty()) AppendTsvEscaped(out += ": ", entry.problem);
     out += '\t';
     AppendTsvEscaped(out, entry.reason);
@@ -75,13 +83,15 @@ void AppendTableRow(std::string& out, const store::Event& event, const HistoryEn
 
 void AppendJsonLine(std::string& out, const store::Event& event, const HistoryEntry& entry) {
     out += "{\"seq\": " + std::to_string(event.seq) + ", \"at\": " + std::to_string(event.at) + ", \"at_utc\": \"" +
-           FormatIsoUtc(event.at) + "\", \"server\": ";
+           FormatIsoUtc(event.at) + "\", \"happened\": " + std::to_string(event.Moment()) + ", \"happened_utc\": \"" +
+           FormatIsoUtc(event.Moment()) + "\", \"server\": ";
     AppendJsonString(out, event.server);
     out += ", \"admin\": ";
     AppendJsonString(out, entry.admin);
     out += ", \"what\": \"" + entry.what + "\", \"ends\": ";
-    out += entry.ends ? std::to_string(*entry.ends) + ", \"ends_utc\": \"" + FormatIsoUtc(*entry.ends) + "\""
-                      : std::string("null, \"ends_utc\": null");
+    out += !entry.ends        ? std::string("null, \"ends_utc\": null")
+           : *entry.ends <= 0 ? std::to_string(*entry.ends) + ", \"ends_utc\": null"
+                              : std::to_string(*entry.ends) + ", \"ends_utc\": \"" + FormatIsoUtc(*entry.ends) + "\"";
     out += ", \"reason\": ";
     AppendJsonString(out, entry.reason);
     if (!entry.problem.empty()) AppendJsonString(out += ", \"problem\": ", entry.problem);
@@ -91,8 +101,11 @@ void AppendJsonLine(std::string& out, const store::Event& event, const HistoryEn
 }  // namespace
 
 int RunHistory(const Command& command, const CommandArguments& parsed, Console& console) {
-    const auto id = PlainDecimalId(parsed.operands[0]);
-    if (!id) return UsageError(command, "ID must be " + std::string(kPlainIdRange), console);
+    // As ban and unban take it: a longer number (a Steam id) is its account id.
+    const std::string& idText = parsed.operands[0];
+    if (idText.empty() || idText.find_first_not_of("0123456789") != std::string::npos)
+        return UsageError(command, "ID must be a decimal number", console);
+    const auto id = IdAsWritten(idText);
     const auto address = parsed.Value(kStoreOption.name);
     if (!address) return UsageError(command, "--store STORE is needed", console);
     const bool json = parsed.Has("--json-lines");

@@ -132,11 +132,14 @@ bool FillBanEvent(BanFileKind kind, const BanRow& row, store::Event& event, std:
         event.id = record.id;
         event.ends = record.minutes;
         event.line.clear();
+        event.happened.reset();  // when first seen: its arrival
         return true;
     }
     const std::string_view line = BanLogLineBytes(row, event.line);
     if (line.data() != event.line.data()) event.line.assign(line);
     event.kind = static_cast<int>(store::EventKind::BanLine);
+    const BanTime date = row.CellCount() > kDateCell ? ParseBanTime(row.Cell(kDateCell, cell)) : -1;
+    event.happened = date > 0 ? std::optional<std::int64_t>(date) : std::nullopt;
     const auto id = row.CellCount() > kQevIdCell ? IdAsWritten(row.Cell(kQevIdCell, cell)) : std::nullopt;
     event.id = id ? std::optional<std::int64_t>(*id) : std::nullopt;
     event.ends.reset();
@@ -168,6 +171,24 @@ std::optional<std::string> RefusalOfEvent(BanFileKind kind, const store::Event& 
         case store::EventKind::Purge: return std::nullopt;
     }
     return "its kind " + std::to_string(event.kind) + " is none qevban knows";
+}
+
+std::optional<std::string> ClockWarning(std::int64_t here, std::int64_t store) {
+    const std::int64_t off = here - store;
+    if (off <= kClockTolerance && off >= -kClockTolerance) return std::nullopt;
+    return "the clock here is " + std::to_string(off < 0 ? -off : off) + " s " + (off < 0 ? "behind" : "ahead of") +
+           " the store's; until it is set right, this server's bans and unbans count from when the store gets them";
+}
+
+void StampEvents(std::span<store::Event> events, std::int64_t storeNow, std::optional<std::int64_t> happened,
+                 bool clockOff) {
+    for (store::Event& event : events) {
+        event.at = storeNow;
+        if (clockOff)
+            event.happened.reset();
+        else if (happened)
+            event.happened = happened;
+    }
 }
 
 std::string SeqAtTheEndMessage(const store::Event& event) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,14 +36,29 @@ private:
     std::uint64_t state_ = 0x9E3779B97F4A7C15ull;
 };
 
-// Fills event (kind, id, ends, line) from row; false with why when the
-// store cannot hold it (a line longer than store::kMaxLineBytes) or another
-// server would refuse it (RefusalOfEvent).
+// Fills event (kind, id, ends, line, and for a line when it happened: its
+// date in the local zone) from row; false with why when the store cannot
+// hold it (a line longer than store::kMaxLineBytes) or another server would
+// refuse it (RefusalOfEvent).
 bool FillBanEvent(BanFileKind kind, const BanRow& row, store::Event& event, std::string& why);
 
 // Why a stored event cannot go into a file of kind; nothing when it can.
 // Ban lines are checked again once parsed (LineParsedAsStored).
 std::optional<std::string> RefusalOfEvent(BanFileKind kind, const store::Event& event);
+
+// The most a server's clock may differ from the store's before its
+// moments are not trusted, in seconds.
+inline constexpr std::int64_t kClockTolerance = 300;
+
+// The warning for a clock here that differs from the store's by more than
+// kClockTolerance; nothing when it does not.
+std::optional<std::string> ClockWarning(std::int64_t here, std::int64_t store);
+
+// Stamps events as recorded at the store's clock storeNow, and as having
+// happened at happened unless the clock here is off (their moment is then
+// their arrival).
+void StampEvents(std::span<store::Event> events, std::int64_t storeNow, std::optional<std::int64_t> happened,
+                 bool clockOff);
 
 // The warning of a refused event, which a sync skips.
 std::string RefusedEventMessage(const store::Event& event, const std::string& why);

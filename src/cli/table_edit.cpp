@@ -120,8 +120,8 @@ struct InPlaceSave {
 // unfinished kept pending).
 std::optional<BanFileError> ReadAppended(InPlaceSave& save, BanRows& rows) {
     std::optional<BanFileError> error;
-    for (int wait = 0; !save.file.ReadAppended(save.kind, save.report.read, save.pending, rows,
-                                               wait == kWaitsForAWholeLine, error);
+    for (int wait = 0;
+         !save.file.ReadAppended(save.kind, save.report.read, save.pending, rows, wait == kWaitsForAWholeLine, error);
          ++wait) {
         if (error) return error;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -169,8 +169,7 @@ std::optional<int> CheckArchive(const TableEditRequest& request, Console& consol
     const std::string& archive = *request.archive;
     const BanFileKind kind = KindOfFile(request.path, request.kind);
     BanTable empty;
-    empty.Assign(kind == BanFileKind::List ? BanListColumns() : BanLogColumns(),
-                 std::vector<BanRow>{});
+    empty.Assign(kind == BanFileKind::List ? BanListColumns() : BanLogColumns(), std::vector<BanRow>{});
     if (auto wrong = WrongKindToWrite(archive, empty, request.kind)) return ReportError(console, "--archive " + *wrong);
     if (auto held = HeldBanFileKind(archive); held && *held != kind)
         return ReportError(console, "--archive " + archive + " already holds " + KindWords(*held) + ", not " +
@@ -253,7 +252,8 @@ int EditTable(const TableEditRequest& request, const std::function<EditOutcome(B
             if (error) return ReportError(console, *error);
         }
         if (outcome.removed)
-            outcome.summary = "removed " + std::to_string(*outcome.removed) + " of " + std::to_string(rows) + " rows";
+            outcome.summary = "removed " + std::to_string(*outcome.removed) + " of " + std::to_string(rows) + " rows" +
+                              outcome.removedTail;
         // A table on standard output keeps that stream to itself, whatever
         // the outcome: in a pipe to the live file, any other line would
         // become the file.

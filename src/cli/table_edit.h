@@ -33,6 +33,7 @@ struct EditOutcome {
     // "removed R of N rows", and the edit may run again over the rows that
     // a server appended meanwhile.
     std::optional<int> removed;
+    std::string removedTail;          // said after "removed R of N rows"
     std::vector<BanRow> removedRows;  // the rows taken out, for --archive (owning copies)
 };
 

@@ -64,7 +64,9 @@ int RunUnban(const Command& command, const CommandArguments& parsed, Console& co
             outcome.removed = matched;
             if (matched == 0) {
                 outcome.save = false;
-                outcome.status = kExitNotFound;
+                // What was asked for is done: the fleet's servers lift the id.
+                outcome.status = recorder.Active() ? kExitSuccess : kExitNotFound;
+                if (recorder.Active()) outcome.removedTail = " here; the unban is recorded for the fleet";
                 return outcome;
             }
             if (line.request.archive) outcome.removedRows = FlaggedRows(table, remove);

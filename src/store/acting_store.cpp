@@ -50,6 +50,19 @@ public:
         const ActingAs as(acting_);
         return inner_->SeqOfBan(ban);
     }
+    std::optional<std::int64_t> MomentOfBan(const Event& ban) override {
+        const ActingAs as(acting_);
+        return inner_->MomentOfBan(ban);
+    }
+    std::optional<std::int64_t> LastUnbanOf(std::int64_t id) override {
+        const ActingAs as(acting_);
+        return inner_->LastUnbanOf(id);
+    }
+    void ReadUnbans(const std::function<void(std::int64_t, std::int64_t)>& onUnban) override {
+        const ActingAs as(acting_);
+        inner_->ReadUnbans(onUnban);
+    }
+    std::int64_t Now() override { return inner_->Now(); }
     void History(std::int64_t id, const std::function<void(const Event&)>& onEvent) override {
         const ActingAs as(acting_);
         inner_->History(id, onEvent);

@@ -18,6 +18,7 @@ void ReadEventColumns(const Row& row, Event& event) {
     row.BytesAt(6, event.admin);
     row.BytesAt(7, event.reason);
     event.at = row.IntAt(8).value_or(0);
+    event.happened = row.IntAt(9);
 }
 
 }  // namespace qev::store

@@ -87,6 +87,7 @@ public:
             cursor = {read.IntAt(0).value_or(0), read.IntAt(1).value_or(-1),
                       static_cast<std::uint64_t>(read.IntAt(2).value_or(0)), read.IntAt(3).value_or(-1),
                       static_cast<std::uint64_t>(read.IntAt(4).value_or(0))};
+            read.BytesAt(5, cursor.file);
             while (read.Fetch()) {
             }
         }
@@ -97,7 +98,9 @@ public:
         MysqlStatement write(db_.get(), sql::mysql::kWriteCursor, shown_);
         write.Bytes(0, server).Int(1, static_cast<int>(kind)).Int(2, cursor.seq).Int(3, cursor.markRows);
         write.Int(4, static_cast<std::int64_t>(cursor.markHash)).Int(5, cursor.markBytes);
-        write.Int(6, static_cast<std::int64_t>(cursor.markBytesHash)).Execute();
+        write.Int(6, static_cast<std::int64_t>(cursor.markBytesHash));
+        cursor.file.empty() ? write.Null(7) : write.Bytes(7, cursor.file);
+        write.Execute();
     }
 
     std::uint64_t Add(std::span<const Event> events) override {
@@ -137,14 +140,29 @@ public:
         return seq;
     }
 
-    std::optional<std::int64_t> SeqOfBan(const Event& ban) override {
-        const bool line = IsLine(ban);
-        MysqlStatement find(db_.get(), line ? sql::kSeqOfLine : sql::kSeqOfRecord, shown_);
-        line ? find.Int(0, LineKey(ban.line)).Bytes(1, ban.line) : find.Maybe(0, ban.id).Maybe(1, ban.ends);
-        find.Execute();
-        std::optional<std::int64_t> seq;
-        while (find.Fetch()) seq = find.IntAt(0);
-        return seq;
+    std::optional<std::int64_t> SeqOfBan(const Event& ban) override { return FindBan(ban, 0); }
+    std::optional<std::int64_t> MomentOfBan(const Event& ban) override { return FindBan(ban, 1); }
+
+    std::optional<std::int64_t> LastUnbanOf(std::int64_t id) override {
+        MysqlStatement find(db_.get(), sql::kLastUnbanOf, shown_);
+        find.Int(0, id).Execute();
+        std::optional<std::int64_t> moment;
+        while (find.Fetch()) moment = find.IntAt(0);
+        return moment;
+    }
+
+    void ReadUnbans(const std::function<void(std::int64_t, std::int64_t)>& onUnban) override {
+        MysqlStatement read(db_.get(), sql::kReadUnbans, shown_);
+        read.Execute();
+        while (read.Fetch()) onUnban(read.IntAt(0).value_or(-1), read.IntAt(1).value_or(0));
+    }
+
+    std::int64_t Now() override {
+        MysqlStatement now(db_.get(), "SELECT UNIX_TIMESTAMP()", shown_);
+        now.Execute();
+        std::int64_t seconds = 0;
+        while (now.Fetch()) seconds = now.IntAt(0).value_or(0);
+        return seconds;
     }
 
     void History(std::int64_t id, const std::function<void(const Event&)>& onEvent) override {
@@ -154,6 +172,17 @@ public:
     }
 
 private:
+    // Column 0 (seq) or 1 (Moment) of the stored ban equal to ban.
+    std::optional<std::int64_t> FindBan(const Event& ban, std::size_t column) {
+        const bool line = IsLine(ban);
+        MysqlStatement find(db_.get(), line ? sql::kSeqOfLine : sql::kSeqOfRecord, shown_);
+        line ? find.Int(0, LineKey(ban.line)).Bytes(1, ban.line) : find.Maybe(0, ban.id).Maybe(1, ban.ends);
+        find.Execute();
+        std::optional<std::int64_t> value;
+        while (find.Fetch()) value = find.IntAt(column);
+        return value;
+    }
+
     // Adds the events of chunk the store does not hold yet, with one
     // plain INSERT: any error fails it.
     std::uint64_t AddChunk(std::span<const Event> chunk) {
@@ -246,7 +275,7 @@ private:
         insert.Int(at, seq).Int(at + 1, event.kind).Maybe(at + 2, event.id).Maybe(at + 3, event.ends);
         IsLine(event) ? insert.Bytes(at + 4, event.line).Int(at + 5, lineKey) : insert.Null(at + 4).Null(at + 5);
         insert.Bytes(at + 6, event.server).Bytes(at + 7, event.admin).Bytes(at + 8, event.reason);
-        insert.Int(at + 9, event.at);
+        insert.Int(at + 9, event.at).Maybe(at + 10, event.happened);
     }
 
     // A throwing onEvent leaves the rest of the rows to the statement's close.

@@ -29,6 +29,7 @@ constexpr SchemaChange kSqliteNew[] = {
      "CREATE TABLE IF NOT EXISTS qev_events ("
      " seq INTEGER PRIMARY KEY, kind INTEGER NOT NULL, ban_id INTEGER NOT NULL, ends INTEGER, line BLOB,"
      " line_key INTEGER, server TEXT NOT NULL, admin TEXT NOT NULL, reason TEXT NOT NULL, at INTEGER NOT NULL,"
+     " happened INTEGER,"
      " UNIQUE (ban_id, ends), " QEV_EVENT_CHECKS ")"},
     // A table an older qevban began has no line_key yet: step 3 rebuilds it.
     {"SELECT COUNT(*) = 0 FROM pragma_table_info('qev_events') WHERE name = 'line_key'",
@@ -37,7 +38,7 @@ constexpr SchemaChange kSqliteNew[] = {
      "CREATE TABLE IF NOT EXISTS qev_cursors ("
      " server TEXT NOT NULL, kind INTEGER NOT NULL, seq INTEGER NOT NULL, mark_rows INTEGER NOT NULL,"
      " mark_hash INTEGER NOT NULL, mark_bytes INTEGER NOT NULL DEFAULT -1,"
-     " mark_bytes_hash INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (server, kind))"},
+     " mark_bytes_hash INTEGER NOT NULL DEFAULT 0, file BLOB, PRIMARY KEY (server, kind))"},
     {{}, "INSERT INTO qev_meta (name, value) VALUES ('write_lock', 0) ON CONFLICT (name) DO NOTHING"},
 };
 
@@ -46,14 +47,15 @@ constexpr SchemaChange kMysqlNew[] = {
      "CREATE TABLE IF NOT EXISTS qev_events ("
      " seq BIGINT NOT NULL PRIMARY KEY, kind TINYINT NOT NULL, ban_id BIGINT NOT NULL,"
      " ends BIGINT NULL, line MEDIUMBLOB NULL, line_key BIGINT NULL, server VARCHAR(64) NOT NULL,"
-     " admin VARCHAR(64) NOT NULL, reason VARCHAR(255) NOT NULL, at BIGINT NOT NULL,"
+     " admin VARCHAR(64) NOT NULL, reason VARCHAR(255) NOT NULL, at BIGINT NOT NULL, happened BIGINT NULL,"
      " KEY ban_line_key (line_key), UNIQUE KEY ban_record (ban_id, ends),"
      " CONSTRAINT qev_event_checks " QEV_EVENT_CHECKS ")"
      " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 ROW_FORMAT=DYNAMIC"},
     {{},
      "CREATE TABLE IF NOT EXISTS qev_cursors ("
-     " server VARCHAR(64) NOT NULL, kind TINYINT NOT NULL, seq BIGINT NOT NULL, mark_rows BIGINT NOT NULL,"
-     " mark_hash BIGINT NOT NULL, mark_bytes BIGINT NOT NULL DEFAULT -1, mark_bytes_hash BIGINT NOT NULL DEFAULT 0,"
+     " server VARCHAR(64) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL, kind TINYINT NOT NULL,"
+     " seq BIGINT NOT NULL, mark_rows BIGINT NOT NULL, mark_hash BIGINT NOT NULL,"
+     " mark_bytes BIGINT NOT NULL DEFAULT -1, mark_bytes_hash BIGINT NOT NULL DEFAULT 0, file VARBINARY(1024) NULL,"
      " PRIMARY KEY (server, kind)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"},
     {{}, "INSERT INTO qev_meta (name, value) VALUES ('write_lock', 0) ON DUPLICATE KEY UPDATE value = value"},
 };
@@ -92,6 +94,7 @@ constexpr SchemaChange kSqliteV3[] = {
      " CREATE TABLE qev_events_3 ("
      " seq INTEGER PRIMARY KEY, kind INTEGER NOT NULL, ban_id INTEGER NOT NULL, ends INTEGER, line BLOB,"
      " line_key INTEGER, server TEXT NOT NULL, admin TEXT NOT NULL, reason TEXT NOT NULL, at INTEGER NOT NULL,"
+     " happened INTEGER,"
      " UNIQUE (ban_id, ends), " QEV_EVENT_CHECKS ");"
      " PRAGMA ignore_check_constraints = 1;"
      " INSERT INTO qev_events_3 (seq, kind, ban_id, ends, line, line_key, server, admin, reason, at)"
@@ -102,6 +105,8 @@ constexpr SchemaChange kSqliteV3[] = {
      " DROP TABLE qev_events;"
      " ALTER TABLE qev_events_3 RENAME TO qev_events;"
      " CREATE INDEX qev_events_line_key ON qev_events (line_key)"},
+    {"SELECT COUNT(*) FROM pragma_table_info('qev_cursors') WHERE name = 'file'",
+     "ALTER TABLE qev_cursors ADD COLUMN file BLOB"},
 };
 
 constexpr SchemaChange kMysqlV3[] = {
@@ -115,7 +120,8 @@ constexpr SchemaChange kMysqlV3[] = {
      " WHERE name = 'write_lock'"},
     {"SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE()"
      " AND TABLE_NAME = 'qev_events' AND COLUMN_NAME = 'line_key'",
-     "ALTER TABLE qev_events ADD COLUMN line_key BIGINT NULL AFTER line, DROP KEY ban_line,"
+     "ALTER TABLE qev_events ADD COLUMN line_key BIGINT NULL AFTER line, ADD COLUMN happened BIGINT NULL,"
+     " DROP KEY ban_line,"
      " ADD KEY ban_line_key (line_key), MODIFY seq BIGINT NOT NULL, MODIFY line MEDIUMBLOB NULL"},
     {{}, "UPDATE qev_events SET line = NULL WHERE kind <> 1 AND line IS NOT NULL"},
     {{}, "UPDATE qev_events SET ends = NULL WHERE kind <> 2 AND ends IS NOT NULL"},
@@ -128,6 +134,11 @@ constexpr SchemaChange kMysqlV3[] = {
      " AND TABLE_NAME = 'qev_events' AND CONSTRAINT_NAME = 'qev_event_checks'",
      "ALTER TABLE qev_events MODIFY ban_id BIGINT NOT NULL, ADD CONSTRAINT qev_event_checks " QEV_EVENT_CHECKS},
     {{}, "SET SESSION check_constraint_checks = 1"},
+    // Server names compared byte for byte, and the file each cursor is for.
+    {"SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE()"
+     " AND TABLE_NAME = 'qev_cursors' AND COLUMN_NAME = 'file'",
+     "ALTER TABLE qev_cursors ADD COLUMN file VARBINARY(1024) NULL,"
+     " MODIFY server VARCHAR(64) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL"},
 };
 
 #undef QEV_EVENT_CHECKS

@@ -18,8 +18,8 @@
 //               only a ban line has a line (and its key), only a ban
 //               record an end; unique key: ban_id + ends (ban records);
 //               lines are found by line_key, their bytes compared
-//   qev_cursors server + kind -> seq, mark_rows, mark_hash, mark_bytes,
-//               mark_bytes_hash
+//   qev_cursors server (bytes compared) + kind -> seq, mark_rows, mark_hash,
+//               mark_bytes, mark_bytes_hash, file (the file it is for)
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -133,6 +134,7 @@ public:
             cursor = {read.IntAt(0).value_or(0), read.IntAt(1).value_or(-1),
                       static_cast<std::uint64_t>(read.IntAt(2).value_or(0)), read.IntAt(3).value_or(-1),
                       static_cast<std::uint64_t>(read.IntAt(4).value_or(0))};
+            read.BytesAt(5, cursor.file);
             read.Reset();
         }
         return cursor;
@@ -142,7 +144,9 @@ public:
         Statement& write = Prepared(kWriteCursor, sql::sqlite::kWriteCursor);
         write.Text(1, server).Int(2, static_cast<int>(kind)).Int(3, cursor.seq).Int(4, cursor.markRows);
         write.Int(5, static_cast<std::int64_t>(cursor.markHash)).Int(6, cursor.markBytes);
-        write.Int(7, static_cast<std::int64_t>(cursor.markBytesHash)).Step();
+        write.Int(7, static_cast<std::int64_t>(cursor.markBytesHash));
+        cursor.file.empty() ? write.Null(8) : write.Blob(8, cursor.file);
+        write.Step();
     }
 
     std::uint64_t Add(std::span<const Event> events) override {
@@ -157,7 +161,8 @@ public:
             const std::int64_t seq = NextSeq();
             add.Int(1, seq).Int(2, event.kind).Maybe(3, event.id).Maybe(4, event.ends);
             line ? add.Blob(5, event.line).Int(6, key) : add.Null(5).Null(6);
-            add.Text(7, event.server).Text(8, event.admin).Text(9, event.reason).Int(10, event.at).Step();
+            add.Text(7, event.server).Text(8, event.admin).Text(9, event.reason).Int(10, event.at);
+            add.Maybe(11, event.happened).Step();
             lastAdded_ = seq;
             ++added;
         }
@@ -188,6 +193,33 @@ public:
         const bool line = ban.kind == static_cast<int>(EventKind::BanLine);
         return FindBan(ban, line ? LineKey(ban.line) : 0);
     }
+    std::optional<std::int64_t> MomentOfBan(const Event& ban) override {
+        const bool line = ban.kind == static_cast<int>(EventKind::BanLine);
+        std::optional<std::int64_t> moment;
+        FindBan(ban, line ? LineKey(ban.line) : 0, &moment);
+        return moment;
+    }
+    std::optional<std::int64_t> LastUnbanOf(std::int64_t id) override {
+        Statement& find = Prepared(kLastUnbanOf, sql::kLastUnbanOf);
+        find.Int(1, id);
+        std::optional<std::int64_t> moment;
+        if (find.Step()) {
+            moment = find.IntAt(0);
+            find.Reset();
+        }
+        return moment;
+    }
+    void ReadUnbans(const std::function<void(std::int64_t, std::int64_t)>& onUnban) override {
+        Statement read(db_, sql::kReadUnbans, shown_);
+        try {
+            while (read.Step()) onUnban(read.IntAt(0).value_or(-1), read.IntAt(1).value_or(0));
+        } catch (...) {
+            read.Reset();
+            throw;
+        }
+    }
+    // A file's store has this machine's clock.
+    std::int64_t Now() override { return static_cast<std::int64_t>(std::time(nullptr)); }
 
     void History(std::int64_t id, const std::function<void(const Event&)>& onEvent) override {
         Statement& read = Prepared(kHistory, sql::kHistory);
@@ -196,12 +228,15 @@ public:
     }
 
 private:
-    std::optional<std::int64_t> FindBan(const Event& ban, std::int64_t lineKey) {
+    // The seq of the stored ban equal to ban, and its Moment into *moment.
+    std::optional<std::int64_t> FindBan(const Event& ban, std::int64_t lineKey,
+                                        std::optional<std::int64_t>* moment = nullptr) {
         const bool line = ban.kind == static_cast<int>(EventKind::BanLine);
         Statement& find = line ? Prepared(kSeqOfLine, sql::kSeqOfLine) : Prepared(kSeqOfRecord, sql::kSeqOfRecord);
         line ? find.Int(1, lineKey).Blob(2, ban.line) : find.Maybe(1, ban.id).Maybe(2, ban.ends);
         if (!find.Step()) return std::nullopt;
         const auto seq = find.IntAt(0);
+        if (moment) *moment = find.IntAt(1);
         find.Reset();
         return seq;
     }
@@ -342,6 +377,7 @@ private:
         kLastSeq,
         kReadSeqGiven,
         kWriteSeqGiven,
+        kLastUnbanOf,
         kSlots
     };
 

@@ -41,6 +41,11 @@ struct Event {
     std::string admin;
     std::string reason;
     std::int64_t at = 0;  // when it was recorded, seconds since 1970
+    // When it happened, seconds since 1970 (UTC): a ban line's own date; not
+    // known: at. An unban lifts the bans of its id that happened at or
+    // before it, whenever they arrive.
+    std::optional<std::int64_t> happened;
+    std::int64_t Moment() const { return happened.value_or(at); }
 };
 
 // How far a server has read, and the file it left: its first markRows rows
@@ -53,6 +58,7 @@ struct Cursor {
     std::uint64_t markHash = 0;
     std::int64_t markBytes = -1;
     std::uint64_t markBytesHash = 0;
+    std::string file = {};  // the file it is for (host and path); empty: not known
     friend bool operator==(const Cursor&, const Cursor&) = default;
 };
 
@@ -93,7 +99,16 @@ public:
     virtual std::int64_t LastSeq() = 0;
     // The seq of the ban line or record that equals ban; nothing if none.
     virtual std::optional<std::int64_t> SeqOfBan(const Event& ban) = 0;
-    // Every event of the id, in order.
+    // When the stored ban equal to ban happened (its Moment); nothing if none.
+    virtual std::optional<std::int64_t> MomentOfBan(const Event& ban) = 0;
+    // The Moment of the latest unban of id; nothing if none.
+    virtual std::optional<std::int64_t> LastUnbanOf(std::int64_t id) = 0;
+    // Each unbanned id with the Moment of its latest unban (one pass over the store).
+    virtual void ReadUnbans(const std::function<void(std::int64_t id, std::int64_t moment)>& onUnban) = 0;
+    // The store's own clock, seconds since 1970 (a database server's, or
+    // this machine's for a file).
+    virtual std::int64_t Now() = 0;
+    // Every event of the id, by when it happened, then in order.
     virtual void History(std::int64_t id, const std::function<void(const Event&)>& onEvent) = 0;
 };
 

@@ -151,25 +151,82 @@ TEST_F(SyncTest, ListsKeepOneRecordPerIdWithTheLatestEnd) {
     EXPECT_EQ(Read("s2.dat"), ListRecord(7, 900) + ListRecord(9, 50) + ListRecord(8, 100));
 }
 
-// An unban lifts what the store got before it; a ban pushed after it holds.
-TEST_F(SyncTest, AnUnbanLiftsEarlierBansOnlyEverywhere) {
+// An unban lifts every ban of its id that happened at or before it,
+// whenever that ban reaches the store: an old ban of a server that was
+// offline, pushed after the unban, is taken out of its own file and
+// reaches no other; a ban that happened after the unban stands.
+TEST_F(SyncTest, AnUnbanLiftsTheBansThatHappenedBeforeItWheneverTheyArrive) {
+    const std::string unbanAt = "1640995200";  // 2022-01-01 00:00:00 UTC
+    const std::string offline = qev::test::LogLine({"b", "1001", "04 Mar 2021 10:00:00", "5", "10.0.0.2", "r", "x"});
+    const std::string later = qev::test::LogLine({"c", "1001", "05 Mar 2030 14:30:00", "5", "10.0.0.3", "r", "x"});
     Write("s1.log", kLineA);
     Write("s2.log", "");
-    ASSERT_EQ(Sync("s1.log", "s1").status, 0);
-    ASSERT_EQ(Sync("s2.log", "s2").status, 0);
-    const RunResult unban =
-        RunCli({"unban", PathOf("s1.log"), "1001", "--store", Store(), "--server", "s1", "--admin", "olga"});
+    Write("s3.log", "");
+    for (const char* s : {"s1", "s2", "s3"}) ASSERT_EQ(Sync(std::string(s) + ".log", s).status, 0);
+    Write("s3.log", offline);  // written while s3 could not reach the store
+    const RunResult unban = RunCli(
+        {"unban", PathOf("s2.log"), "1001", "--store", Store(), "--server", "s2", "--admin", "olga", "--now", unbanAt});
     ASSERT_EQ(unban.status, 0) << unban.err;
-    const std::string again = ServerLogLine("a", "1001", "60");  // banned again on s2, not yet synced
-    Write("s2.log", Read("s2.log") + again);
-    EXPECT_EQ(Sync("s2.log", "s2").err, PathOf("s2.log") + ": pushed 1, pulled 0, unbanned 1\n");
-    EXPECT_EQ(Read("s2.log"), again);
-    EXPECT_EQ(Sync("s1.log", "s1").err, PathOf("s1.log") + ": pushed 0, pulled 1, unbanned 0\n");
-    EXPECT_EQ(Read("s1.log"), again);
+    EXPECT_EQ(Sync("s3.log", "s3").err, PathOf("s3.log") + ": pushed 1, pulled 0, unbanned 1\n");
+    EXPECT_EQ(Read("s3.log"), "");
+    EXPECT_EQ(Sync("s1.log", "s1").err, PathOf("s1.log") + ": pushed 0, pulled 0, unbanned 1\n");
+    EXPECT_EQ(Read("s1.log"), "");
+    Write("s1.log", later);
+    EXPECT_EQ(Sync("s1.log", "s1").err, PathOf("s1.log") + ": pushed 1, pulled 0, unbanned 0\n");
+    for (const char* s : {"s1", "s2", "s3"}) {
+        ASSERT_EQ(Sync(std::string(s) + ".log", s).status, 0);
+        EXPECT_EQ(Read(std::string(s) + ".log"), later) << s;
+    }
+    // By when each happened: the two old bans, the unban, the later ban.
     const RunResult history = RunCli({"history", "1001", "--store", Store()});
-    EXPECT_THAT(history.out, HasSubstr("\ts1\tadmin\tban until "));
-    EXPECT_THAT(history.out, HasSubstr("\ts1\tolga\tunban\t\n"));
-    EXPECT_THAT(history.out, HasSubstr("\ts2\tadmin\tban until "));
+    const std::size_t first = history.out.find("\ts1\tadmin\tban until "), offlineBan = history.out.find("\ts3\tx\t"),
+                      lifted = history.out.find("\ts2\tolga\tunban\t"), after = history.out.find("\ts1\tx\tban");
+    EXPECT_LT(offlineBan, first) << history.out;
+    EXPECT_LT(first, lifted) << history.out;
+    EXPECT_LT(lifted, after) << history.out;
+    EXPECT_NE(after, std::string::npos) << history.out;
+    EXPECT_THAT(history.out, HasSubstr("2022-01-01T00:00:00Z (stored "));
+}
+
+// A log line's date is read in the zone of the server that wrote it: the
+// same date cell is before an unban in one zone and after it in another.
+TEST_F(SyncTest, ALineIsReadInTheZoneOfTheServerThatWroteIt) {
+    const std::string unbanAt = "1735704000";  // 2025-01-01 04:00:00 UTC
+    const auto line = [](const std::string& name) {
+        return qev::test::LogLine({name, "1005", "01 Jan 2025 03:00:00", "5", "10.0.0.5", "r", "x"});
+    };
+    Write("s2.log", "");
+    ASSERT_EQ(Sync("s2.log", "s2").status, 0);
+    ASSERT_EQ(
+        RunCli({"unban", PathOf("s2.log"), "1005", "--store", Store(), "--server", "s2", "--now", unbanAt}).status, 0);
+    {
+        const qev::test::ScopedZone zone(qev::test::kBerlinZone);  // 03:00 there is 02:00 UTC: before
+        Write("berlin.log", line("b"));
+        EXPECT_EQ(Sync("berlin.log", "berlin").err, PathOf("berlin.log") + ": pushed 1, pulled 0, unbanned 1\n");
+    }
+    {
+        const qev::test::ScopedZone zone(qev::test::kNewYorkZone);  // 03:00 there is 08:00 UTC: after
+        Write("newyork.log", line("n"));
+        EXPECT_EQ(Sync("newyork.log", "newyork").err, PathOf("newyork.log") + ": pushed 1, pulled 0, unbanned 0\n");
+        EXPECT_EQ(Read("newyork.log"), line("n"));
+    }
+}
+
+// Clocks within five minutes of the store's are trusted; one further off is
+// warned of, and its events count from when the store gets them.
+TEST(ClockWarning, TrustsOnlyAClockNearTheStores) {
+    EXPECT_EQ(ClockWarning(1000, 1000), std::nullopt);
+    EXPECT_EQ(ClockWarning(1300, 1000), std::nullopt);
+    EXPECT_EQ(ClockWarning(700, 1000), std::nullopt);
+    EXPECT_THAT(ClockWarning(1301, 1000).value_or(""), HasSubstr("the clock here is 301 s ahead of the store's"));
+    EXPECT_THAT(ClockWarning(1000, 4600).value_or(""), HasSubstr("the clock here is 3600 s behind the store's"));
+    store::Event events[2];
+    events[0].happened = 5;
+    StampEvents(events, 1000, 900, false);
+    EXPECT_EQ(events[0].at, 1000);
+    EXPECT_EQ(events[0].Moment(), 900);
+    StampEvents(events, 1000, 900, true);
+    EXPECT_EQ(events[1].Moment(), 1000);  // an off clock: its arrival
 }
 
 TEST_F(SyncTest, BanUnbanAndPurgeRecordWhoWhereAndWhy) {
@@ -427,6 +484,7 @@ TEST_F(SyncTest, AnEventAmongTheLastNumbersIsSkippedAndPassedByNoCursor) {
     rogue.kind = static_cast<int>(store::EventKind::Unban);
     rogue.id = 1001;
     rogue.server = "evil";
+    rogue.happened = 2000000000;  // after the ban
     ForceIntoStore(rogue, 9223372036854775807);
     Write("s2.log", "");
     for (int round = 0; round < 2; ++round) {

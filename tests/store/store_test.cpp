@@ -194,13 +194,13 @@ TEST_P(StoreChecks, RefuseARowOfTheWrongShape) {
     store_.reset();
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string sql = std::string(sql::kAdd) + "(" + c.values + ", 'evil', '', '', 0)";
+        const std::string sql = std::string(sql::kAdd) + "(" + c.values + ", 'evil', '', '', 0, NULL)";
         EXPECT_EQ(test::TryStoreSql(GetParam(), dir_, *address_, sql), c.taken) << sql;
     }
     // The long line, by itself (its text is made per dialect).
     EXPECT_FALSE(
         test::TryStoreSql(GetParam(), dir_, *address_,
-                          std::string(sql::kAdd) + "(30, 1, 7, NULL, " + longLine + ", 5, 'evil', '', '', 0)"));
+                          std::string(sql::kAdd) + "(30, 1, 7, NULL, " + longLine + ", 5, 'evil', '', '', 0, NULL)"));
 }
 
 class OlderStore : public testing::TestWithParam<std::tuple<StoreKind, int>> {
