@@ -16,6 +16,7 @@ std::optional<int> ActionRecorder::Open(const Command& command, const CommandArg
         return std::nullopt;
     }
     if (auto status = ParseStoreActor(command, parsed, now, actor_, console)) return status;
+    if (!actor_.serverGiven) actor_.server = DefaultServerName(parsed.operands[0]);
     store_ = OpenStoreOrReport(*address, parsed, console);
     if (!store_) return kExitError;
     return std::nullopt;

@@ -13,20 +13,23 @@ namespace {
 
 // The options of the edits that remove rows (purge, unban).
 std::vector<OptionSyntax> RemovingEditOptions() {
-    return {kNowOption,  {"--dry-run"},     {"--output", OptionValue::Path}, kArchiveOption, kKindOption,
-            kWaitOption, kMaxBytesOption, kAsOption, kStoreOption, kStoreTimeoutOption, kVerboseOption,
-            kServerOption, kAdminOption, kReasonOption};
+    return {kNowOption,          {"--dry-run"},  {"--output", OptionValue::Path},
+            kArchiveOption,      kKindOption,    kWaitOption,
+            kMaxBytesOption,     kAsOption,      kStoreOption,
+            kStoreTimeoutOption, kVerboseOption, kServerOption,
+            kAdminOption,        kReasonOption};
 }
 
 // What --store and its companions say in the help of ban, unban and purge.
-#define QEV_RECORD_HELP(WHAT)                                                         \
-    "  --store STORE   record " WHAT " in the shared store (see 'qevban sync --help'),\n" \
-    "                  with this server's name, the admin, the time and the reason;\n"  \
-    "                  committed only once FILE is saved\n"                               \
-    "  --store-timeout SECONDS  give up on the store after this long (default 60)\n" \
-    "  -v              tell whether the store's session is encrypted and verified\n" \
-    "  --server NAME   this server's name in the store (default: the host name)\n"      \
-    "  --admin NAME    who acted, for the store (default: the login name)\n"            \
+#define QEV_RECORD_HELP(WHAT)                                                          \
+    "  --store STORE   record " WHAT                                                   \
+    " in the shared store (see 'qevban sync --help'),\n"                               \
+    "                  with this server's name, the admin, the time and the reason;\n" \
+    "                  committed only once FILE is saved\n"                            \
+    "  --store-timeout SECONDS  give up on the store after this long (default 60)\n"   \
+    "  -v              tell whether the store's session is encrypted and verified\n"   \
+    "  --server NAME   this server's name in the store (default: the host name)\n"     \
+    "  --admin NAME    who acted, for the store (default: the login name)\n"           \
     "  --reason TEXT   why, for the store\n"
 
 // Adding a command: one entry here, its run function (commands.h) and its
@@ -174,7 +177,14 @@ OUT "-" writes standard output, and the line then goes to standard error.
      .synopsis = "export FILE [--utc] [--delimiter D] [--bom] [--encoding E]\n"
                  "      [--output OUT]",
      .summary = "write the table as CSV",
-     .options = {{"--utc"}, kDelimiterOption, {"--bom"}, kEncodingOption, {"--output", OptionValue::Path}, kKindOption, kMaxBytesOption, kAsOption},
+     .options = {{"--utc"},
+                 kDelimiterOption,
+                 {"--bom"},
+                 kEncodingOption,
+                 {"--output", OptionValue::Path},
+                 kKindOption,
+                 kMaxBytesOption,
+                 kAsOption},
      .operands = 1,
      .help = R"(Usage: qevban export [--kind list|log] FILE [--output OUT] [--utc]
                      [--delimiter ,|;|tab] [--bom] [--encoding utf-8|cp1251]
@@ -318,16 +328,25 @@ the table still goes, unchanged).
                   before reading any of it
   --as ACCOUNT    run as root, reach every file as ACCOUNT (a name or uid
                   with a passwd entry) instead of judging the folders
-)" QEV_RECORD_HELP("the unban (even when FILE holds no row of ID), so that\n                  'qevban sync' lifts the ban on every server"),
+)" QEV_RECORD_HELP("the unban (even when FILE holds no row of ID), so that\n                  'qevban sync' lifts the "
+                   "ban on every server"),
      .run = RunUnban},
     {.name = "sync",
-     .synopsis = "sync FILE... --store STORE [--server NAME] [--dry-run]",
+     .synopsis = "sync FILE... --store STORE [--server NAME] [--reseed] [--dry-run]",
      .summary = "share bans and unbans with the other servers",
-     .options = {kStoreOption, kStoreTimeoutOption, kVerboseOption, kServerOption, {"--dry-run"}, kKindOption,
-                 kWaitOption, kMaxBytesOption, kAsOption},
+     .options = {kStoreOption,
+                 kStoreTimeoutOption,
+                 kVerboseOption,
+                 kServerOption,
+                 {"--reseed"},
+                 {"--dry-run"},
+                 kKindOption,
+                 kWaitOption,
+                 kMaxBytesOption,
+                 kAsOption},
      .operands = 1,
      .moreOperands = true,
-     .help = R"help(Usage: qevban sync FILE... --store STORE [--server NAME] [--dry-run] [--kind list|log]
+     .help = R"help(Usage: qevban sync FILE... --store STORE [--server NAME] [--reseed] [--dry-run] [--kind list|log]
 Shares each ban FILE with a store that every server of a fleet syncs with,
 for cron on each server. For each FILE, under its lock and in one store
 transaction: pushes to the store the rows it lacks (a ban log line by its
@@ -339,9 +358,13 @@ prints on standard error "FILE: pushed N, pulled M, unbanned K", or
 without any of the push.
 A ban log line travels to the ban logs, a ban list record to the ban
 lists, an unban ('qevban unban --store') to both: it removes every row of
-its id that the store got before it. A ban list keeps one record per id,
-the latest end. Rows removed by hand or by purge are not pulled back, and
-do not travel; edits of a row travel as a new row.
+its id whose ban happened at or before it, whenever that ban arrives (a
+log line's date is read in the zone of the server that pushed it). A ban
+list keeps one record per id, the latest end. Rows removed by hand or by
+purge are not pulled back, and do not travel; edits of a row travel as a
+new row. A FILE that was emptied, or lost the last row it synced (replaced
+or restored from an older copy), gets every ban of the store again; a
+second file under one server name is refused.
 STORE is sqlite:PATH (one machine) or mysql://USER@HOST[:PORT]/DB
 (MariaDB or MySQL; an IPv6 HOST in brackets, %XX escapes decoded), with
 settings after "?" joined by "&", each at most once: tls=required,
@@ -358,7 +381,10 @@ before anything is sent.
                   (default 60), leaving FILE as it was
   -v              tell whether the store's session is encrypted and verified
   --server NAME   this server's name in the store, which keeps where it
-                  left off by it (default: the host name)
+                  left off by it, one FILE of each kind per name (default:
+                  HOST:FOLDER, the host name and FILE's folder's name)
+  --reseed        pull every ban of the store again, and take the name's
+                  place in the store from the file that had it
   --dry-run       print what it would push, pull and unban; change nothing
   --wait SECONDS  wait this long (default 10) for another qevban or the
                   editor to finish saving FILE before giving up

@@ -9,6 +9,7 @@
 #include "ban_list_file.h"
 #include "ban_log_file.h"
 #include "ban_time.h"
+#include "iso_time.h"
 #include "number_scan.h"
 #include "sync_events.h"
 #include "table_loading.h"
@@ -50,13 +51,21 @@ EditOutcome FileSync::Edit(BanTable& table, Console& console) {
             return outcome;
         }
         if (!begun_) Start(console, TableBytes(table));
+        if (!reseedChecked_) {
+            reseedChecked_ = true;
+            // Every live ban again: the pull from the start of the store.
+            if (WentBack(table, console) && !reseed_) ReadEvents(console, 0, TableBytes(table));
+        }
         Push(table, console);
         ApplyEvents(table);
         // The mark of the edited table: the hash goes on from the rows it
         // has taken while the run only appended rows after them.
         if (rewritten_) hash_ = RowsHash(), hashed_ = 0;
         hash_.Feed(kind_, table, hashed_, table.ItemsCount());
-        next_ = {ReadOrAddedSeq(), table.ItemsCount(), hash_.Value()};
+        next_.seq = ReadOrAddedSeq();
+        next_.markRows = table.ItemsCount();
+        next_.markHash = hash_.Value();
+        next_.markLast = table.ItemsCount() > 0 ? HashOfRow(table, table.ItemsCount() - 1) : 0;
         MarkBytes(table);
     } catch (const store::StoreError& error) {
         outcome.error = ReportStoreError(error, console);
@@ -76,9 +85,13 @@ std::int64_t FileSync::ReadOrAddedSeq() const {
     return std::max({cursor_.seq, lastRead_, store_.LastAddedSeq()});
 }
 
+// Written when anything but its time changed; then with the store's time.
 std::optional<store::Cursor> FileSync::NewCursor() const {
-    if (next_ == cursor_) return std::nullopt;
-    return next_;
+    store::Cursor cursor = next_;
+    cursor.syncedAt = cursor_.syncedAt;
+    if (cursor == cursor_) return std::nullopt;
+    cursor.syncedAt = arrival_;
+    return cursor;
 }
 
 // The bytes the writer makes of table, as the file holds them once saved.
@@ -91,9 +104,8 @@ std::uint64_t FileSync::TableBytes(const BanTable& table) const {
     return bytes;
 }
 
-// Reads the events after the cursor. One that no file may hold is skipped
-// with a warning; the cursor moves past it, so it is met once. The pull
-// stops before it would make a file of fileBytes larger than --max-bytes.
+// Begins the unit: the store's clock, this server's cursor (refused when it
+// is another file's), and the events after it.
 void FileSync::Start(Console& console, std::uint64_t fileBytes) {
     store_.Begin();
     begun_ = true;
@@ -103,15 +115,31 @@ void FileSync::Start(Console& console, std::uint64_t fileBytes) {
         ReportWarning(console, path_ + ": " + *warning);
     }
     cursor_ = store_.ReadCursor(actor_.server, StoreFileKind(kind_));
+    if (!cursor_.file.empty() && cursor_.file != fileName_ && !reseed_)
+        throw Refused{path_ + ": server '" + actor_.server + "' syncs " + cursor_.file +
+                      " with this store; give each its own --server NAME (or --reseed to move the name to this "
+                      "file); nothing was written"};
     next_ = cursor_;
+    next_.file = fileName_;
+    ReadEvents(console, reseed_ ? 0 : cursor_.seq, fileBytes);
+}
+
+// Reads the events after seq. One that no file may hold is skipped with a
+// warning; the cursor moves past it, so it is met once. The pull stops
+// before it would make a file of fileBytes larger than --max-bytes.
+void FileSync::ReadEvents(Console& console, std::int64_t seq, std::uint64_t fileBytes) {
+    pulled_.clear();
     const std::uint64_t limit = MaxReadBytes();
     std::uint64_t waiting = 0;  // bytes of the bans to pull
     lastRead_ = 0;
-    store_.ReadAfter(cursor_.seq, PulledKinds(kind_), [&](const store::Event& event) {
+    store_.ReadAfter(seq, PulledKinds(kind_), [&](const store::Event& event) {
         // One of the numbers the store keeps free: met again until deleted.
         if (event.seq >= store::kSeqLimit) return ReportWarning(console, SeqAtTheEndMessage(event));
         lastRead_ = event.seq;
-        if (auto why = RefusalOfEvent(kind_, event)) return ReportWarning(console, RefusedEventMessage(event, *why));
+        if (auto why = RefusalOfEvent(kind_, event)) {
+            if (event.seq > cursor_.seq) ReportWarning(console, RefusedEventMessage(event, *why));
+            return;
+        }
         waiting +=
             event.kind == static_cast<int>(store::EventKind::BanRecord) ? layout::kRecordSize : event.line.size();
         if (fileBytes + waiting <= limit) pulled_.push_back(event);  // past it, only counted
@@ -124,6 +152,30 @@ void FileSync::Start(Console& console, std::uint64_t fileBytes) {
                       "; nothing was written (raise --max-bytes to take them)"};
     }
     ParsePulledRows(console);
+}
+
+// True, once said, when the file no longer holds what it synced last: it
+// was emptied, or it has fewer rows than then and not the last of them (an
+// older copy). A file only edited or purged keeps that row.
+bool FileSync::WentBack(const BanTable& table, Console& console) {
+    const int rows = table.ItemsCount();
+    if (reseed_) {
+        ReportWarning(console, path_ + ": --reseed: pulling every ban again");
+        return true;
+    }
+    if (cursor_.markRows <= 0 || rows >= cursor_.markRows) return false;
+    for (int i = rows - 1; i >= 0; --i)
+        if (HashOfRow(table, i) == cursor_.markLast) return false;
+    const std::string when = cursor_.syncedAt > 0 ? " on " + FormatIsoUtc(cursor_.syncedAt) : "";
+    ReportWarning(console, path_ + " no longer holds what it synced" + when +
+                               " (emptied, replaced or restored from an older copy); pulling every ban again");
+    return true;
+}
+
+std::uint64_t FileSync::HashOfRow(const BanTable& table, int row) const {
+    RowsHash hash;
+    hash.Feed(kind_, table, row, row + 1);
+    return hash.Value();
 }
 
 // The rows of the pulled bans, made by the file's own reader from their
@@ -254,7 +306,7 @@ std::optional<int> FileSync::PushAppendedOnly(const OpenedFile& file, Console& c
     if (kind_ != BanFileKind::Log) return std::nullopt;
     try {
         if (!begun_) Start(console, file.Size());
-        if (!pulled_.empty() || cursor_.markRows < 0 || cursor_.markBytes < 0) return std::nullopt;
+        if (!pulled_.empty() || reseed_ || cursor_.markRows < 0 || cursor_.markBytes < 0) return std::nullopt;
         // One pass: the marked bytes are hashed, the rest kept.
         const auto mark = static_cast<std::uint64_t>(cursor_.markBytes);
         ContentHash marked;
@@ -292,8 +344,12 @@ std::optional<int> FileSync::PushAppendedOnly(const OpenedFile& file, Console& c
         RowsHash rows = RowsHash::From(cursor_.markHash);
         rows.Feed(kind_, added, 0, added.ItemsCount());
         marked.Feed(whole);
-        next_ = {ReadOrAddedSeq(), cursor_.markRows + added.ItemsCount(), rows.Value(),
-                 cursor_.markBytes + static_cast<std::int64_t>(whole.size()), marked.Value()};
+        next_.seq = ReadOrAddedSeq();
+        next_.markRows = cursor_.markRows + added.ItemsCount();
+        next_.markHash = rows.Value();
+        next_.markBytes = cursor_.markBytes + static_cast<std::int64_t>(whole.size());
+        next_.markBytesHash = marked.Value();
+        if (added.ItemsCount() > 0) next_.markLast = HashOfRow(added, added.ItemsCount() - 1);
         return kExitSuccess;
     } catch (const store::StoreError& error) {
         return ReportStoreError(error, console);

@@ -51,8 +51,16 @@ struct SyncCounts {
 
 class FileSync {
 public:
-    FileSync(store::Store& store, BanFileKind kind, const StoreActor& actor, std::string path)
-        : store_(store), kind_(kind), actor_(actor), path_(std::move(path)) {}
+    // fileName: which file this is (CursorFileName); reseed: pull every ban
+    // again, and take the server name's cursor from another file.
+    FileSync(store::Store& store, BanFileKind kind, const StoreActor& actor, std::string path, std::string fileName,
+             bool reseed = false)
+        : store_(store),
+          kind_(kind),
+          actor_(actor),
+          path_(std::move(path)),
+          fileName_(std::move(fileName)),
+          reseed_(reseed) {}
 
     // The edit; store errors and refused events are reported here.
     EditOutcome Edit(BanTable& table, Console& console);
@@ -70,6 +78,9 @@ public:
 
 private:
     void Start(Console& console, std::uint64_t fileBytes);
+    void ReadEvents(Console& console, std::int64_t seq, std::uint64_t fileBytes);
+    bool WentBack(const BanTable& table, Console& console);
+    std::uint64_t HashOfRow(const BanTable& table, int row) const;
     std::int64_t ReadOrAddedSeq() const;
     std::uint64_t TableBytes(const BanTable& table) const;
     void Push(const BanTable& table, Console& console);
@@ -90,6 +101,9 @@ private:
     BanFileKind kind_;
     const StoreActor& actor_;
     std::string path_;
+    std::string fileName_;
+    bool reseed_ = false;
+    bool reseedChecked_ = false;
     bool begun_ = false;
     store::Cursor cursor_;
     store::Cursor next_;

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
+
+#include "file_io.h"
 
 #ifndef _WIN32
 #include <pwd.h>
@@ -39,11 +42,42 @@ bool FitsStore(const std::string& text, std::size_t limit) {
     return true;
 }
 
+std::string Hex(std::uint64_t value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kDigits[value & 15];
+    return text;
+}
+
+std::filesystem::path AbsolutePath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), error);
+    return (error ? PathFromUtf8(path) : absolute).lexically_normal();
+}
+
 }  // namespace
+
+std::string DefaultServerName(const std::string& path) {
+    const std::filesystem::path folder = AbsolutePath(path).parent_path();
+    const std::string name = HostName() + ":" + PathText(folder.filename());
+    if (!folder.filename().empty() && FitsStore(name, store::kMaxNameBytes)) return name;
+    ContentHash hash;
+    hash.Feed(PathText(folder));
+    return HostName().substr(0, store::kMaxNameBytes - 17) + ":" + Hex(hash.Value());
+}
+
+std::string CursorFileName(const std::string& path) {
+    const std::string identity = HostName() + ":" + PathText(AbsolutePath(path));
+    if (identity.size() <= 1000) return identity;
+    ContentHash hash;
+    hash.Feed(identity);
+    return identity.substr(0, 900) + "#" + Hex(hash.Value());
+}
 
 std::optional<int> ParseStoreActor(const Command& command, const CommandArguments& parsed, BanTime now,
                                    StoreActor& actor, Console& console) {
     actor.server = parsed.Value(kServerOption.name).value_or(HostName());
+    actor.serverGiven = parsed.Value(kServerOption.name).has_value();
     actor.admin = parsed.Value(kAdminOption.name).value_or(LoginName());
     actor.reason = parsed.Value(kReasonOption.name).value_or("");
     actor.now = now;

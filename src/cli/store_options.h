@@ -28,10 +28,20 @@ struct StoreActor {
     std::string admin;
     std::string reason;
     BanTime now = 0;
+    bool serverGiven = false;  // --server: else each file's DefaultServerName
 };
 
+// The server name of a file when --server is not given: "HOST:FOLDER", the
+// host name and the name of the file's folder (or a hash of the folder's
+// path when that does not fit a name), so two instances on one machine differ.
+std::string DefaultServerName(const std::string& path);
+
+// Which file a cursor is for: "HOST:ABSOLUTE-PATH".
+std::string CursorFileName(const std::string& path);
+
 // Fills actor from --server, --admin and --reason (defaults: the host name,
-// the login name, nothing); returns the exit status of a refused value.
+// which a file's command takes as DefaultServerName, the login name,
+// nothing); returns the exit status of a refused value.
 std::optional<int> ParseStoreActor(const Command& command, const CommandArguments& parsed, BanTime now,
                                    StoreActor& actor, Console& console);
 

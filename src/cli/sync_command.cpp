@@ -46,12 +46,13 @@ std::optional<int> PushAppendedOnly(FileSync& sync, const TableEditRequest& requ
 // committed; a failure before the commit takes the whole push back. A
 // commit that fails after the save leaves in the file only what the store
 // already held, which the next sync finds there.
-int SyncFile(store::Store& store, const TableEditRequest& base, const std::string& path, const StoreActor& actor,
+int SyncFile(store::Store& store, const TableEditRequest& base, const std::string& path, StoreActor actor, bool reseed,
              Console& console) {
     TableEditRequest request = base;
     request.path = request.target = path;
     const BanFileKind kind = KindOfFile(path, request.kind);
-    FileSync sync(store, kind, actor, path);
+    if (!actor.serverGiven) actor.server = DefaultServerName(path);
+    FileSync sync(store, kind, actor, path, CursorFileName(path), reseed);
     std::optional<int> fast = PushAppendedOnly(sync, request, console);
     const int status = fast ? *fast
                             : EditTable(
@@ -91,7 +92,7 @@ int RunSync(const Command& command, const CommandArguments& parsed, Console& con
     if (!store) return kExitError;
     int status = kExitSuccess;
     for (const std::string& path : parsed.operands)
-        status = std::max(status, SyncFile(*store, line.request, path, actor, console));
+        status = std::max(status, SyncFile(*store, line.request, path, actor, parsed.Has("--reseed"), console));
     return status;
 }
 

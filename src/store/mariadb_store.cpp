@@ -88,6 +88,8 @@ public:
                       static_cast<std::uint64_t>(read.IntAt(2).value_or(0)), read.IntAt(3).value_or(-1),
                       static_cast<std::uint64_t>(read.IntAt(4).value_or(0))};
             read.BytesAt(5, cursor.file);
+            cursor.markLast = static_cast<std::uint64_t>(read.IntAt(6).value_or(0));
+            cursor.syncedAt = read.IntAt(7).value_or(0);
             while (read.Fetch()) {
             }
         }
@@ -100,7 +102,7 @@ public:
         write.Int(4, static_cast<std::int64_t>(cursor.markHash)).Int(5, cursor.markBytes);
         write.Int(6, static_cast<std::int64_t>(cursor.markBytesHash));
         cursor.file.empty() ? write.Null(7) : write.Bytes(7, cursor.file);
-        write.Execute();
+        write.Int(8, static_cast<std::int64_t>(cursor.markLast)).Int(9, cursor.syncedAt).Execute();
     }
 
     std::uint64_t Add(std::span<const Event> events) override {

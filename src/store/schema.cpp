@@ -38,7 +38,8 @@ constexpr SchemaChange kSqliteNew[] = {
      "CREATE TABLE IF NOT EXISTS qev_cursors ("
      " server TEXT NOT NULL, kind INTEGER NOT NULL, seq INTEGER NOT NULL, mark_rows INTEGER NOT NULL,"
      " mark_hash INTEGER NOT NULL, mark_bytes INTEGER NOT NULL DEFAULT -1,"
-     " mark_bytes_hash INTEGER NOT NULL DEFAULT 0, file BLOB, PRIMARY KEY (server, kind))"},
+     " mark_bytes_hash INTEGER NOT NULL DEFAULT 0, file BLOB, mark_last INTEGER NOT NULL DEFAULT 0,"
+     " synced_at INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (server, kind))"},
     {{}, "INSERT INTO qev_meta (name, value) VALUES ('write_lock', 0) ON CONFLICT (name) DO NOTHING"},
 };
 
@@ -53,9 +54,10 @@ constexpr SchemaChange kMysqlNew[] = {
      " ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 ROW_FORMAT=DYNAMIC"},
     {{},
      "CREATE TABLE IF NOT EXISTS qev_cursors ("
-     " server VARCHAR(64) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL, kind TINYINT NOT NULL,"
+     " server VARCHAR(64) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL, kind TINYINT NOT NULL,"
      " seq BIGINT NOT NULL, mark_rows BIGINT NOT NULL, mark_hash BIGINT NOT NULL,"
      " mark_bytes BIGINT NOT NULL DEFAULT -1, mark_bytes_hash BIGINT NOT NULL DEFAULT 0, file VARBINARY(1024) NULL,"
+     " mark_last BIGINT NOT NULL DEFAULT 0, synced_at BIGINT NOT NULL DEFAULT 0,"
      " PRIMARY KEY (server, kind)) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"},
     {{}, "INSERT INTO qev_meta (name, value) VALUES ('write_lock', 0) ON DUPLICATE KEY UPDATE value = value"},
 };
@@ -106,7 +108,9 @@ constexpr SchemaChange kSqliteV3[] = {
      " ALTER TABLE qev_events_3 RENAME TO qev_events;"
      " CREATE INDEX qev_events_line_key ON qev_events (line_key)"},
     {"SELECT COUNT(*) FROM pragma_table_info('qev_cursors') WHERE name = 'file'",
-     "ALTER TABLE qev_cursors ADD COLUMN file BLOB"},
+     "ALTER TABLE qev_cursors ADD COLUMN file BLOB;"
+     " ALTER TABLE qev_cursors ADD COLUMN mark_last INTEGER NOT NULL DEFAULT 0;"
+     " ALTER TABLE qev_cursors ADD COLUMN synced_at INTEGER NOT NULL DEFAULT 0"},
 };
 
 constexpr SchemaChange kMysqlV3[] = {
@@ -134,11 +138,13 @@ constexpr SchemaChange kMysqlV3[] = {
      " AND TABLE_NAME = 'qev_events' AND CONSTRAINT_NAME = 'qev_event_checks'",
      "ALTER TABLE qev_events MODIFY ban_id BIGINT NOT NULL, ADD CONSTRAINT qev_event_checks " QEV_EVENT_CHECKS},
     {{}, "SET SESSION check_constraint_checks = 1"},
-    // Server names compared byte for byte, and the file each cursor is for.
+    // Server names compared byte for byte; the file each cursor is for, the
+    // hash of the last row it marked, and when it was last synced.
     {"SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE()"
      " AND TABLE_NAME = 'qev_cursors' AND COLUMN_NAME = 'file'",
      "ALTER TABLE qev_cursors ADD COLUMN file VARBINARY(1024) NULL,"
-     " MODIFY server VARCHAR(64) CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL"},
+     " ADD COLUMN mark_last BIGINT NOT NULL DEFAULT 0, ADD COLUMN synced_at BIGINT NOT NULL DEFAULT 0,"
+     " MODIFY server VARCHAR(64) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL"},
 };
 
 #undef QEV_EVENT_CHECKS

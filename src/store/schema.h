@@ -19,7 +19,8 @@
 //               record an end; unique key: ban_id + ends (ban records);
 //               lines are found by line_key, their bytes compared
 //   qev_cursors server (bytes compared) + kind -> seq, mark_rows, mark_hash,
-//               mark_bytes, mark_bytes_hash, file (the file it is for)
+//               mark_bytes, mark_bytes_hash, file (the file it is for),
+//               mark_last (the last marked row's hash), synced_at
 #pragma once
 
 #include <cstdint>

@@ -135,6 +135,8 @@ public:
                       static_cast<std::uint64_t>(read.IntAt(2).value_or(0)), read.IntAt(3).value_or(-1),
                       static_cast<std::uint64_t>(read.IntAt(4).value_or(0))};
             read.BytesAt(5, cursor.file);
+            cursor.markLast = static_cast<std::uint64_t>(read.IntAt(6).value_or(0));
+            cursor.syncedAt = read.IntAt(7).value_or(0);
             read.Reset();
         }
         return cursor;
@@ -146,7 +148,7 @@ public:
         write.Int(5, static_cast<std::int64_t>(cursor.markHash)).Int(6, cursor.markBytes);
         write.Int(7, static_cast<std::int64_t>(cursor.markBytesHash));
         cursor.file.empty() ? write.Null(8) : write.Blob(8, cursor.file);
-        write.Step();
+        write.Int(9, static_cast<std::int64_t>(cursor.markLast)).Int(10, cursor.syncedAt).Step();
     }
 
     std::uint64_t Add(std::span<const Event> events) override {

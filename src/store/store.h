@@ -58,7 +58,9 @@ struct Cursor {
     std::uint64_t markHash = 0;
     std::int64_t markBytes = -1;
     std::uint64_t markBytesHash = 0;
-    std::string file = {};  // the file it is for (host and path); empty: not known
+    std::string file = {};       // the file it is for (host and path); empty: not known
+    std::uint64_t markLast = 0;  // the hash of the last of the markRows rows
+    std::int64_t syncedAt = 0;   // when it was written (the store's clock); 0: not known
     friend bool operator==(const Cursor&, const Cursor&) = default;
 };
 

@@ -21,8 +21,8 @@ inline constexpr std::string_view kMetaTable =
 inline constexpr std::string_view kReadVersion = "SELECT value FROM qev_meta WHERE name = 'schema_version'";
 
 inline constexpr std::string_view kReadCursor =
-    "SELECT seq, mark_rows, mark_hash, mark_bytes, mark_bytes_hash, file FROM qev_cursors WHERE server = ? AND kind = "
-    "?";
+    "SELECT seq, mark_rows, mark_hash, mark_bytes, mark_bytes_hash, file, mark_last, synced_at FROM qev_cursors"
+    " WHERE server = ? AND kind = ?";
 // Four kinds at most; a shorter list repeats its first.
 inline constexpr std::string_view kReadAfter =
     "SELECT seq, kind, ban_id, ends, line, server, admin, reason, at, happened FROM qev_events"
@@ -51,11 +51,11 @@ inline constexpr std::string_view kWriteVersion =
     "INSERT INTO qev_meta (name, value) VALUES ('schema_version', ?)"
     " ON CONFLICT (name) DO UPDATE SET value = excluded.value";
 inline constexpr std::string_view kWriteCursor =
-    "INSERT INTO qev_cursors (server, kind, seq, mark_rows, mark_hash, mark_bytes, mark_bytes_hash, file)"
-    " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
+    "INSERT INTO qev_cursors (server, kind, seq, mark_rows, mark_hash, mark_bytes, mark_bytes_hash, file, mark_last,"
+    " synced_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
     " ON CONFLICT (server, kind) DO UPDATE SET seq = excluded.seq, mark_rows = excluded.mark_rows,"
     " mark_hash = excluded.mark_hash, mark_bytes = excluded.mark_bytes, mark_bytes_hash = excluded.mark_bytes_hash,"
-    " file = excluded.file";
+    " file = excluded.file, mark_last = excluded.mark_last, synced_at = excluded.synced_at";
 }  // namespace sqlite
 
 namespace mysql {
@@ -68,10 +68,11 @@ inline constexpr std::string_view kFindRecords =
 inline constexpr std::string_view kWriteVersion =
     "INSERT INTO qev_meta (name, value) VALUES ('schema_version', ?) ON DUPLICATE KEY UPDATE value = VALUES(value)";
 inline constexpr std::string_view kWriteCursor =
-    "INSERT INTO qev_cursors (server, kind, seq, mark_rows, mark_hash, mark_bytes, mark_bytes_hash, file)"
-    " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"
+    "INSERT INTO qev_cursors (server, kind, seq, mark_rows, mark_hash, mark_bytes, mark_bytes_hash, file, mark_last,"
+    " synced_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
     " ON DUPLICATE KEY UPDATE seq = VALUES(seq), mark_rows = VALUES(mark_rows), mark_hash = VALUES(mark_hash),"
-    " mark_bytes = VALUES(mark_bytes), mark_bytes_hash = VALUES(mark_bytes_hash), file = VALUES(file)";
+    " mark_bytes = VALUES(mark_bytes), mark_bytes_hash = VALUES(mark_bytes_hash), file = VALUES(file),"
+    " mark_last = VALUES(mark_last), synced_at = VALUES(synced_at)";
 inline constexpr std::string_view kLockWrites = "SELECT value FROM qev_meta WHERE name = 'write_lock' FOR UPDATE";
 }  // namespace mysql
 

@@ -6,7 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <random>
+#include <set>
 
 #include "ban_log_file.h"
 #include "cli_test_support.h"
@@ -60,6 +62,14 @@ protected:
 };
 
 const std::string kLineA = ServerLogLine("a", "1001");
+
+// The lines of a ban log, in order of their bytes.
+std::multiset<std::string> LinesOf(const std::string& bytes) {
+    std::multiset<std::string> lines;
+    for (std::size_t at = 0, end; (end = bytes.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.insert(bytes.substr(at, end + 1 - at));
+    return lines;
+}
 const std::string kLineB = ServerLogLine("b", "1002");
 
 TEST_F(SyncTest, BansTravelBetweenServersAndASecondSyncDoesNothing) {
@@ -502,6 +512,66 @@ TEST_F(SyncTest, AnEventAmongTheLastNumbersIsSkippedAndPassedByNoCursor) {
     store->Commit();
     EXPECT_EQ(Sync("s2.log", "s2").status, 0);
     EXPECT_EQ(Read("s2.log"), "");
+}
+
+// A server whose file went back (emptied by a reinstall, or restored from
+// an older copy that lacks the last row it synced) gets every ban again; a
+// file only purged or edited keeps that row and is not refilled.
+TEST_F(SyncTest, AFileThatWentBackGetsEveryBanAgain) {
+    const std::string kLineC = ServerLogLine("c", "1003");
+    Write("s1.log", kLineA + kLineB + kLineC);
+    ASSERT_EQ(Sync("s1.log", "s1").status, 0);
+    Write("s2.log", "");
+    ASSERT_EQ(Sync("s2.log", "s2").status, 0);
+    ASSERT_EQ(Read("s2.log"), kLineA + kLineB + kLineC);
+
+    Write("s2.log", kLineB + kLineC);  // a row deleted by hand: stays deleted
+    EXPECT_EQ(Sync("s2.log", "s2").err, PathOf("s2.log") + ": nothing to do\n");
+    EXPECT_EQ(Read("s2.log"), kLineB + kLineC);
+    struct WentBack {
+        const char* how;
+        std::string bytes;
+    };
+    for (const WentBack& back : {WentBack{"emptied", ""}, WentBack{"an older copy", kLineA}}) {
+        SCOPED_TRACE(back.how);
+        Write("s2.log", back.bytes);
+        const RunResult again = Sync("s2.log", "s2");
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_THAT(again.err, HasSubstr("s2.log no longer holds what it synced on "));
+        EXPECT_THAT(again.err,
+                    HasSubstr("(emptied, replaced or restored from an older copy); pulling every ban again"));
+        EXPECT_EQ(LinesOf(Read("s2.log")), LinesOf(kLineA + kLineB + kLineC));
+    }
+    Write("s2.log", kLineC);  // the last row kept: edited, not gone back
+    EXPECT_EQ(Sync("s2.log", "s2").err, PathOf("s2.log") + ": nothing to do\n");
+    EXPECT_THAT(Sync("s2.log", "s2", {"--reseed"}).err, HasSubstr("--reseed: pulling every ban again"));
+    EXPECT_EQ(LinesOf(Read("s2.log")), LinesOf(kLineA + kLineB + kLineC));
+}
+
+// One file of each kind per server name: a second file under the same name
+// is refused, also in one run, and --reseed moves the name to it. Without
+// --server each folder is a server of its own.
+TEST_F(SyncTest, EachFileSyncsUnderAServerNameOfItsOwn) {
+    std::filesystem::create_directories(PathOf("g1"));
+    std::filesystem::create_directories(PathOf("g2"));
+    Write("g1/qev_ban.log", kLineA);
+    Write("g2/qev_ban.log", "");
+    const RunResult shared =
+        RunCli({"sync", PathOf("g1/qev_ban.log"), PathOf("g2/qev_ban.log"), "--store", Store(), "--server", "game"});
+    EXPECT_EQ(shared.status, 2);
+    EXPECT_THAT(shared.err, HasSubstr("g2/qev_ban.log: server 'game' syncs "));
+    EXPECT_THAT(shared.err, HasSubstr("g1/qev_ban.log with this store; give each its own --server NAME"));
+    EXPECT_EQ(Read("g2/qev_ban.log"), "");
+    EXPECT_EQ(Sync("g2/qev_ban.log", "game", {"--reseed"}).status, 0);
+    EXPECT_EQ(Read("g2/qev_ban.log"), kLineA);
+    EXPECT_EQ(Sync("g1/qev_ban.log", "game").status, 2);  // the name is g2's now
+
+    Write("s3.log", kLineB);
+    ASSERT_EQ(Sync("s3.log", "s3").status, 0);
+    const RunResult defaults = RunCli({"sync", PathOf("g1/qev_ban.log"), PathOf("g2/qev_ban.log"), "--store", Store()});
+    EXPECT_EQ(defaults.status, 0) << defaults.err;
+    for (const char* file : {"g1/qev_ban.log", "g2/qev_ban.log"})
+        EXPECT_EQ(LinesOf(Read(file)), LinesOf(kLineA + kLineB)) << file;
 }
 
 // A pull never makes a file larger than --max-bytes: it stops before

@@ -97,6 +97,16 @@ TEST_P(StoreTest, KeepsACursorPerServerAndFileKind) {
     EXPECT_EQ(store_->ReadCursor("s1", FileKind::Log), cursor);
     EXPECT_EQ(store_->ReadCursor("s1", FileKind::List), Cursor{});
     EXPECT_EQ(store_->ReadCursor("s2", FileKind::Log), Cursor{});
+    // Names are compared byte for byte (MariaDB's default collation would
+    // take these for one), and a cursor keeps its file and its time.
+    const Cursor other{43, 1, 2, 3, 4, "host:/srv/g2/qev_ban.log", 5, 1700000000};
+    store_->Begin();
+    for (const char* name : {"Game1", "game1", "GAME1 "}) store_->WriteCursor(name, FileKind::Log, cursor);
+    store_->WriteCursor("game1", FileKind::Log, other);
+    store_->Commit();
+    EXPECT_EQ(store_->ReadCursor("Game1", FileKind::Log), cursor);
+    EXPECT_EQ(store_->ReadCursor("game1", FileKind::Log), other);
+    EXPECT_EQ(store_->ReadCursor("GAME1", FileKind::Log), Cursor{});
 }
 
 TEST_P(StoreTest, ARolledBackUnitLeavesNothing) {
