@@ -70,6 +70,15 @@ private:
     sigset_t before_;
 };
 
+// Opens (with create, makes 0700) the saver's state folder, walking from /
+// on descriptors; -1 with why (text: its path) when it is missing or not the
+// saver's alone.
+int OpenStateFolder(bool create, std::string& text, ErrorReason& why);
+
+// Opens name in folder with flags when it is a regular file of this
+// account's own, mode 0600 or less, with one link; -1 with why.
+int OpenOwn(int folder, const std::string& name, int flags, std::string& why);
+
 // Copies from's bytes over to's and syncs them; false with errno.
 bool CopyBytes(int from, int to);
 

@@ -91,35 +91,6 @@ int OpenWalkStep(int folder, const std::string& name, const std::string& walked,
     return -1;
 }
 
-// Opens (with create, makes 0700) the state folder, walking from / on
-// descriptors; -1 with why when it is missing or not the saver's alone.
-int OpenStateFolder(bool create, std::string& text, ErrorReason& why) {
-    text = StateFolderPath();
-    if (text.empty()) {
-        why = Because(Reason::NoStateFolder);
-        return -1;
-    }
-    Descriptor folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() < 0) {
-        why = SystemError(errno, Reason::StateFolderFailed, {text});
-        return -1;
-    }
-    std::string walked;
-    std::istringstream names(text);
-    for (std::string name; std::getline(names, name, '/');) {
-        if (name.empty()) continue;
-        folder.Reset(OpenWalkStep(folder.Get(), name, walked, create, text, why));
-        if (folder.Get() < 0) return -1;
-        walked += "/" + name;
-    }
-    struct stat st;
-    if (::fstat(folder.Get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-        why = Because(Reason::StateFolderNotOwn, {text});
-        return -1;
-    }
-    return ::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0);
-}
-
 // The path of the file as the kernel knows its held folder.
 std::string RealPath(const FileInFolder& where) {
     char link[64], path[4096];
@@ -162,6 +133,35 @@ FileIdentity IdentityOf(int fd, const struct stat& st, std::string path) {
 }
 
 }  // namespace
+
+// Opens (with create, makes 0700) the state folder, walking from / on
+// descriptors; -1 with why when it is missing or not the saver's alone.
+int OpenStateFolder(bool create, std::string& text, ErrorReason& why) {
+    text = StateFolderPath();
+    if (text.empty()) {
+        why = Because(Reason::NoStateFolder);
+        return -1;
+    }
+    Descriptor folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0) {
+        why = SystemError(errno, Reason::StateFolderFailed, {text});
+        return -1;
+    }
+    std::string walked;
+    std::istringstream names(text);
+    for (std::string name; std::getline(names, name, '/');) {
+        if (name.empty()) continue;
+        folder.Reset(OpenWalkStep(folder.Get(), name, walked, create, text, why));
+        if (folder.Get() < 0) return -1;
+        walked += "/" + name;
+    }
+    struct stat st;
+    if (::fstat(folder.Get(), &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        why = Because(Reason::StateFolderNotOwn, {text});
+        return -1;
+    }
+    return ::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0);
+}
 
 EndingSignalsHeld::EndingSignalsHeld() {
     sigset_t held;
@@ -280,19 +280,6 @@ void RemoveUnjournaledBackups(int folder, const struct stat& st) {
 
 // Opens a file of the state folder that only this saver can have made:
 // a regular file of its own, 0600 at most, with no other name.
-int OpenOwn(int folder, const std::string& name, int flags, std::string& why) {
-    const int fd = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        why = name + ": " + ErrnoText(errno);
-    } else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 || st.st_nlink != 1) {
-        why = name + " is not this account's own private file";
-    } else {
-        return fd;
-    }
-    if (fd >= 0) ::close(fd);
-    return -1;
-}
 
 // The file (st) as it is now, named as a journal names it (path: its real
 // path); changed: its change time. Looked at through a descriptor of its
@@ -396,6 +383,21 @@ std::optional<BanFileError> SettleBackup(const FileInFolder& where, const std::s
 }
 
 }  // namespace
+
+int OpenOwn(int folder, const std::string& name, int flags, std::string& why) {
+    const int fd = ::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        why = name + ": " + ErrnoText(errno);
+    } else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0 || st.st_nlink != 1) {
+        why = name + " is not this account's own private file";
+    } else {
+        return fd;
+    }
+    if (fd >= 0) ::close(fd);
+    return -1;
+}
+
 }  // namespace qev::save
 
 namespace qev {

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "outbox.h"
 #include "sync_events.h"
 
 namespace qev::cli {
@@ -17,12 +18,20 @@ std::optional<int> ActionRecorder::Open(const Command& command, const CommandArg
     }
     if (auto status = ParseStoreActor(command, parsed, now, actor_, console)) return status;
     if (!actor_.serverGiven) actor_.server = DefaultServerName(parsed.operands[0]);
-    store_ = OpenStoreOrReport(*address, parsed, console);
-    if (!store_) return kExitError;
-    return std::nullopt;
+    address_ = *address;
+    store_ = OpenStoreOrReport(*address, parsed, console, unreachable_);
+    if (!store_) return unreachable_ ? std::nullopt : std::optional<int>(kExitError);
+    return SendOutbox(*store_, address_, console);
 }
 
 std::optional<int> ActionRecorder::Record(std::span<const store::Event> events, Console& console) {
+    if (!store_) {
+        for (store::Event event : events) {
+            event.happened = actor_.now;
+            waiting_.push_back(std::move(event));
+        }
+        return std::nullopt;
+    }
     try {
         if (!begun_) {
             store_->Begin();
@@ -42,7 +51,31 @@ std::optional<int> ActionRecorder::Record(std::span<const store::Event> events, 
     return std::nullopt;
 }
 
+namespace {
+
+std::string WhatWaits(std::span<const store::Event> events) {
+    if (events.size() != 1) return std::to_string(events.size()) + " events wait";
+    switch (static_cast<store::EventKind>(events[0].kind)) {
+        case store::EventKind::Unban: return "the unban waits";
+        case store::EventKind::Purge: return "the purge waits";
+        default: return "the ban waits";
+    }
+}
+
+}  // namespace
+
 int ActionRecorder::Finish(int status, bool keep, Console& console) {
+    if (unreachable_) {
+        if (!keep || waiting_.empty()) return status;
+        std::string where;
+        if (auto why = KeepInOutbox(address_, waiting_, where))
+            return ReportError(console, std::string("store: ") + unreachable_->what() +
+                                            "; what this command did is not recorded for the fleet: " + *why);
+        ReportWarning(console, std::string("store: ") + unreachable_->what());
+        ReportWarning(console, "the store is out of reach; " + WhatWaits(waiting_) + " in " + where +
+                                   " and goes with the next sync");
+        return status;
+    }
     if (!begun_) return status;
     if (!keep) {
         store_->Rollback();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "command_line.h"
@@ -24,7 +25,9 @@ public:
     // Takes --store, --server, --admin and --reason; without --store nothing
     // is recorded. Returns the exit status of an error it reported.
     std::optional<int> Open(const Command& command, const CommandArguments& parsed, BanTime now, Console& console);
-    bool Active() const { return store_ != nullptr; }
+    // Recording: into the store, or, when it is out of reach, into the outbox.
+    bool Active() const { return store_ != nullptr || unreachable_.has_value(); }
+    bool Reached() const { return store_ != nullptr; }
     const StoreActor& Actor() const { return actor_; }
 
     // A new event of this command, for Record.
@@ -33,11 +36,15 @@ public:
     // error it reported.
     std::optional<int> Record(std::span<const store::Event> events, Console& console);
     // After the edit: commits when the command ended with one of the
-    // statuses that keep its record and wrote, else takes it all back.
+    // statuses that keep its record and wrote, else takes it all back. With
+    // the store out of reach, the events kept go to the outbox (outbox.h).
     int Finish(int status, bool keep, Console& console);
 
 private:
     std::unique_ptr<store::Store> store_;
+    std::string address_;
+    std::optional<store::StoreError> unreachable_;
+    std::vector<store::Event> waiting_;  // for the outbox
     StoreActor actor_;
     bool begun_ = false;
     std::int64_t storeNow_ = 0;  // the store's clock when the transaction began

@@ -90,8 +90,11 @@ std::optional<int> ParseStoreActor(const Command& command, const CommandArgument
     return std::nullopt;
 }
 
-std::unique_ptr<store::Store> OpenStoreOrReport(const std::string& address, const CommandArguments& parsed,
-                                                Console& console, store::Access access) {
+namespace {
+
+std::unique_ptr<store::Store> OpenStoreOrSay(const std::string& address, const CommandArguments& parsed,
+                                             Console& console, store::Access access,
+                                             std::optional<store::StoreError>* unreachable) {
     store::StoreSettings settings;
     settings.access = access;
     if (const auto seconds = parsed.Value(kStoreTimeoutOption.name)) {
@@ -108,9 +111,24 @@ std::unique_ptr<store::Store> OpenStoreOrReport(const std::string& address, cons
     try {
         return store::OpenStore(address, settings);
     } catch (const store::StoreError& error) {
-        ReportStoreError(error, console);
+        if (unreachable && error.code() == store::StoreError::Code::Unreachable)
+            unreachable->emplace(error);
+        else
+            ReportStoreError(error, console);
         return nullptr;
     }
+}
+
+}  // namespace
+
+std::unique_ptr<store::Store> OpenStoreOrReport(const std::string& address, const CommandArguments& parsed,
+                                                Console& console, store::Access access) {
+    return OpenStoreOrSay(address, parsed, console, access, nullptr);
+}
+
+std::unique_ptr<store::Store> OpenStoreOrReport(const std::string& address, const CommandArguments& parsed,
+                                                Console& console, std::optional<store::StoreError>& unreachable) {
+    return OpenStoreOrSay(address, parsed, console, store::Access::ReadWrite, &unreachable);
 }
 
 int ReportStoreError(const store::StoreError& error, Console& console) {

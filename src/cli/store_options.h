@@ -51,6 +51,10 @@ std::optional<int> ParseStoreActor(const Command& command, const CommandArgument
 // only: they make no store.
 std::unique_ptr<store::Store> OpenStoreOrReport(const std::string& address, const CommandArguments& parsed,
                                                 Console& console, store::Access access = store::Access::ReadWrite);
+// The same, but a store out of reach (StoreError::Code::Unreachable) is not
+// reported: its error is put in unreachable instead.
+std::unique_ptr<store::Store> OpenStoreOrReport(const std::string& address, const CommandArguments& parsed,
+                                                Console& console, std::optional<store::StoreError>& unreachable);
 
 // Reports a store error as "store: ..." and returns kExitError.
 int ReportStoreError(const store::StoreError& error, Console& console);

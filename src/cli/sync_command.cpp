@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "escape.h"
 #include "file_sync.h"
+#include "outbox.h"
 #include "store_options.h"
 #include "table_edit.h"
 
@@ -90,6 +91,9 @@ int RunSync(const Command& command, const CommandArguments& parsed, Console& con
     const auto store = OpenStoreOrReport(*address, parsed, console,
                                          line.request.dryRun ? store::Access::ReadOnly : store::Access::ReadWrite);
     if (!store) return kExitError;
+    // What ban, unban and purge kept while the store was out of reach goes first.
+    if (!line.request.dryRun)
+        if (auto status = SendOutbox(*store, *address, console)) return *status;
     int status = kExitSuccess;
     for (const std::string& path : parsed.operands)
         status = std::max(status, SyncFile(*store, line.request, path, actor, parsed.Has("--reseed"), console));

@@ -66,7 +66,9 @@ int RunUnban(const Command& command, const CommandArguments& parsed, Console& co
                 outcome.save = false;
                 // What was asked for is done: the fleet's servers lift the id.
                 outcome.status = recorder.Active() ? kExitSuccess : kExitNotFound;
-                if (recorder.Active()) outcome.removedTail = " here; the unban is recorded for the fleet";
+                if (recorder.Active())
+                    outcome.removedTail = recorder.Reached() ? " here; the unban is recorded for the fleet"
+                                                             : " here; the unban goes to the fleet with the next sync";
                 return outcome;
             }
             if (line.request.archive) outcome.removedRows = FlaggedRows(table, remove);

@@ -261,6 +261,32 @@ TEST_F(SyncTest, BanUnbanAndPurgeRecordWhoWhereAndWhy) {
     EXPECT_EQ(RunCli({"history", "6", "--store", Store()}).status, 1);
 }
 
+// The store records only what happened: ban, unban and purge with
+// --dry-run, or whose save fails, record nothing.
+TEST_F(SyncTest, ACommandThatDoesNothingRecordsNothing) {
+    Write("s1.dat", ListRecord(5, 10) + ListRecord(77, 40000000));
+    const std::vector<std::vector<std::string>> commands = {
+        {"ban", "@s1.dat", "78", "--for", "1d"},
+        {"purge", "@s1.dat"},
+        {"unban", "@s1.dat", "77"},
+    };
+    for (const char* how : {"--dry-run", "a save that fails"}) {
+        for (auto args : commands) {
+            SCOPED_TRACE(args[0] + " " + how);
+            for (auto& arg : args) arg = Arg(arg);
+            args.insert(args.end(), {"--store", Store(), "--server", "east"});
+            if (std::string(how) == "--dry-run")
+                args.push_back(how);
+            else
+                args.insert(args.end(), {"--output", PathOf("no/such/folder/out.dat")});
+            const RunResult result = RunCli(args);
+            EXPECT_EQ(result.status, std::string(how) == "--dry-run" ? 0 : 2) << result.err;
+        }
+    }
+    for (const char* id : {"5", "77", "78"}) EXPECT_EQ(RunCli({"history", id, "--store", Store()}).status, 1) << id;
+    EXPECT_EQ(Read("s1.dat"), ListRecord(5, 10) + ListRecord(77, 40000000));
+}
+
 TEST_F(SyncTest, DryRunSaysWhatItWouldDoAndChangesNothing) {
     Write("s1.log", kLineA);
     Write("s2.log", kLineB);
@@ -572,6 +598,44 @@ TEST_F(SyncTest, EachFileSyncsUnderAServerNameOfItsOwn) {
     EXPECT_EQ(defaults.status, 0) << defaults.err;
     for (const char* file : {"g1/qev_ban.log", "g2/qev_ban.log"})
         EXPECT_EQ(LinesOf(Read(file)), LinesOf(kLineA + kLineB)) << file;
+}
+
+// A ban and an unban made while the store is out of reach change the file
+// at once and wait in the outbox; the next command that reaches the store
+// sends them first, each once, and the fleet gets them.
+TEST_F(SyncTest, BansAndUnbansMadeWhileTheStoreIsDownWaitAndGoOnce) {
+    std::filesystem::create_directories(PathOf("db"));
+    const std::string store = "sqlite:" + PathOf("db/store.db");
+    const auto sync = [&](const std::string& file, const std::string& server) {
+        return RunCli({"sync", PathOf(file), "--store", store, "--server", server});
+    };
+    Write("s1.log", kLineA);
+    Write("s2.log", "");
+    ASSERT_EQ(sync("s1.log", "s1").status, 0);
+    ASSERT_EQ(sync("s2.log", "s2").status, 0);
+    std::filesystem::rename(PathOf("db"), PathOf("db.away"));  // the store is down
+
+    const RunResult unban = RunCli({"unban", PathOf("s1.log"), "1001", "--store", store, "--server", "s1"});
+    EXPECT_EQ(unban.status, 0) << unban.err;
+    EXPECT_THAT(unban.err, HasSubstr("warning: the store is out of reach; the unban waits in "));
+    EXPECT_THAT(unban.err, HasSubstr(" and goes with the next sync"));
+    EXPECT_EQ(Read("s1.log"), "");
+    const RunResult ban = RunCli({"ban", PathOf("s1.log"), "1002", "--for", "1w", "--store", store, "--server", "s1"});
+    EXPECT_EQ(ban.status, 0) << ban.err;
+    EXPECT_THAT(ban.err, HasSubstr("the ban waits in "));
+    EXPECT_EQ(sync("s1.log", "s1").status, 2);  // a sync needs the store
+
+    std::filesystem::rename(PathOf("db.away"), PathOf("db"));
+    const RunResult sent = sync("s1.log", "s1");
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    EXPECT_THAT(sent.err, HasSubstr("store: sent 2 events that waited in "));
+    const RunResult pulled = sync("s2.log", "s2");
+    EXPECT_THAT(pulled.err, HasSubstr("pulled 1, unbanned 1"));
+    EXPECT_EQ(Read("s2.log"), Read("s1.log"));
+    EXPECT_THAT(Read("s2.log"), HasSubstr("_!za1002_!zb"));
+    EXPECT_THAT(sync("s1.log", "s1").err, testing::Not(HasSubstr("sent")));
+    const RunResult history = RunCli({"history", "1001", "--store", store});
+    EXPECT_EQ(history.out.find("unban"), history.out.rfind("unban")) << history.out;  // sent once
 }
 
 // A pull never makes a file larger than --max-bytes: it stops before
