@@ -30,10 +30,12 @@ constexpr int kRounds = 6;
 constexpr int kKills = 12;
 constexpr std::int32_t kFarEnd = 40000000;  // Minutes of 2046: no ban ends during the test
 
-// Starts qevban with args, its output in log; returns its pid.
-pid_t Spawn(const std::vector<std::string>& args, const std::string& log) {
+// Starts qevban with args, its output in log, in zone tz when given;
+// returns its pid.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& log, const char* tz = nullptr) {
     const pid_t pid = fork();
     if (pid == 0) {
+        if (tz) setenv("TZ", tz, 1);
         const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         dup2(out, STDOUT_FILENO);
         dup2(out, STDERR_FILENO);
@@ -215,6 +217,72 @@ TEST_P(Fleet, ASyncKilledAnywhereLosesNoRowAndLeavesNoHalfPush) {
     EXPECT_EQ(ListRecords(List(1)), ListRecords(List(0)));
 }
 
+// What a fleet meets besides: an old ban of a server that was offline,
+// pushed after an unban, is lifted everywhere; a line's date is read in
+// the zone of the server that wrote it; a ban and an unban made while the
+// store is down wait and go once; a server whose file was emptied gets the
+// fleet's bans again; history takes a Steam id.
+TEST_P(Fleet, OrdersByWhenBansHappenedAndLosesNoneWhileTheStoreIsDown) {
+    // The store is reached through a name of this test's own (a link to the
+    // server's socket for MariaDB), so that it can go down and come back.
+    const std::filesystem::path reach = dir_ / "reach";
+    std::string address = *address_;
+    if (GetParam() == StoreKind::Sqlite) {
+        std::filesystem::create_directories(reach);
+        address = "sqlite:" + (reach / "store.db").string();
+    } else {
+        const std::size_t socket = address.find("socket=") + 7, end = address.find('&', socket);
+        std::filesystem::create_symlink(address.substr(socket, end - socket), reach);
+        address = address.substr(0, socket) + reach.string() + address.substr(end);
+    }
+    const auto run = [&](int s, std::vector<std::string> args, const char* tz = nullptr) {
+        args.insert(args.end(), {"--store", address, "--server", "s" + std::to_string(s)});
+        return Wait(Spawn(args, Output(s), tz));
+    };
+    const auto sync = [&](int s, const char* tz = nullptr) { return run(s, {"sync", Log(s).string()}, tz); };
+    const std::string unbannedAt = "1640995200";  // 2022-01-01 00:00:00 UTC
+    Append(Log(0), LineOf(8001));
+    for (int s : {0, 1, 2}) ASSERT_EQ(sync(s), 0) << ReadBytes(Output(s));
+    // Server 2 was offline: its ban of 8001 is from 2021, pushed after the unban.
+    Append(Log(2), LogLine({"old", "8001", "04 Mar 2021 10:00:00", "5", "10.0.0.2", "r", "x"}));
+    ASSERT_EQ(run(1, {"unban", Log(1).string(), "8001", "--now", unbannedAt}), 0) << ReadBytes(Output(1));
+    // One date cell, 03:00 on 1 Jan 2022: 02:00 UTC in Berlin, 08:00 in New York.
+    const auto line = [](const char* name) {
+        return LogLine({name, "8002", "01 Jan 2022 03:00:00", "99999999", "10.0.0.3", "r", "x"});
+    };
+    ASSERT_EQ(run(1, {"unban", Log(1).string(), "8002", "--now", "1641009600"}), 0);  // 04:00 UTC
+    Append(Log(3), line("berlin"));
+    Append(Log(4), line("newyork"));
+    ASSERT_EQ(sync(3, kBerlinZone), 0) << ReadBytes(Output(3));
+    ASSERT_EQ(sync(4, kNewYorkZone), 0) << ReadBytes(Output(4));
+
+    // The store goes down: a ban and an unban wait, a sync fails.
+    std::filesystem::rename(reach, dir_ / "reach.away");
+    ASSERT_EQ(run(0, {"ban", Log(0).string(), "76561198000000123", "--for", "1w"}), 0) << ReadBytes(Output(0));
+    ASSERT_EQ(run(0, {"unban", Log(0).string(), "8004"}), 0) << ReadBytes(Output(0));
+    EXPECT_NE(ReadBytes(Output(0)).find("the ban waits in "), std::string::npos) << ReadBytes(Output(0));
+    EXPECT_EQ(sync(0), 2);
+    std::filesystem::rename(dir_ / "reach.away", reach);
+
+    WriteBytes(Log(1), "");  // reinstalled
+    for (int pass = 0; pass < 2; ++pass)
+        for (int s = 0; s < kServers; ++s)
+            ASSERT_EQ(sync(s, s == 3 ? kBerlinZone : s == 4 ? kNewYorkZone : nullptr), 0) << ReadBytes(Output(s));
+    std::set<std::string> expected = {line("newyork")};
+    for (const std::string& banned : LogLines(Log(0)))
+        if (banned.find("_!za76561198000000123_!zb") != std::string::npos) expected.insert(banned);
+    ASSERT_EQ(expected.size(), 2u) << ReadBytes(Log(0));
+    for (int s = 0; s < kServers; ++s) EXPECT_EQ(LogLines(Log(s)), expected) << "server " << s;
+    EXPECT_NE(ReadBytes(Output(1)).find("no longer holds what it synced"), std::string::npos);
+    // 76561198000000123 is account id 39734395 (modulo 2^32), as ban wrote it.
+    const std::string shown = (dir_ / "history.out").string();
+    EXPECT_EQ(Wait(Spawn({"history", "76561198000000123", "--store", address}, shown)), 0) << ReadBytes(shown);
+    EXPECT_NE(ReadBytes(shown).find("\ts0\t"), std::string::npos) << ReadBytes(shown);
+    std::size_t sends = 0;
+    for (int s = 0; s < kServers; ++s) sends += ReadBytes(Output(s)).find("store: sent 2 events") != std::string::npos;
+    EXPECT_EQ(sends, 1u);
+}
+
 // True when text holds a control code a terminal acts on: C0 but LF and tab, DEL,
 // or C1 as UTF-8 (U+0080 to U+009F) or as a raw byte.
 bool HoldsRawControl(const std::string& text) {
@@ -279,11 +347,12 @@ TEST_P(Fleet, RogueRowsStopNoServerAndKeepNoBanOut) {
     }
     // A real ban, and an unban whose admin and reason hold C1 controls
     // (OSC, CSI), shown escaped.
-    ASSERT_TRUE(RunStoreSql(GetParam(), dir_, *address_,
-                            "INSERT INTO qev_events (seq, kind, ban_id, ends, line, line_key, server, admin, reason, at)"
-                            " VALUES (200, 1, 7007, NULL, " +
-                                SqlBytes(LineOf(7007)) +
-                                ", 0, 'evil', '', '', 0), (201, 3, 7009, NULL, NULL, NULL, 'evil', X'C29D', X'C29B324A', 0)"));
+    ASSERT_TRUE(
+        RunStoreSql(GetParam(), dir_, *address_,
+                    "INSERT INTO qev_events (seq, kind, ban_id, ends, line, line_key, server, admin, reason, at)"
+                    " VALUES (200, 1, 7007, NULL, " +
+                        SqlBytes(LineOf(7007)) +
+                        ", 0, 'evil', '', '', 0), (201, 3, 7009, NULL, NULL, NULL, 'evil', X'C29D', X'C29B324A', 0)"));
 
     const std::string tenKb = LogLine({"long", "7010", date, "5", "1.2.3.4", std::string(10000, 'r'), "x"});
     Append(Log(1), LineOf(7008) + tenKb);
@@ -298,8 +367,7 @@ TEST_P(Fleet, RogueRowsStopNoServerAndKeepNoBanOut) {
     for (int s : {1, 0, 1}) ASSERT_EQ(Wait(Spawn(SyncArgs(s), Output(s))), 0) << ReadBytes(Output(s));
     for (int s : {0, 1}) {
         EXPECT_EQ(LogLines(Log(s)), (std::set<std::string>{LineOf(7001), LineOf(7007), LineOf(7008), tenKb})) << s;
-        EXPECT_EQ(ListRecords(List(s)), (std::map<std::uint32_t, std::int32_t>{{7001, kFarEnd}, {7006, kFarEnd}}))
-            << s;
+        EXPECT_EQ(ListRecords(List(s)), (std::map<std::uint32_t, std::int32_t>{{7001, kFarEnd}, {7006, kFarEnd}})) << s;
     }
     // Met once: the next sync of server 1 warns of none.
     EXPECT_EQ(ReadBytes(Output(1)).find("is skipped", warned.size()), std::string::npos) << ReadBytes(Output(1));
