@@ -89,9 +89,6 @@ TEST_P(CutShortSchema, OpensAndSyncsAtTheNextRun) {
     const bool newStore = cut.begun == Begun::NewStore;
     const bool toThree = cut.begun == Begun::StepToThree;
     const auto changes = newStore ? NewSchema(dialect) : SchemaStep(dialect, toThree ? 3 : 2);
-    if (cut.ran > changes.size()) GTEST_SKIP() << "this step has fewer statements";
-    // SQLite's step runs in one transaction with the version it writes.
-    if (toThree && Kind() == StoreKind::Sqlite && cut.ran > 0) GTEST_SKIP() << "SQLite's step 3 is all or nothing";
     if (newStore)
         ASSERT_TRUE(Sql(std::string(sql::kMetaTable)));
     else
@@ -126,21 +123,24 @@ TEST_P(CutShortSchema, OpensAndSyncsAtTheNextRun) {
     EXPECT_NO_THROW(OpenStore(*address_));
 }
 
-// Every statement of each step, and none (a case past a step's last
-// statement skips).
-std::vector<CutShort> CutsOfEveryStep() {
-    std::vector<CutShort> cuts;
-    for (std::size_t ran = 0; ran <= 4; ++ran) cuts.push_back({Begun::NewStore, ran});
-    for (std::size_t ran = 0; ran <= 2; ++ran) cuts.push_back({Begun::StepToTwo, ran});
-    for (std::size_t ran = 0; ran <= 1; ++ran) cuts.push_back({Begun::StepToTwoWithoutVersion, ran});
-    for (std::size_t ran = 0; ran <= 10; ++ran) cuts.push_back({Begun::StepToThree, ran});
+// Every statement of each step, and none. SQLite's step to 3 is one
+// transaction with the version it writes: all or nothing.
+std::vector<std::tuple<StoreKind, CutShort>> CutsOfEveryStep() {
+    std::vector<std::tuple<StoreKind, CutShort>> cuts;
+    for (StoreKind kind : {StoreKind::Sqlite, StoreKind::Mariadb}) {
+        const Dialect dialect = DialectOf(kind);
+        const auto add = [&](Begun begun, std::size_t statements) {
+            for (std::size_t ran = 0; ran <= statements; ++ran) cuts.emplace_back(kind, CutShort{begun, ran});
+        };
+        add(Begun::NewStore, NewSchema(dialect).size());
+        add(Begun::StepToTwo, SchemaStep(dialect, 2).size());
+        add(Begun::StepToTwoWithoutVersion, 1);
+        add(Begun::StepToThree, kind == StoreKind::Sqlite ? 0 : SchemaStep(dialect, 3).size());
+    }
     return cuts;
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, CutShortSchema,
-                         testing::Combine(testing::Values(StoreKind::Sqlite, StoreKind::Mariadb),
-                                          testing::ValuesIn(CutsOfEveryStep())),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Stores, CutShortSchema, testing::ValuesIn(CutsOfEveryStep()), CaseName);
 
 class FirstOpens : public testing::TestWithParam<StoreKind> {};
 
