@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "iso_time.h"
 #include "outbox.h"
 #include "sync_events.h"
 
@@ -42,6 +43,11 @@ std::optional<int> ActionRecorder::Record(std::span<const store::Event> events, 
                 ReportWarning(console, *warning);
             }
         }
+        // Every server skips an event that happened after the store's clock.
+        if (!clockOff_ && actor_.now > storeNow_ + kClockTolerance)
+            return ReportError(console, "store: --now " + std::to_string(actor_.now) + " is after the store's clock (" +
+                                            FormatIsoUtc(storeNow_) +
+                                            "); what happens is recorded as it happens: leave --now out");
         stamped_.assign(events.begin(), events.end());
         StampEvents(stamped_, storeNow_, actor_.now, clockOff_);
         store_->Add(stamped_);

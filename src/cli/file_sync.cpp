@@ -136,7 +136,11 @@ void FileSync::ReadEvents(Console& console, std::int64_t seq, std::uint64_t file
         // One of the numbers the store keeps free: met again until deleted.
         if (event.seq >= store::kSeqLimit) return ReportWarning(console, SeqAtTheEndMessage(event));
         lastRead_ = event.seq;
-        if (auto why = RefusalOfEvent(kind_, event)) {
+        auto why = RefusalOfEvent(kind_, event);
+        if (!why && event.Moment() > Latest())
+            why = "it happened after the store's clock, at " + FormatIsoUtc(event.Moment()) +
+                  " (a clock that runs ahead, or a forged row)";
+        if (why) {
             if (event.seq > cursor_.seq) ReportWarning(console, RefusedEventMessage(event, *why));
             return;
         }
@@ -283,6 +287,8 @@ void FileSync::PushRows(const BanTable& table, int first, std::int64_t firstRow,
             continue;
         }
         StampEvents({&event, 1}, arrival_, std::nullopt, clockOff_);
+        // A date after the store's clock is no moment yet: the line counts from its arrival.
+        if (event.happened && *event.happened > Latest()) event.happened.reset();
         newBans_.push_back({i, static_cast<std::uint32_t>(event.id.value_or(0)), event.Moment()});
         ++used;
     }
@@ -477,13 +483,19 @@ std::int64_t FileSync::MomentOfRow(const BanTable& table, int row) {
     return store_.MomentOfBan(ban).value_or(0);
 }
 
+// The latest moment an event may have happened: the store's clock, and the
+// clocks the fleet keeps to it. A later one is no event that happened yet.
+std::int64_t FileSync::Latest() const {
+    return arrival_ + kClockTolerance;
+}
+
 // True when an unban of id in the store happened at or after moment. Many
 // checks read every unban at once; a few ask for each id.
 bool FileSync::Lifted(std::uint32_t id, std::int64_t moment) {
     constexpr std::size_t kChecksForAll = 4096;
     if (!allUnbansRead_ && ++unbanChecks_ > kChecksForAll) {
         lastUnban_.clear();
-        store_.ReadUnbans([&](std::int64_t unbanned, std::int64_t at) {
+        store_.ReadUnbans(Latest(), [&](std::int64_t unbanned, std::int64_t at) {
             if (unbanned >= 0 && unbanned <= 0xFFFFFFFFll) lastUnban_[static_cast<std::uint32_t>(unbanned)] = at;
         });
         allUnbansRead_ = true;
@@ -491,7 +503,7 @@ bool FileSync::Lifted(std::uint32_t id, std::int64_t moment) {
     auto found = lastUnban_.find(id);
     if (found == lastUnban_.end()) {
         if (allUnbansRead_) return false;
-        found = lastUnban_.emplace(id, store_.LastUnbanOf(id)).first;
+        found = lastUnban_.emplace(id, store_.LastUnbanOf(id, Latest())).first;
     }
     return found->second && *found->second >= moment;
 }

@@ -232,6 +232,9 @@ std::optional<int> SendOutbox(store::Store& store, const std::string& address, C
         const std::int64_t now = store.Now();
         const bool clockOff = ClockWarning(std::time(nullptr), now).has_value();
         StampEvents(events, now, std::nullopt, clockOff);
+        // Kept by a clock that ran ahead: it happened by now at the latest.
+        for (store::Event& event : events)
+            if (event.happened && *event.happened > now) event.happened = now;
         store.Add(events);
         store.Commit();
     } catch (const store::StoreError& error) {

@@ -54,13 +54,13 @@ public:
         const ActingAs as(acting_);
         return inner_->MomentOfBan(ban);
     }
-    std::optional<std::int64_t> LastUnbanOf(std::int64_t id) override {
+    std::optional<std::int64_t> LastUnbanOf(std::int64_t id, std::int64_t notAfter) override {
         const ActingAs as(acting_);
-        return inner_->LastUnbanOf(id);
+        return inner_->LastUnbanOf(id, notAfter);
     }
-    void ReadUnbans(const std::function<void(std::int64_t, std::int64_t)>& onUnban) override {
+    void ReadUnbans(std::int64_t notAfter, const std::function<void(std::int64_t, std::int64_t)>& onUnban) override {
         const ActingAs as(acting_);
-        inner_->ReadUnbans(onUnban);
+        inner_->ReadUnbans(notAfter, onUnban);
     }
     std::int64_t Now() override { return inner_->Now(); }
     void History(std::int64_t id, const std::function<void(const Event&)>& onEvent) override {

@@ -145,17 +145,17 @@ public:
     std::optional<std::int64_t> SeqOfBan(const Event& ban) override { return FindBan(ban, 0); }
     std::optional<std::int64_t> MomentOfBan(const Event& ban) override { return FindBan(ban, 1); }
 
-    std::optional<std::int64_t> LastUnbanOf(std::int64_t id) override {
+    std::optional<std::int64_t> LastUnbanOf(std::int64_t id, std::int64_t notAfter) override {
         MysqlStatement find(db_.get(), sql::kLastUnbanOf, shown_);
-        find.Int(0, id).Execute();
+        find.Int(0, id).Int(1, notAfter).Execute();
         std::optional<std::int64_t> moment;
         while (find.Fetch()) moment = find.IntAt(0);
         return moment;
     }
 
-    void ReadUnbans(const std::function<void(std::int64_t, std::int64_t)>& onUnban) override {
+    void ReadUnbans(std::int64_t notAfter, const std::function<void(std::int64_t, std::int64_t)>& onUnban) override {
         MysqlStatement read(db_.get(), sql::kReadUnbans, shown_);
-        read.Execute();
+        read.Int(0, notAfter).Execute();
         while (read.Fetch()) onUnban(read.IntAt(0).value_or(-1), read.IntAt(1).value_or(0));
     }
 

@@ -201,9 +201,9 @@ public:
         FindBan(ban, line ? LineKey(ban.line) : 0, &moment);
         return moment;
     }
-    std::optional<std::int64_t> LastUnbanOf(std::int64_t id) override {
+    std::optional<std::int64_t> LastUnbanOf(std::int64_t id, std::int64_t notAfter) override {
         Statement& find = Prepared(kLastUnbanOf, sql::kLastUnbanOf);
-        find.Int(1, id);
+        find.Int(1, id).Int(2, notAfter);
         std::optional<std::int64_t> moment;
         if (find.Step()) {
             moment = find.IntAt(0);
@@ -211,8 +211,9 @@ public:
         }
         return moment;
     }
-    void ReadUnbans(const std::function<void(std::int64_t, std::int64_t)>& onUnban) override {
+    void ReadUnbans(std::int64_t notAfter, const std::function<void(std::int64_t, std::int64_t)>& onUnban) override {
         Statement read(db_, sql::kReadUnbans, shown_);
+        read.Int(1, notAfter);
         try {
             while (read.Step()) onUnban(read.IntAt(0).value_or(-1), read.IntAt(1).value_or(0));
         } catch (...) {

@@ -103,10 +103,12 @@ public:
     virtual std::optional<std::int64_t> SeqOfBan(const Event& ban) = 0;
     // When the stored ban equal to ban happened (its Moment); nothing if none.
     virtual std::optional<std::int64_t> MomentOfBan(const Event& ban) = 0;
-    // The Moment of the latest unban of id; nothing if none.
-    virtual std::optional<std::int64_t> LastUnbanOf(std::int64_t id) = 0;
-    // Each unbanned id with the Moment of its latest unban (one pass over the store).
-    virtual void ReadUnbans(const std::function<void(std::int64_t id, std::int64_t moment)>& onUnban) = 0;
+    // The Moment of the latest unban of id up to notAfter; nothing if none.
+    virtual std::optional<std::int64_t> LastUnbanOf(std::int64_t id, std::int64_t notAfter) = 0;
+    // Each unbanned id with the Moment of its latest unban up to notAfter
+    // (one pass over the store).
+    virtual void ReadUnbans(std::int64_t notAfter,
+                            const std::function<void(std::int64_t id, std::int64_t moment)>& onUnban) = 0;
     // The store's own clock, seconds since 1970 (a database server's, or
     // this machine's for a file).
     virtual std::int64_t Now() = 0;

@@ -39,9 +39,11 @@ inline constexpr std::string_view kSeqOfLine =
 inline constexpr std::string_view kSeqOfRecord =
     "SELECT seq, COALESCE(happened, at) FROM qev_events WHERE ban_id = ? AND ends = ?";
 inline constexpr std::string_view kLastUnbanOf =
-    "SELECT MAX(COALESCE(happened, at)) FROM qev_events WHERE ban_id = ? AND kind = 3";
+    "SELECT MAX(COALESCE(happened, at)) FROM qev_events WHERE ban_id = ? AND kind = 3"
+    " AND COALESCE(happened, at) <= ?";
 inline constexpr std::string_view kReadUnbans =
-    "SELECT ban_id, MAX(COALESCE(happened, at)) FROM qev_events WHERE kind = 3 GROUP BY ban_id";
+    "SELECT ban_id, MAX(COALESCE(happened, at)) FROM qev_events WHERE kind = 3 AND COALESCE(happened, at) <= ?"
+    " GROUP BY ban_id";
 inline constexpr std::string_view kHistory =
     "SELECT seq, kind, ban_id, ends, line, server, admin, reason, at, happened FROM qev_events WHERE ban_id = ?"
     " ORDER BY COALESCE(happened, at), seq";

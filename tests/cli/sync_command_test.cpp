@@ -168,7 +168,7 @@ TEST_F(SyncTest, ListsKeepOneRecordPerIdWithTheLatestEnd) {
 TEST_F(SyncTest, AnUnbanLiftsTheBansThatHappenedBeforeItWheneverTheyArrive) {
     const std::string unbanAt = "1640995200";  // 2022-01-01 00:00:00 UTC
     const std::string offline = qev::test::LogLine({"b", "1001", "04 Mar 2021 10:00:00", "5", "10.0.0.2", "r", "x"});
-    const std::string later = qev::test::LogLine({"c", "1001", "05 Mar 2030 14:30:00", "5", "10.0.0.3", "r", "x"});
+    const std::string later = qev::test::LogLine({"c", "1001", "05 Mar 2024 14:30:00", "5", "10.0.0.3", "r", "x"});
     Write("s1.log", kLineA);
     Write("s2.log", "");
     Write("s3.log", "");
@@ -196,6 +196,33 @@ TEST_F(SyncTest, AnUnbanLiftsTheBansThatHappenedBeforeItWheneverTheyArrive) {
     EXPECT_LT(lifted, after) << history.out;
     EXPECT_NE(after, std::string::npos) << history.out;
     EXPECT_THAT(history.out, HasSubstr("2022-01-01T00:00:00Z (stored "));
+}
+
+// Nothing happens after the store's clock: a row dated later (a forged
+// unban that would lift every later ban of its id, or a clock far ahead)
+// is skipped by name; a line of the server's own dated later travels as
+// arriving now; and --now cannot record a later ban or unban.
+TEST_F(SyncTest, NoEventHappensAfterTheStoresClock) {
+    Write("s2.log", "");
+    ASSERT_EQ(Sync("s2.log", "s2").status, 0);
+    store::Event unban;
+    unban.kind = static_cast<int>(store::EventKind::Unban);
+    unban.id = 1001;
+    unban.server = "evil";
+    unban.happened = 4000000000;  // 2096
+    AddToStore(unban);
+    const std::string future = qev::test::LogLine({"f", "1001", "05 Mar 2090 14:30:00", "5", "10.0.0.9", "r", "x"});
+    Write("s1.log", kLineA + future);
+    ASSERT_EQ(Sync("s1.log", "s1").status, 0);
+    const RunResult pulled = Sync("s2.log", "s2");
+    EXPECT_THAT(pulled.err, HasSubstr("store event 1 (unban, from server 'evil') is skipped, not a valid ban: it "
+                                      "happened after the store's clock, at 2096-10-02T07:06:40Z"));
+    EXPECT_EQ(Read("s2.log"), kLineA + future);
+    const RunResult later =
+        RunCli({"unban", PathOf("s1.log"), "1001", "--store", Store(), "--server", "s1", "--now", "4000000000"});
+    EXPECT_EQ(later.status, 2);
+    EXPECT_THAT(later.err, HasSubstr("--now 4000000000 is after the store's clock"));
+    EXPECT_EQ(Read("s1.log"), kLineA + future);
 }
 
 // A log line's date is read in the zone of the server that wrote it: the
@@ -520,7 +547,7 @@ TEST_F(SyncTest, AnEventAmongTheLastNumbersIsSkippedAndPassedByNoCursor) {
     rogue.kind = static_cast<int>(store::EventKind::Unban);
     rogue.id = 1001;
     rogue.server = "evil";
-    rogue.happened = 2000000000;  // after the ban
+    rogue.happened = 1700000000;  // 2023, after the ban
     ForceIntoStore(rogue, 9223372036854775807);
     Write("s2.log", "");
     for (int round = 0; round < 2; ++round) {
