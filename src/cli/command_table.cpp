@@ -332,13 +332,14 @@ the table still goes, unchanged).
                    "ban on every server"),
      .run = RunUnban},
     {.name = "sync",
-     .synopsis = "sync FILE... --store STORE [--server NAME] [--reseed] [--dry-run]",
+     .synopsis = "sync FILE... --store STORE [--server NAME] [--reseed | --pull-only] [--dry-run]",
      .summary = "share bans and unbans with the other servers",
      .options = {kStoreOption,
                  kStoreTimeoutOption,
                  kVerboseOption,
                  kServerOption,
                  {"--reseed"},
+                 {"--pull-only"},
                  {"--dry-run"},
                  kKindOption,
                  kWaitOption,
@@ -346,7 +347,8 @@ the table still goes, unchanged).
                  kAsOption},
      .operands = 1,
      .moreOperands = true,
-     .help = R"help(Usage: qevban sync FILE... --store STORE [--server NAME] [--reseed] [--dry-run] [--kind list|log]
+     .help = R"help(Usage: qevban sync FILE... --store STORE [--server NAME] [--reseed | --pull-only] [--dry-run]
+                   [--kind list|log]
 Shares each ban FILE with a store that every server of a fleet syncs with,
 for cron on each server. For each FILE, under its lock and in one store
 transaction: pushes to the store the rows it lacks (a ban log line by its
@@ -385,6 +387,9 @@ before anything is sent.
                   HOST:FOLDER, the host name and FILE's folder's name)
   --reseed        pull every ban of the store again, and take the name's
                   place in the store from the file that had it
+  --pull-only     only take the fleet's bans and unbans: push nothing and
+                  keep no place in the store, so every sync reads all of it
+                  (an account that may only SELECT can run it)
   --dry-run       print what it would push, pull and unban; change nothing
   --wait SECONDS  wait this long (default 10) for another qevban or the
                   editor to finish saving FILE before giving up

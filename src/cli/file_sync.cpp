@@ -51,7 +51,7 @@ EditOutcome FileSync::Edit(BanTable& table, Console& console) {
             return outcome;
         }
         if (!begun_) Start(console, TableBytes(table));
-        if (!reseedChecked_) {
+        if (!reseedChecked_ && !pullOnly_) {
             reseedChecked_ = true;
             // Every live ban again: the pull from the start of the store.
             if (WentBack(table, console) && !reseed_) ReadEvents(console, 0, TableBytes(table));
@@ -87,6 +87,7 @@ std::int64_t FileSync::ReadOrAddedSeq() const {
 
 // Written when anything but its time changed; then with the store's time.
 std::optional<store::Cursor> FileSync::NewCursor() const {
+    if (pullOnly_) return std::nullopt;
     store::Cursor cursor = next_;
     cursor.syncedAt = cursor_.syncedAt;
     if (cursor == cursor_) return std::nullopt;
@@ -113,6 +114,11 @@ void FileSync::Start(Console& console, std::uint64_t fileBytes) {
     if (auto warning = ClockWarning(std::time(nullptr), arrival_)) {
         clockOff_ = true;
         ReportWarning(console, path_ + ": " + *warning);
+    }
+    if (pullOnly_) {
+        // No cursor of its own: every ban, checked against the file.
+        ReadEvents(console, 0, fileBytes);
+        return;
     }
     cursor_ = store_.ReadCursor(actor_.server, StoreFileKind(kind_));
     if (!cursor_.file.empty() && cursor_.file != fileName_ && !reseed_)
@@ -253,6 +259,13 @@ void FileSync::ParseLinesOneByOne(Console& console) {
 }
 
 void FileSync::Push(const BanTable& table, Console& console) {
+    if (pullOnly_) {
+        newBans_.clear();
+        newRows_ = false;
+        hash_ = RowsHash();
+        hashed_ = 0;
+        return;
+    }
     const LocalZoneScope zone;
     const int rows = table.ItemsCount();
     int first = 0;
@@ -312,7 +325,8 @@ std::optional<int> FileSync::PushAppendedOnly(const OpenedFile& file, Console& c
     if (kind_ != BanFileKind::Log) return std::nullopt;
     try {
         if (!begun_) Start(console, file.Size());
-        if (!pulled_.empty() || reseed_ || cursor_.markRows < 0 || cursor_.markBytes < 0) return std::nullopt;
+        if (!pulled_.empty() || reseed_ || pullOnly_ || cursor_.markRows < 0 || cursor_.markBytes < 0)
+            return std::nullopt;
         // One pass: the marked bytes are hashed, the rest kept.
         const auto mark = static_cast<std::uint64_t>(cursor_.markBytes);
         ContentHash marked;

@@ -49,18 +49,23 @@ struct SyncCounts {
     std::uint64_t leftOut = 0;   // rows not pushed: no other server could take them
 };
 
+struct SyncMode {
+    bool reseed = false;    // pull every ban again; take the name's cursor from another file
+    bool pullOnly = false;  // push nothing and keep no cursor: every ban is pulled (reads only)
+};
+
 class FileSync {
 public:
-    // fileName: which file this is (CursorFileName); reseed: pull every ban
-    // again, and take the server name's cursor from another file.
+    // fileName: which file this is (CursorFileName).
     FileSync(store::Store& store, BanFileKind kind, const StoreActor& actor, std::string path, std::string fileName,
-             bool reseed = false)
+             SyncMode mode = {})
         : store_(store),
           kind_(kind),
           actor_(actor),
           path_(std::move(path)),
           fileName_(std::move(fileName)),
-          reseed_(reseed) {}
+          reseed_(mode.reseed),
+          pullOnly_(mode.pullOnly) {}
 
     // The edit; store errors and refused events are reported here.
     EditOutcome Edit(BanTable& table, Console& console);
@@ -104,6 +109,7 @@ private:
     std::string path_;
     std::string fileName_;
     bool reseed_ = false;
+    bool pullOnly_ = false;
     bool reseedChecked_ = false;
     bool begun_ = false;
     store::Cursor cursor_;

@@ -106,6 +106,7 @@ std::unique_ptr<store::Store> OpenStoreOrSay(const std::string& address, const C
         }
         settings.timeoutSeconds = value;
     }
+    settings.warning = [&console](const std::string& warning) { ReportWarning(console, "store: " + warning); };
     if (parsed.Has(kVerboseOption.name))
         settings.note = [&console](const std::string& note) { console.err << "store: " << note << '\n'; };
     try {

@@ -47,13 +47,13 @@ std::optional<int> PushAppendedOnly(FileSync& sync, const TableEditRequest& requ
 // committed; a failure before the commit takes the whole push back. A
 // commit that fails after the save leaves in the file only what the store
 // already held, which the next sync finds there.
-int SyncFile(store::Store& store, const TableEditRequest& base, const std::string& path, StoreActor actor, bool reseed,
-             Console& console) {
+int SyncFile(store::Store& store, const TableEditRequest& base, const std::string& path, StoreActor actor,
+             SyncMode mode, Console& console) {
     TableEditRequest request = base;
     request.path = request.target = path;
     const BanFileKind kind = KindOfFile(path, request.kind);
     if (!actor.serverGiven) actor.server = DefaultServerName(path);
-    FileSync sync(store, kind, actor, path, CursorFileName(path), reseed);
+    FileSync sync(store, kind, actor, path, CursorFileName(path), mode);
     std::optional<int> fast = PushAppendedOnly(sync, request, console);
     const int status = fast ? *fast
                             : EditTable(
@@ -88,15 +88,18 @@ int RunSync(const Command& command, const CommandArguments& parsed, Console& con
         if (IsStandardStream(path)) return UsageError(command, "sync works on files, not on \"-\"", console);
     StoreActor actor;
     if (auto status = ParseStoreActor(command, parsed, line.now, actor, console)) return *status;
-    const auto store = OpenStoreOrReport(*address, parsed, console,
-                                         line.request.dryRun ? store::Access::ReadOnly : store::Access::ReadWrite);
+    const SyncMode mode{.reseed = parsed.Has("--reseed"), .pullOnly = parsed.Has("--pull-only")};
+    if (mode.reseed && mode.pullOnly) return UsageError(command, "--reseed and --pull-only go alone", console);
+    const bool readOnly = line.request.dryRun || mode.pullOnly;
+    const auto store =
+        OpenStoreOrReport(*address, parsed, console, readOnly ? store::Access::ReadOnly : store::Access::ReadWrite);
     if (!store) return kExitError;
     // What ban, unban and purge kept while the store was out of reach goes first.
-    if (!line.request.dryRun)
+    if (!readOnly)
         if (auto status = SendOutbox(*store, *address, console)) return *status;
     int status = kExitSuccess;
     for (const std::string& path : parsed.operands)
-        status = std::max(status, SyncFile(*store, line.request, path, actor, parsed.Has("--reseed"), console));
+        status = std::max(status, SyncFile(*store, line.request, path, actor, mode, console));
     return status;
 }
 

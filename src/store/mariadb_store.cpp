@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "counted_bans.h"
 #include "event_columns.h"
 #include "mysql_session.h"
 #include "mysql_statement.h"
@@ -46,9 +47,27 @@ struct SessionHandle {
 
 class MariadbStore final : public Store {
 public:
-    MariadbStore(std::unique_ptr<MysqlSession> session, const std::string& shown)
-        : db_{std::move(session)}, shown_(shown) {
+    // A store whose schema is current is only read to be opened, so an
+    // account that may only SELECT opens it; opened to read only, nothing
+    // is made or migrated.
+    MariadbStore(std::unique_ptr<MysqlSession> session, const std::string& shown, const StoreSettings& settings)
+        : db_{std::move(session)}, shown_(shown), readOnly_(settings.access == Access::ReadOnly) {
         Query("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+        if (settings.warning && IsGaleraNode())
+            settings.warning(shown_ +
+                             ": this server is a node of a Galera cluster (wsrep_on), which qevban does not support:"
+                             " two nodes that both take writes would number events at once; send every write to one"
+                             " node");
+        const std::optional<int> version = SchemaVersion();
+        if (version) RefuseNewerSchema(*version, shown_);
+        if (version == kSchemaVersion) return;
+        if (readOnly_)
+            throw StoreError(StoreError::Code::Schema,
+                             shown_ +
+                                 (version ? ": the store's schema is older than this qevban's ("
+                                          : ": no store's schema here, or none this account may read (") +
+                                 std::to_string(kSchemaVersion) +
+                                 "); a sync by an account that may change the schema (CREATE, ALTER, INDEX) makes it");
         TakeSchemaLock();
         try {
             MigrateSchema();
@@ -59,10 +78,13 @@ public:
         Query("SELECT RELEASE_LOCK('qev_schema')", true);
     }
 
-    // The row every unit locks holds the last seq given.
+    // The row every unit locks holds the last seq given. Read only, a read
+    // transaction that locks nothing.
     void Begin() override {
         nextSeq_ = 0;
         lastAdded_ = 0;
+        counted_.Clear();
+        if (readOnly_) return Query("START TRANSACTION READ ONLY");
         Query("START TRANSACTION");
         MysqlStatement lock(db_.get(), sql::mysql::kLockWrites, shown_);
         lock.Execute();
@@ -106,6 +128,7 @@ public:
     }
 
     std::uint64_t Add(std::span<const Event> events) override {
+        if (readOnly_) return counted_.Count(events, [&](const Event& event) { return SeqOfBan(event).has_value(); });
         const std::int64_t lastBefore = lastAdded_;
         std::uint64_t added = 0;
         while (!events.empty()) {
@@ -295,6 +318,33 @@ private:
         if (hasResult) mysql_free_result(mysql_store_result(db_.get()));
     }
 
+    // A server without Galera (or MySQL, which has no wsrep_on) is none.
+    bool IsGaleraNode() {
+        const std::string sql = "SELECT @@wsrep_on";
+        if (mysql_real_query(db_.get(), sql.data(), sql.size()) != 0) return false;
+        MYSQL_RES* result = mysql_store_result(db_.get());
+        if (result == nullptr) return false;
+        const MYSQL_ROW row = mysql_fetch_row(result);
+        const bool on = row != nullptr && row[0] != nullptr &&
+                        (std::string_view(row[0]) == "1" || std::string_view(row[0]) == "ON");
+        mysql_free_result(result);
+        return on;
+    }
+
+    // The schema version the store holds; nothing when there is none this
+    // session may read (no qev_meta, or no right to it).
+    std::optional<int> SchemaVersion() {
+        const std::string sql(sql::kReadVersion);
+        if (mysql_real_query(db_.get(), sql.data(), sql.size()) != 0) return std::nullopt;
+        MYSQL_RES* result = mysql_store_result(db_.get());
+        if (result == nullptr) return std::nullopt;
+        std::optional<int> version;
+        if (const MYSQL_ROW row = mysql_fetch_row(result); row != nullptr && row[0] != nullptr)
+            version = std::atoi(row[0]);
+        mysql_free_result(result);
+        return version;
+    }
+
     // GET_LOCK gives 1 when it got the lock, 0 when the wait ran out.
     void TakeSchemaLock() {
         const std::string sql = "SELECT GET_LOCK('qev_schema', 60)";
@@ -370,6 +420,8 @@ private:
 
     SessionHandle db_;
     std::string shown_;
+    bool readOnly_ = false;
+    CountedBans counted_;  // read only
     std::unique_ptr<MysqlStatement> fullInsert_, partInsert_, findLines_, findRecords_;
     std::size_t insertRows_[2] = {0, 0};
     // Per unit: the last seq given when it began, the next to give, the last given.
@@ -391,7 +443,7 @@ std::unique_ptr<Store> OpenMariadbStore(const MysqlAddress& address, const std::
         return true;
     }();
     (void)initialised;
-    return std::make_unique<MariadbStore>(std::make_unique<MysqlSession>(address, shown, settings), shown);
+    return std::make_unique<MariadbStore>(std::make_unique<MysqlSession>(address, shown, settings), shown, settings);
 }
 
 }  // namespace qev::store

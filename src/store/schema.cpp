@@ -183,12 +183,16 @@ std::string SeqsUsedUpMessage(const std::string& shown) {
            ", so no event can be added; nothing was added";
 }
 
-void Migrate(Dialect dialect, const SchemaAccess& access, const std::string& shown) {
-    int found = access.version();
+void RefuseNewerSchema(int found, const std::string& shown) {
     if (found > kSchemaVersion)
         throw StoreError(StoreError::Code::Schema, shown + ": the store's schema is version " + std::to_string(found) +
                                                        ", newer than this qevban knows (" +
                                                        std::to_string(kSchemaVersion) + "); update qevban");
+}
+
+void Migrate(Dialect dialect, const SchemaAccess& access, const std::string& shown) {
+    int found = access.version();
+    RefuseNewerSchema(found, shown);
     if (found == kSchemaVersion) return;
     if (found == 0) {
         // A new store, or one whose making was cut short (by this qevban

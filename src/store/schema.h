@@ -69,6 +69,9 @@ std::int64_t LineKey(std::string_view line);
 // The error of an add when the store has given every seq below kSeqLimit.
 std::string SeqsUsedUpMessage(const std::string& shown);
 
+// Throws StoreError(Schema) for a store of a version newer than kSchemaVersion.
+void RefuseNewerSchema(int found, const std::string& shown);
+
 // Brings the schema to kSchemaVersion; throws StoreError(Schema) for a
 // store of a newer version. shown names the store in the error.
 void Migrate(Dialect dialect, const SchemaAccess& access, const std::string& shown);

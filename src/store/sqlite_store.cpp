@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "acting_store.h"
+#include "counted_bans.h"
 #include "event_columns.h"
 #include "schema.h"
 #include "sqlite_file.h"
@@ -152,7 +153,7 @@ public:
     }
 
     std::uint64_t Add(std::span<const Event> events) override {
-        if (readOnly_) return CountNew(events);
+        if (readOnly_) return counted_.Count(events, [&](const Event& event) { return SeqOfBan(event).has_value(); });
         Statement& add = Prepared(kAdd, std::string(sql::kAdd) + std::string(sql::kAddRow));
         const std::int64_t lastBefore = lastAdded_;
         std::uint64_t added = 0;
@@ -267,7 +268,7 @@ private:
         return nextSeq_++;
     }
     void EndUnit() {
-        counted_.clear();
+        counted_.Clear();
         nextSeq_ = 0;
     }
 
@@ -295,21 +296,6 @@ private:
         access.holds = [](std::string_view) { return false; };
         access.setVersion = [](int) {};
         Migrate(Dialect::Sqlite, access, shown_);
-    }
-    // What Add would add to a store opened to read only: a ban that the
-    // store or this transaction already holds is left out.
-    std::uint64_t CountNew(std::span<const Event> events) {
-        std::uint64_t added = 0;
-        for (const Event& event : events) {
-            std::string key;
-            if (event.kind == static_cast<int>(EventKind::BanLine))
-                key = "line " + event.line;
-            else if (event.id && event.ends)
-                key = "record " + std::to_string(*event.id) + " " + std::to_string(*event.ends);
-            if (!key.empty() && (SeqOfBan(event) || !counted_.insert(std::move(key)).second)) continue;
-            ++added;
-        }
-        return added;
     }
     // Settings of the connection, then the schema created or migrated.
     void Prepare() {
@@ -434,8 +420,8 @@ private:
     sqlite3* db_ = nullptr;
     std::string shown_;
     bool readOnly_ = false;
-    std::unordered_set<std::string> counted_;  // read only: the bans Add counted since Begin
-    std::int64_t nextSeq_ = 0;                 // 0: not read yet in this unit
+    CountedBans counted_;       // read only
+    std::int64_t nextSeq_ = 0;  // 0: not read yet in this unit
     std::int64_t lastAdded_ = 0;
     std::vector<std::unique_ptr<Statement>> statements_;
 };

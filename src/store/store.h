@@ -128,8 +128,11 @@ struct StoreSettings {
     unsigned timeoutSeconds = 60;
     // Told how the session is secured (for -v); may be empty.
     std::function<void(const std::string&)> note;
-    // Kept by the SQLite store; a MariaDB store is opened as for writing,
-    // and what a read-only caller does there is rolled back.
+    // Told what the caller should warn of (a server qevban does not
+    // support as it is set up); may be empty.
+    std::function<void(const std::string&)> warning;
+    // Read only, a store is opened with reads alone (an account that may
+    // only SELECT opens it) and nothing in it changes.
     Access access = Access::ReadWrite;
 };
 

@@ -383,6 +383,46 @@ TEST_P(Fleet, RogueRowsStopNoServerAndKeepNoBanOut) {
     }
 }
 
+// An account that may only SELECT (a report, a panel, a replica's reader)
+// runs history and sync --pull-only, which create, alter and write
+// nothing; a sync that pushes is refused by the server, and says so.
+TEST(ReadOnlyAccount, RunsHistoryAndPullOnlySyncs) {
+    TempDir dir;
+    std::string why;
+    const auto address = FreshStore(StoreKind::Mariadb, dir, why);
+    QEV_NEED_STORE(address, why);
+    const std::filesystem::path writer = dir / "writer.log", reader = dir / "reader.log", out = dir / "out";
+    WriteBytes(writer, LineOf(9001));
+    ASSERT_EQ(Wait(Spawn({"sync", writer.string(), "--store", *address, "--server", "w"}, out.string())), 0)
+        << ReadBytes(out);
+    ASSERT_EQ(Wait(Spawn({"unban", writer.string(), "9002", "--store", *address, "--server", "w"}, out.string())), 0);
+
+    const std::size_t slash = address->find('/', address->find("://") + 3), query = address->find('?');
+    const std::string database = address->substr(slash + 1, query - slash - 1);
+    const std::string account = "ro_" + database.substr(4, 20), password = "p" + std::to_string(std::random_device()());
+    ASSERT_TRUE(RunMariadbSql(database, "CREATE USER '" + account + "'@'localhost' IDENTIFIED BY '" + password +
+                                            "'; GRANT SELECT ON " + database + ".* TO '" + account + "'@'localhost'"));
+    const std::filesystem::path options = dir / "reader.cnf";
+    WriteBytes(options, "[client]\npassword=" + password + "\n");
+    std::filesystem::permissions(options, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string socket = address->substr(address->find("socket="), address->find('&') - address->find("socket="));
+    const std::string readOnly =
+        "mysql://" + account + "@localhost/" + database + "?" + socket + "&option-file=" + options.string();
+
+    std::filesystem::remove(out);
+    EXPECT_EQ(Wait(Spawn({"history", "9001", "--store", readOnly}, out.string())), 0) << ReadBytes(out);
+    EXPECT_NE(ReadBytes(out).find("\tw\t"), std::string::npos) << ReadBytes(out);
+    WriteBytes(reader, LineOf(9002));
+    std::filesystem::remove(out);
+    EXPECT_EQ(Wait(Spawn({"sync", reader.string(), "--store", readOnly, "--pull-only"}, out.string())), 0)
+        << ReadBytes(out);
+    EXPECT_EQ(LogLines(reader), (std::set<std::string>{LineOf(9001)}));  // 9002 lifted by the unban
+    std::filesystem::remove(out);
+    EXPECT_EQ(Wait(Spawn({"sync", reader.string(), "--store", readOnly, "--server", "r"}, out.string())), 2);
+    EXPECT_NE(ReadBytes(out).find("command denied"), std::string::npos) << ReadBytes(out);
+    RunMariadbSql("", "DROP USER '" + account + "'@'localhost'");
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Fleet, testing::Values(StoreKind::Sqlite, StoreKind::Mariadb), StoreKindName);
 
 }  // namespace

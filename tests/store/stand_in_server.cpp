@@ -180,11 +180,16 @@ void StandInServer::Play(int fd) {
     } else {
         if (!WritePacket(Ok(), sequence + 1) || !ReadPacket(packet, sequence)) return;
         moved_ = true;
+        // The session's setting, the schema's version (an older one), and
+        // the schema lock, not got.
         if (setup_.play == StandInPlay::DeniesSchemaLock) {
-            unsigned next = 1;
-            if (!WritePacket(Ok(), next) || !ReadPacket(packet, sequence)) return;
-            for (const std::string& reply : OneValue("0"))
-                if (!WritePacket(reply, next++)) return;
+            if (!WritePacket(Ok(), 1)) return;
+            for (const char* value : {"1", "0"}) {
+                if (!ReadPacket(packet, sequence)) return;
+                unsigned next = 1;
+                for (const std::string& reply : OneValue(value))
+                    if (!WritePacket(reply, next++)) return;
+            }
         }
         // The client's answer to "send me the file" is all that is waited for.
         if (setup_.play == StandInPlay::AsksLocalFile) {
