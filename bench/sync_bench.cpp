@@ -2,7 +2,8 @@
 // with tests/store/mariadb-server): the first sync of a ban log and of a
 // ban list of ROWS rows into an empty store, beside qevban rewrite of the
 // same log; then the sync of 100 new lines by a server whose file and the
-// store hold 10k, 100k and ROWS events, and how that cost grows. Each
+// store hold 10k, 100k and ROWS events, and how that cost grows; and the
+// sync that pulls 100 new records into a list of ROWS records. Each
 // figure is the wall time of a fresh qevban process, as cron runs it.
 //
 //   bench_sync [ROWS]     default 1000000
@@ -84,6 +85,27 @@ double IncrementalSync(bool mariadb, const fs::path& dir, int events) {
     return best;
 }
 
+// A server whose ban list and the store hold rows records; the sync that
+// pulls 100 new records another server pushed.
+double ListPull(bool mariadb, const fs::path& dir, int rows) {
+    const std::string store = FreshStore(mariadb, dir, "listpull");
+    if (store.empty()) return 0;
+    fs::copy_file(dir / "big.dat", dir / "pulling.dat", fs::copy_options::overwrite_existing);
+    const std::string options = " --store '" + store + "' --store-timeout 3600 --server ";
+    Run("sync " + Quote(dir / "pulling.dat") + options + "puller");
+    double best = 1e9;
+    for (int run = 0; run < kIncrementalRuns; ++run) {
+        std::string records;
+        for (int i = 0; i < kNewLines; ++i)
+            records += qev::test::ListRecord(static_cast<std::uint32_t>(3000000000u + run * kNewLines + i), 40000000);
+        const fs::path pusher = dir / ("pusher" + std::to_string(run) + ".dat");
+        qev::test::WriteBytes(pusher, records);
+        Run("sync " + Quote(pusher) + options + "pusher" + std::to_string(run));
+        best = std::min(best, Run("sync " + Quote(dir / "pulling.dat") + options + "puller"));
+    }
+    return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,18 +120,20 @@ int main(int argc, char** argv) {
     for (bool mariadb : {false, true}) {
         if (mariadb && !haveMariadb) continue;
         FirstSyncs(mariadb, dir.Path(), rows, rewrite);
+        std::printf("%-8s sync pulling %d new records into a list of %d: %6.3f s (goal 0.2 s)\n",
+                    mariadb ? "MariaDB" : "SQLite", kNewLines, rows, ListPull(mariadb, dir.Path(), rows));
         std::vector<int> sizes = {10000, 100000};
         if (rows > 100000) sizes.push_back(rows);
         double first = 0;
         for (int events : sizes) {
             const double seconds = IncrementalSync(mariadb, dir.Path(), events);
             if (first == 0) first = seconds;
-            std::printf("%-8s sync of %d new lines, file and store of %7d events: %6.3f s (%.2fx the 10k figure; "
-                        "goal < 0.2 s)\n",
-                        mariadb ? "MariaDB" : "SQLite", kNewLines, events, seconds, seconds / first);
+            std::printf(
+                "%-8s sync of %d new lines, file and store of %7d events: %6.3f s (%.2fx the 10k figure; "
+                "goal < 0.2 s)\n",
+                mariadb ? "MariaDB" : "SQLite", kNewLines, events, seconds, seconds / first);
         }
     }
-    if (haveMariadb)
-        std::system((std::string(QEV_MARIADB_SCRIPT) + " stop " + Quote(dir / "mariadb")).c_str());
+    if (haveMariadb) std::system((std::string(QEV_MARIADB_SCRIPT) + " stop " + Quote(dir / "mariadb")).c_str());
     return 0;
 }

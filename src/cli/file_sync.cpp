@@ -75,6 +75,8 @@ EditOutcome FileSync::Edit(BanTable& table, Console& console) {
         return outcome;
     }
     outcome.save = counts_.pulled > 0 || counts_.unbanned > 0 || counts_.merged > 0;
+    // Pulled rows after the file's own, none of them changed: appended, as ban appends.
+    outcome.onlyAppended = !rewritten_;
     return outcome;
 }
 
@@ -383,6 +385,15 @@ void FileSync::ApplyEvents(BanTable& table) {
     rewritten_ = false;
     rowsOfId_.clear();
     rowsOfIdMade_ = false;
+    // The ids this run may change: those of the pulled events and of the
+    // file's new rows (the rows within the mark are folded already). When
+    // most rows are new, every id.
+    idsOfInterest_.clear();
+    everyId_ = newBans_.size() * 2 > static_cast<std::size_t>(table.ItemsCount());
+    for (const store::Event& event : pulled_)
+        if (event.id) idsOfInterest_.insert(static_cast<std::uint32_t>(*event.id));
+    if (!everyId_)
+        for (const NewBan& ban : newBans_) idsOfInterest_.insert(ban.id);
     momentOfPulledRow_.clear();
     remove_.assign(static_cast<std::size_t>(table.ItemsCount()), false);
     // The file's own new rows that an unban recorded after them lifts.
@@ -462,7 +473,8 @@ void FileSync::AddRecord(BanTable& table, const store::Event& event, const BanRo
     ++counts_.pulled;
 }
 
-// One record per id: the latest end of its records, at its first place.
+// One record per id: the latest end of its records, at its first place
+// (for the ids of interest: the others are folded already).
 void FileSync::FoldRecords(BanTable& table) {
     RowsOfId(table, 0);
     CellRoom cell;
@@ -532,7 +544,7 @@ std::vector<int>& FileSync::RowsOfId(const BanTable& table, std::uint32_t id) {
                                                            ? std::optional(BanListRecordOfRow(row, cell).id)
                                                        : row.CellCount() > 1 ? IdAsWritten(row.Cell(1, cell))
                                                                              : std::nullopt;
-            if (rowId) rowsOfId_[*rowId].push_back(i);
+            if (rowId && (everyId_ || idsOfInterest_.contains(*rowId))) rowsOfId_[*rowId].push_back(i);
         }
         rowsOfIdMade_ = true;
     }

@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ban_file.h"
@@ -122,6 +123,8 @@ private:
     // rows to remove, and how many rows the file had.
     std::unordered_map<std::uint32_t, std::vector<int>> rowsOfId_;
     bool rowsOfIdMade_ = false;
+    std::unordered_set<std::uint32_t> idsOfInterest_;  // the ids rowsOfId_ holds, unless everyId_
+    bool everyId_ = false;
     std::unordered_map<int, std::int64_t> momentOfPulledRow_;
     // The rows this run pushed: where, their id and when they happened.
     struct NewBan {

@@ -242,7 +242,8 @@ int EditTable(const TableEditRequest& request, const std::function<EditOutcome(B
             archived.Keep();
         } else if (save) {
             std::optional<BanFileError> error;
-            if (!request.appendsRows || !AppendRows(*file, inPlaceSave->pending, table, loaded, error)) {
+            const bool appends = request.appendsRows || outcome.onlyAppended;
+            if (!appends || !AppendRows(*file, inPlaceSave->pending, table, loaded, error)) {
                 inPlaceSave->rows = loaded;
                 error = SaveInPlace(*inPlaceSave, table, outcome);
                 rows = inPlaceSave->rows;

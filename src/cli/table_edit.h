@@ -33,7 +33,10 @@ struct EditOutcome {
     // "removed R of N rows", and the edit may run again over the rows that
     // a server appended meanwhile.
     std::optional<int> removed;
-    std::string removedTail;          // said after "removed R of N rows"
+    std::string removedTail;  // said after "removed R of N rows"
+    // The edit only added rows after the table's own (as request.appendsRows
+    // says before it): they are appended to the file, which is not rewritten.
+    bool onlyAppended = false;
     std::vector<BanRow> removedRows;  // the rows taken out, for --archive (owning copies)
 };
 
