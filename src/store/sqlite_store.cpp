@@ -89,7 +89,8 @@ public:
         // every change (query_only); it is opened for writing all the same,
         // as a reader of a WAL store that may not write leaves the -wal and
         // -shm it made behind, where the last connection to close removes them.
-        const int flags = SQLITE_OPEN_READWRITE | (readOnly_ ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOFOLLOW;
+        const int flags = SQLITE_OPEN_READWRITE | (readOnly_ ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOFOLLOW |
+                          SQLITE_OPEN_NOMUTEX;  // one thread: no locking of its own
         if (sqlite3_open_v2(file.name.c_str(), &db_, flags, kGuardedVfs) != SQLITE_OK) {
             std::string why = db_ ? sqlite3_errmsg(db_) : "out of memory";
             if (db_ && sqlite3_system_errno(db_) != 0)
