@@ -19,6 +19,9 @@ namespace {
 
 // Rows pushed per statement batch.
 constexpr std::size_t kPushBatch = 2048;
+// Rows pushed ahead per transaction: a large push goes in units of its own,
+// so that no sync holds the store's write lock for long.
+constexpr int kAheadChunk = 20000;
 
 // A refused row or event, reported by Edit.
 struct Refused {
@@ -144,6 +147,9 @@ void FileSync::ReadEvents(Console& console, std::int64_t seq, std::uint64_t file
         // One of the numbers the store keeps free: met again until deleted.
         if (event.seq >= store::kSeqLimit) return ReportWarning(console, SeqAtTheEndMessage(event));
         lastRead_ = event.seq;
+        // What this run pushed ahead is the file's own.
+        for (const auto& [after, last] : ownSeqs_)
+            if (event.seq > after && event.seq <= last && event.server == actor_.server) return;
         auto why = RefusalOfEvent(kind_, event);
         if (!why && event.Moment() > Latest())
             why = "it happened after the store's clock, at " + FormatIsoUtc(event.Moment()) +
@@ -280,11 +286,16 @@ void FileSync::Push(const BanTable& table, Console& console) {
     }
     newRows_ = first < rows;
     newBans_.clear();
+    // The rows pushed ahead are within the mark now, and as new as the rest.
+    if (aheadFrom_ >= 0 && first > aheadFrom_) {
+        NoteBans(table, aheadFrom_, first);
+        newRows_ = true;
+    }
     PushRows(table, first, first, console);
 }
 
 // A row another server could not take is left out and named; the rest go.
-void FileSync::PushRows(const BanTable& table, int first, std::int64_t firstRow, Console& console) {
+void FileSync::PushRows(const BanTable& table, int first, std::int64_t firstRow, Console& console, int end) {
     if (batch_.empty()) batch_.assign(kPushBatch, ActorEvent({actor_.server, "", "", actor_.now}, {}));
     std::size_t used = 0;
     auto flush = [&] {
@@ -292,7 +303,8 @@ void FileSync::PushRows(const BanTable& table, int first, std::int64_t firstRow,
         used = 0;
     };
     std::string why;
-    for (int i = first; i < table.ItemsCount(); ++i) {
+    if (end < 0) end = table.ItemsCount();
+    for (int i = first; i < end; ++i) {
         if (used == batch_.size()) flush();
         store::Event& event = batch_[used];
         if (!FillBanEvent(kind_, table.Item(i), event, why)) {
@@ -308,6 +320,82 @@ void FileSync::PushRows(const BanTable& table, int first, std::int64_t firstRow,
         ++used;
     }
     flush();
+}
+
+// Notes the bans of rows [from, to) as PushRows does, pushing none.
+void FileSync::NoteBans(const BanTable& table, int from, int to) {
+    store::Event event = ActorEvent({actor_.server, "", "", actor_.now}, {});
+    std::string why;
+    for (int i = from; i < to && i < table.ItemsCount(); ++i) {
+        if (!FillBanEvent(kind_, table.Item(i), event, why)) continue;
+        StampEvents({&event, 1}, arrival_, std::nullopt, clockOff_);
+        if (event.happened && *event.happened > Latest()) event.happened.reset();
+        newBans_.push_back({i, static_cast<std::uint32_t>(event.id.value_or(0)), event.Moment()});
+    }
+}
+
+bool FileSync::MayPushAhead(std::uint64_t fileBytes) {
+    if (pullOnly_) return false;
+    store_.Begin();
+    const store::Cursor cursor = store_.ReadCursor(actor_.server, StoreFileKind(kind_));
+    store_.Rollback();
+    // A ban log line has some 150 bytes; fewer than 64 is none the anti-cheat writes.
+    constexpr std::uint64_t kFewestLineBytes = 64;
+    if (kind_ == BanFileKind::List)
+        return fileBytes / layout::kRecordSize >
+               static_cast<std::uint64_t>(std::max<std::int64_t>(cursor.markRows, 0)) + kAheadChunk;
+    const std::uint64_t marked = cursor.markBytes > 0 ? static_cast<std::uint64_t>(cursor.markBytes) : 0;
+    return fileBytes > marked && fileBytes - marked > kAheadChunk * kFewestLineBytes;
+}
+
+std::optional<int> FileSync::PushAhead(const BanTable& table, Console& console) {
+    if (pullOnly_) return std::nullopt;
+    const LocalZoneScope zone;
+    try {
+        store_.Begin();
+        store::Cursor cursor = store_.ReadCursor(actor_.server, StoreFileKind(kind_));
+        store_.Rollback();
+        // Another file's name: the sync itself refuses it.
+        if (!cursor.file.empty() && cursor.file != fileName_ && !reseed_) return std::nullopt;
+        const int rows = table.ItemsCount();
+        RowsHash hash;
+        int first = 0;
+        if (cursor.markRows >= 0 && cursor.markRows <= rows) {
+            hash.Feed(kind_, table, 0, static_cast<int>(cursor.markRows));
+            if (hash.Value() == cursor.markHash) first = static_cast<int>(cursor.markRows);
+        }
+        if (first == 0) hash = RowsHash();
+        if (rows - first <= kAheadChunk) return std::nullopt;
+        for (int from = first; from < rows; from += kAheadChunk) {
+            const int to = std::min(rows, from + kAheadChunk);
+            store_.Begin();
+            // Another sync of this name moved the cursor: the sync decides.
+            if (store_.ReadCursor(actor_.server, StoreFileKind(kind_)) != cursor) {
+                store_.Rollback();
+                return std::nullopt;
+            }
+            arrival_ = store_.Now();
+            clockOff_ = ClockWarning(std::time(nullptr), arrival_).has_value();
+            const std::int64_t before = store_.LastSeq();
+            PushRows(table, from, from, console, to);
+            hash.Feed(kind_, table, from, to);
+            cursor.markRows = to;
+            cursor.markHash = hash.Value();
+            cursor.markLast = HashOfRow(table, to - 1);
+            cursor.markBytes = -1;
+            cursor.file = fileName_;
+            cursor.syncedAt = arrival_;
+            store_.WriteCursor(actor_.server, StoreFileKind(kind_), cursor);
+            store_.Commit();
+            if (store_.LastAddedSeq() > before) ownSeqs_.push_back({before, store_.LastAddedSeq()});
+            if (aheadFrom_ < 0) aheadFrom_ = from;
+        }
+        newBans_.clear();
+        return std::nullopt;
+    } catch (const store::StoreError& error) {
+        store_.Rollback();
+        return ReportStoreError(error, console);
+    }
 }
 
 // The bytes the writer makes of the edited table, which the file starts

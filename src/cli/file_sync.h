@@ -77,6 +77,16 @@ public:
     // pushed) when that does not hold: the edit does the whole sync.
     std::optional<int> PushAppendedOnly(const OpenedFile& file, Console& console);
 
+    // Before the edit, for a file with many rows the store lacks: pushes
+    // them in transactions of their own, each saving the cursor's mark with
+    // it (a sync killed between them goes on from there, nothing twice);
+    // the edit then pushes the rest and applies what it pulls. The exit
+    // status of a store error; nothing otherwise.
+    std::optional<int> PushAhead(const BanTable& table, Console& console);
+    // Whether a file of fileBytes may hold enough rows the store lacks for
+    // PushAhead, by the cursor's mark: if not, the file need not be read first.
+    bool MayPushAhead(std::uint64_t fileBytes);
+
     bool Begun() const { return begun_; }
     const SyncCounts& Counts() const { return counts_; }
     // The cursor to write once the file is saved; nothing when it stays.
@@ -90,8 +100,10 @@ private:
     std::int64_t ReadOrAddedSeq() const;
     std::uint64_t TableBytes(const BanTable& table) const;
     void Push(const BanTable& table, Console& console);
-    // Pushes rows [first, end) of table, the first of them row firstRow of the file.
-    void PushRows(const BanTable& table, int first, std::int64_t firstRow, Console& console);
+    // Pushes rows [first, end) of table (end -1: to its end), the first of
+    // them row firstRow of the file.
+    void PushRows(const BanTable& table, int first, std::int64_t firstRow, Console& console, int end = -1);
+    void NoteBans(const BanTable& table, int from, int to);
     void MarkBytes(const BanTable& table);
     void ApplyEvents(BanTable& table);
     void Unban(BanTable& table, const store::Event& unban);
@@ -115,7 +127,10 @@ private:
     bool begun_ = false;
     store::Cursor cursor_;
     store::Cursor next_;
-    std::int64_t lastRead_ = 0;         // the seq of the last event read after the cursor
+    std::int64_t lastRead_ = 0;  // the seq of the last event read after the cursor
+    int aheadFrom_ = -1;         // the first row PushAhead pushed; -1: none
+    // The seqs PushAhead gave, (after, last] each, which the pull leaves out.
+    std::vector<std::pair<std::int64_t, std::int64_t>> ownSeqs_;
     std::vector<store::Event> pulled_;  // events after the cursor, checked
     BanRows pulledRows_;                // the rows of pulled bans, in order
     SyncCounts counts_;

@@ -4,6 +4,10 @@
 #include "escape.h"
 #include "file_sync.h"
 #include "outbox.h"
+#include "table_loading.h"
+
+#include <filesystem>
+#include <sstream>
 #include "store_options.h"
 #include "table_edit.h"
 
@@ -43,6 +47,28 @@ std::optional<int> PushAppendedOnly(FileSync& sync, const TableEditRequest& requ
     return sync.PushAppendedOnly(*file, console);
 }
 
+// A file with many rows the store lacks (a first sync) pushes them first,
+// in transactions of their own, so that no sync holds the store for long.
+std::optional<int> PushAhead(FileSync& sync, const TableEditRequest& request, BanFileKind kind, Console& console) {
+    if (request.dryRun) return std::nullopt;
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(PathFromUtf8(request.path), error);
+    try {
+        if (error || !sync.MayPushAhead(bytes)) return std::nullopt;
+    } catch (const store::StoreError& storeError) {
+        return ReportStoreError(storeError, console);
+    }
+    BanTable table;
+    LoadOptions options;
+    options.kind = kind;
+    options.warn = false;  // the sync's own read warns
+    // A file that cannot be read is the edit's to report.
+    std::ostringstream unsaid;
+    Console quiet{unsaid, unsaid};
+    if (!LoadTableOrReport(request.path, table, quiet, options)) return std::nullopt;
+    return sync.PushAhead(table, console);
+}
+
 // Syncs one file: the edit loop saves it, then the store's transaction is
 // committed; a failure before the commit takes the whole push back. A
 // commit that fails after the save leaves in the file only what the store
@@ -54,6 +80,7 @@ int SyncFile(store::Store& store, const TableEditRequest& base, const std::strin
     const BanFileKind kind = KindOfFile(path, request.kind);
     if (!actor.serverGiven) actor.server = DefaultServerName(path);
     FileSync sync(store, kind, actor, path, CursorFileName(path), mode);
+    if (auto status = PushAhead(sync, request, kind, console)) return *status;
     std::optional<int> fast = PushAppendedOnly(sync, request, console);
     const int status = fast ? *fast
                             : EditTable(

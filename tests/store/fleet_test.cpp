@@ -217,6 +217,42 @@ TEST_P(Fleet, ASyncKilledAnywhereLosesNoRowAndLeavesNoHalfPush) {
     EXPECT_EQ(ListRecords(List(1)), ListRecords(List(0)));
 }
 
+// A first sync of many rows pushes them in units of their own, each with
+// the cursor's mark: killed after one, the next sync goes on from the mark,
+// and the store holds each line once.
+TEST_P(Fleet, AFirstSyncKilledBetweenItsUnitsGoesOnFromThere) {
+    constexpr int kLines = 200000;  // ten units: the kill comes long before the last
+    std::string lines;
+    for (int i = 0; i < kLines; ++i) lines += LineOf(100000 + static_cast<std::uint32_t>(i));
+    WriteBytes(Log(0), lines);
+    const pid_t first = Spawn(SyncArgs(0), Output(0));
+    std::int64_t marked = 0;
+    for (int look = 0; look < 20000 && marked == 0; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        try {
+            marked = store::OpenStore(*address_)->ReadCursor("s0", store::FileKind::Log).markRows;
+        } catch (const store::StoreError&) {  // not made yet
+        }
+        if (marked < 0) marked = 0;
+    }
+    kill(first, SIGKILL);
+    Wait(first);
+    const std::int64_t resumed = store::OpenStore(*address_)->ReadCursor("s0", store::FileKind::Log).markRows;
+    ASSERT_GT(resumed, 0) << "no unit was committed before the kill";
+    ASSERT_LT(resumed, kLines) << "the whole sync was done before the kill";
+    std::filesystem::remove(Output(0));
+    ASSERT_EQ(Wait(Spawn(SyncArgs(0), Output(0))), 0) << ReadBytes(Output(0));
+    EXPECT_NE(ReadBytes(Output(0)).find("pushed " + std::to_string(kLines - resumed) + ","), std::string::npos)
+        << resumed << ": " << ReadBytes(Output(0));
+    std::size_t events = 0;
+    const store::EventKind kinds[] = {store::EventKind::BanLine};
+    store::OpenStore(*address_)->ReadAfter(0, kinds, [&](const store::Event&) { ++events; });
+    EXPECT_EQ(events, static_cast<std::size_t>(kLines));
+    EXPECT_EQ(ReadBytes(Log(0)), lines);
+    ASSERT_EQ(Wait(Spawn(SyncArgs(1), Output(1))), 0);
+    EXPECT_EQ(LogLines(Log(1)).size(), static_cast<std::size_t>(kLines));
+}
+
 // What a fleet meets besides: an old ban of a server that was offline,
 // pushed after an unban, is lifted everywhere; a line's date is read in
 // the zone of the server that wrote it; a ban and an unban made while the
