@@ -3,7 +3,8 @@
 // ban list of ROWS rows into an empty store, beside qevban rewrite of the
 // same log; then the sync of 100 new lines by a server whose file and the
 // store hold 10k, 100k and ROWS events, and how that cost grows; and the
-// sync that pulls 100 new records into a list of ROWS records. Each
+// sync that pulls 100 new records into a list of ROWS records, and how long
+// a ban --store and another server's sync wait while a first sync runs. Each
 // figure is the wall time of a fresh qevban process, as cron runs it.
 //
 //   bench_sync [ROWS]     default 1000000
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_files.h"
@@ -85,6 +87,34 @@ double IncrementalSync(bool mariadb, const fs::path& dir, int events) {
     return best;
 }
 
+// While a first sync of the big log runs (after its first second), how long
+// another server's ban --store and its sync of 100 new lines take.
+void WaitsDuringAFirstSync(bool mariadb, const fs::path& dir) {
+    const std::string store = FreshStore(mariadb, dir, "busy");
+    if (store.empty()) return;
+    fs::copy_file(dir / "big.log", dir / "busy.log", fs::copy_options::overwrite_existing);
+    const std::string options = " --store '" + store + "' --store-timeout 3600 --server ";
+    qev::test::WriteBytes(dir / "other.log", "");
+    Run("sync " + Quote(dir / "other.log") + options + "other");
+    const std::string big = std::string(QEVBAN_EXECUTABLE) + " sync " + Quote(dir / "busy.log") + options +
+                            "busy > /dev/null 2>&1 & echo $!";
+    std::FILE* started = ::popen(big.c_str(), "r");
+    long pid = 0;
+    if (started == nullptr || std::fscanf(started, "%ld", &pid) != 1) return;
+    ::pclose(started);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double ban = Run("ban " + Quote(dir / "other.log") + " 4000000001 --for 1d" + options + "other");
+    std::string lines;
+    for (int i = 0; i < kNewLines; ++i) lines += qev::test::ServerLogLine("o" + std::to_string(i), std::to_string(i));
+    std::FILE* out = std::fopen((dir / "other.log").c_str(), "ab");
+    std::fwrite(lines.data(), 1, lines.size(), out);
+    std::fclose(out);
+    const double sync = Run("sync " + Quote(dir / "other.log") + options + "other");
+    std::system(("while kill -0 " + std::to_string(pid) + " 2> /dev/null; do sleep 0.1; done").c_str());
+    std::printf("%-8s during a first sync of the big log: ban --store %.3f s, a 100-line sync %.3f s (goal 2 s)\n",
+                mariadb ? "MariaDB" : "SQLite", ban, sync);
+}
+
 // A server whose ban list and the store hold rows records; the sync that
 // pulls 100 new records another server pushed.
 double ListPull(bool mariadb, const fs::path& dir, int rows) {
@@ -120,6 +150,7 @@ int main(int argc, char** argv) {
     for (bool mariadb : {false, true}) {
         if (mariadb && !haveMariadb) continue;
         FirstSyncs(mariadb, dir.Path(), rows, rewrite);
+        WaitsDuringAFirstSync(mariadb, dir.Path());
         std::printf("%-8s sync pulling %d new records into a list of %d: %6.3f s (goal 0.2 s)\n",
                     mariadb ? "MariaDB" : "SQLite", kNewLines, rows, ListPull(mariadb, dir.Path(), rows));
         std::vector<int> sizes = {10000, 100000};

@@ -1,5 +1,7 @@
 #include "file_sync.h"
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <deque>
 #include <span>
@@ -20,8 +22,13 @@ namespace {
 // Rows pushed per statement batch.
 constexpr std::size_t kPushBatch = 2048;
 // Rows pushed ahead per transaction: a large push goes in units of its own,
-// so that no sync holds the store's write lock for long.
+// so that no sync holds the store's write lock for long. The first unit
+// has kAheadChunk rows; each next one as many as take about kAheadSeconds
+// by the last one's pace.
 constexpr int kAheadChunk = 20000;
+constexpr double kAheadSeconds = 0.5;
+// Unban checks past which every unban is read at once.
+constexpr std::size_t kChecksForAll = 4096;
 
 // A refused row or event, reported by Edit.
 struct Refused {
@@ -143,13 +150,10 @@ void FileSync::ReadEvents(Console& console, std::int64_t seq, std::uint64_t file
     const std::uint64_t limit = MaxReadBytes();
     std::uint64_t waiting = 0;  // bytes of the bans to pull
     lastRead_ = 0;
-    store_.ReadAfter(seq, PulledKinds(kind_), [&](const store::Event& event) {
+    const auto onEvent = [&](const store::Event& event) {
         // One of the numbers the store keeps free: met again until deleted.
         if (event.seq >= store::kSeqLimit) return ReportWarning(console, SeqAtTheEndMessage(event));
         lastRead_ = event.seq;
-        // What this run pushed ahead is the file's own.
-        for (const auto& [after, last] : ownSeqs_)
-            if (event.seq > after && event.seq <= last && event.server == actor_.server) return;
         auto why = RefusalOfEvent(kind_, event);
         if (!why && event.Moment() > Latest())
             why = "it happened after the store's clock, at " + FormatIsoUtc(event.Moment()) +
@@ -161,7 +165,14 @@ void FileSync::ReadEvents(Console& console, std::int64_t seq, std::uint64_t file
         waiting +=
             event.kind == static_cast<int>(store::EventKind::BanRecord) ? layout::kRecordSize : event.line.size();
         if (fileBytes + waiting <= limit) pulled_.push_back(event);  // past it, only counted
-    });
+    };
+    // What this run pushed ahead is the file's own: those seqs are passed by.
+    for (const auto& [after, last] : ownSeqs_) {
+        if (after > seq) store_.ReadAfter(seq, PulledKinds(kind_), onEvent, after);
+        seq = std::max(seq, last);
+        lastRead_ = std::max(lastRead_, last);
+    }
+    store_.ReadAfter(seq, PulledKinds(kind_), onEvent);
     if (fileBytes + waiting > limit) {
         pulled_.clear();
         throw Refused{path_ + ": the store holds " + std::to_string(waiting) +
@@ -322,12 +333,22 @@ void FileSync::PushRows(const BanTable& table, int first, std::int64_t firstRow,
     flush();
 }
 
-// Notes the bans of rows [from, to) as PushRows does, pushing none.
+// Notes the bans of rows [from, to) as PushRows does, pushing none; only
+// those of ids the store holds an unban of can be lifted.
 void FileSync::NoteBans(const BanTable& table, int from, int to) {
+    if (to - from > static_cast<int>(kChecksForAll)) ReadAllUnbans();
+    if (allUnbansRead_ && lastUnban_.empty()) return;
     store::Event event = ActorEvent({actor_.server, "", "", actor_.now}, {});
     std::string why;
+    CellRoom cell;
     for (int i = from; i < to && i < table.ItemsCount(); ++i) {
-        if (!FillBanEvent(kind_, table.Item(i), event, why)) continue;
+        const BanRow& row = table.Item(i);
+        const std::optional<std::uint32_t> id = kind_ == BanFileKind::List
+                                                    ? std::optional(BanListRecordOfRow(row, cell).id)
+                                                : row.CellCount() > 1 ? IdAsWritten(row.Cell(1, cell))
+                                                                      : std::nullopt;
+        if (!id || (allUnbansRead_ && !lastUnban_.contains(*id))) continue;
+        if (!FillBanEvent(kind_, row, event, why)) continue;
         StampEvents({&event, 1}, arrival_, std::nullopt, clockOff_);
         if (event.happened && *event.happened > Latest()) event.happened.reset();
         newBans_.push_back({i, static_cast<std::uint32_t>(event.id.value_or(0)), event.Moment()});
@@ -366,8 +387,10 @@ std::optional<int> FileSync::PushAhead(const BanTable& table, Console& console) 
         }
         if (first == 0) hash = RowsHash();
         if (rows - first <= kAheadChunk) return std::nullopt;
-        for (int from = first; from < rows; from += kAheadChunk) {
-            const int to = std::min(rows, from + kAheadChunk);
+        int unit = kAheadChunk;
+        for (int from = first, to; from < rows; from = to) {
+            to = std::min(rows, from + unit);
+            const auto began = std::chrono::steady_clock::now();
             store_.Begin();
             // Another sync of this name moved the cursor: the sync decides.
             if (store_.ReadCursor(actor_.server, StoreFileKind(kind_)) != cursor) {
@@ -389,6 +412,9 @@ std::optional<int> FileSync::PushAhead(const BanTable& table, Console& console) 
             store_.Commit();
             if (store_.LastAddedSeq() > before) ownSeqs_.push_back({before, store_.LastAddedSeq()});
             if (aheadFrom_ < 0) aheadFrom_ = from;
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            unit = static_cast<int>(
+                std::clamp((to - from) * kAheadSeconds / std::max(took, 1e-3), kAheadChunk / 4.0, kAheadChunk * 10.0));
         }
         newBans_.clear();
         return std::nullopt;
@@ -597,6 +623,15 @@ std::int64_t FileSync::MomentOfRow(const BanTable& table, int row) {
     return store_.MomentOfBan(ban).value_or(0);
 }
 
+void FileSync::ReadAllUnbans() {
+    if (allUnbansRead_) return;
+    lastUnban_.clear();
+    store_.ReadUnbans(Latest(), [&](std::int64_t unbanned, std::int64_t at) {
+        if (unbanned >= 0 && unbanned <= 0xFFFFFFFFll) lastUnban_[static_cast<std::uint32_t>(unbanned)] = at;
+    });
+    allUnbansRead_ = true;
+}
+
 // The latest moment an event may have happened: the store's clock, and the
 // clocks the fleet keeps to it. A later one is no event that happened yet.
 std::int64_t FileSync::Latest() const {
@@ -606,14 +641,7 @@ std::int64_t FileSync::Latest() const {
 // True when an unban of id in the store happened at or after moment. Many
 // checks read every unban at once; a few ask for each id.
 bool FileSync::Lifted(std::uint32_t id, std::int64_t moment) {
-    constexpr std::size_t kChecksForAll = 4096;
-    if (!allUnbansRead_ && ++unbanChecks_ > kChecksForAll) {
-        lastUnban_.clear();
-        store_.ReadUnbans(Latest(), [&](std::int64_t unbanned, std::int64_t at) {
-            if (unbanned >= 0 && unbanned <= 0xFFFFFFFFll) lastUnban_[static_cast<std::uint32_t>(unbanned)] = at;
-        });
-        allUnbansRead_ = true;
-    }
+    if (!allUnbansRead_ && ++unbanChecks_ > kChecksForAll) ReadAllUnbans();
     auto found = lastUnban_.find(id);
     if (found == lastUnban_.end()) {
         if (allUnbansRead_) return false;

@@ -111,6 +111,7 @@ private:
     void FoldRecords(BanTable& table);
     std::int64_t MomentOfRow(const BanTable& table, int row);
     bool Lifted(std::uint32_t id, std::int64_t moment);
+    void ReadAllUnbans();
     std::int64_t Latest() const;
     std::vector<int>& RowsOfId(const BanTable& table, std::uint32_t id);
     void ParsePulledRows(Console& console);

@@ -37,10 +37,10 @@ public:
         return inner_->Add(events);
     }
     std::int64_t LastAddedSeq() const override { return inner_->LastAddedSeq(); }
-    void ReadAfter(std::int64_t seq, std::span<const EventKind> kinds,
-                   const std::function<void(const Event&)>& onEvent) override {
+    void ReadAfter(std::int64_t seq, std::span<const EventKind> kinds, const std::function<void(const Event&)>& onEvent,
+                   std::int64_t upTo) override {
         const ActingAs as(acting_);
-        inner_->ReadAfter(seq, kinds, onEvent);
+        inner_->ReadAfter(seq, kinds, onEvent, upTo);
     }
     std::int64_t LastSeq() override {
         const ActingAs as(acting_);

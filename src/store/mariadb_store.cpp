@@ -148,11 +148,11 @@ public:
 
     std::int64_t LastAddedSeq() const override { return lastAdded_; }
 
-    void ReadAfter(std::int64_t seq, std::span<const EventKind> kinds,
-                   const std::function<void(const Event&)>& onEvent) override {
+    void ReadAfter(std::int64_t seq, std::span<const EventKind> kinds, const std::function<void(const Event&)>& onEvent,
+                   std::int64_t upTo) override {
         MysqlStatement read(db_.get(), sql::kReadAfter, shown_);
-        read.Int(0, seq);
-        for (std::size_t i = 0; i < 4; ++i) read.Int(1 + i, static_cast<int>(kinds[i < kinds.size() ? i : 0]));
+        read.Int(0, seq).Int(1, upTo);
+        for (std::size_t i = 0; i < 4; ++i) read.Int(2 + i, static_cast<int>(kinds[i < kinds.size() ? i : 0]));
         read.Execute();
         ReadEvents(read, onEvent);
     }

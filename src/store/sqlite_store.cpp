@@ -176,12 +176,12 @@ public:
 
     std::int64_t LastAddedSeq() const override { return lastAdded_; }
 
-    void ReadAfter(std::int64_t seq, std::span<const EventKind> kinds,
-                   const std::function<void(const Event&)>& onEvent) override {
+    void ReadAfter(std::int64_t seq, std::span<const EventKind> kinds, const std::function<void(const Event&)>& onEvent,
+                   std::int64_t upTo) override {
         Statement& read = Prepared(kReadAfter, sql::kReadAfter);
-        read.Int(1, seq);
+        read.Int(1, seq).Int(2, upTo);
         for (int i = 0; i < 4; ++i)
-            read.Int(2 + i, static_cast<int>(kinds[i < static_cast<int>(kinds.size()) ? i : 0]));
+            read.Int(3 + i, static_cast<int>(kinds[i < static_cast<int>(kinds.size()) ? i : 0]));
         ReadEvents(read, onEvent);
     }
 

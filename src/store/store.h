@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -94,9 +95,10 @@ public:
     virtual std::uint64_t Add(std::span<const Event> events) = 0;
     // The highest seq this unit of work gave an event; 0 when none.
     virtual std::int64_t LastAddedSeq() const = 0;
-    // Hands over every event after seq of the given kinds, in order.
+    // Hands over every event after seq (up to upTo) of the given kinds, in order.
     virtual void ReadAfter(std::int64_t seq, std::span<const EventKind> kinds,
-                           const std::function<void(const Event&)>& onEvent) = 0;
+                           const std::function<void(const Event&)>& onEvent,
+                           std::int64_t upTo = std::numeric_limits<std::int64_t>::max()) = 0;
     // The seq of the newest event below kSeqLimit; 0 in an empty store.
     virtual std::int64_t LastSeq() = 0;
     // The seq of the ban line or record that equals ban; nothing if none.

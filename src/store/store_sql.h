@@ -26,7 +26,7 @@ inline constexpr std::string_view kReadCursor =
 // Four kinds at most; a shorter list repeats its first.
 inline constexpr std::string_view kReadAfter =
     "SELECT seq, kind, ban_id, ends, line, server, admin, reason, at, happened FROM qev_events"
-    " WHERE seq > ? AND kind IN (?, ?, ?, ?) ORDER BY seq";
+    " WHERE seq > ? AND seq <= ? AND kind IN (?, ?, ?, ?) ORDER BY seq";
 // Rows at or above kSeqLimit (written into an older store) take no part in the numbering.
 inline constexpr std::string_view kLastSeq =
     "SELECT COALESCE(MAX(seq), 0) FROM qev_events WHERE seq < 9223372032559808512";
