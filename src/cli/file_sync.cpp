@@ -378,7 +378,9 @@ std::optional<int> FileSync::PushAhead(const BanTable& table, Console& console) 
         store_.Rollback();
         // Another file's name: the sync itself refuses it.
         if (!cursor.file.empty() && cursor.file != fileName_ && !reseed_) return std::nullopt;
-        const int rows = table.ItemsCount();
+        // A ban log's last line may be one the server is still writing: the
+        // sync itself takes it, as its edit waits for it.
+        const int rows = table.ItemsCount() - (kind_ == BanFileKind::Log ? 1 : 0);
         RowsHash hash;
         int first = 0;
         if (cursor.markRows >= 0 && cursor.markRows <= rows) {

@@ -665,6 +665,23 @@ TEST_F(SyncTest, BansAndUnbansMadeWhileTheStoreIsDownWaitAndGoOnce) {
     EXPECT_EQ(history.out.find("unban"), history.out.rfind("unban")) << history.out;  // sent once
 }
 
+// A first sync of many lines pushes them ahead in units; a last line the
+// server is still writing is left to the sync itself, which waits for it
+// and keeps it, and the file is not taken for one that went back.
+TEST_F(SyncTest, AFirstSyncOfManyLinesLeavesAnUnfinishedLastLineAlone) {
+    constexpr int kLines = 25000;
+    std::string lines;
+    for (int i = 0; i < kLines; ++i) lines += ServerLogLine("p" + std::to_string(i), std::to_string(10000 + i));
+    const std::string unfinished = kLineA.substr(0, 30);
+    Write("big.log", lines + unfinished);
+    const RunResult first = Sync("big.log", "big");
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_THAT(first.err, HasSubstr("pushed " + std::to_string(kLines) + ", pulled 0, unbanned 0"));
+    EXPECT_THAT(first.err, testing::Not(HasSubstr("no longer holds")));
+    EXPECT_THAT(first.err, testing::Not(HasSubstr("left out")));
+    EXPECT_EQ(Read("big.log"), lines + unfinished);
+}
+
 // A pull never makes a file larger than --max-bytes: it stops before
 // writing and names what waits.
 TEST_F(SyncTest, APullLargerThanMaxBytesWritesNothing) {
