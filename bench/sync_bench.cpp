@@ -59,8 +59,8 @@ void FirstSyncs(bool mariadb, const fs::path& dir, int rows, double rewrite) {
     const std::string options = " --store '" + store + "' --server first --store-timeout 3600";
     const double log = Run("sync " + Quote(dir / "first.log") + options);
     const double list = Run("sync " + Quote(dir / "first.dat") + options);
-    std::printf("%-8s first sync, log of %d lines:    %7.3f s  (%.1fx qevban rewrite %.3f s; goal 5x on SQLite)\n",
-                mariadb ? "MariaDB" : "SQLite", rows, log, log / rewrite, rewrite);
+    std::printf("%-8s first sync, log of %d lines:    %7.3f s  (%.1fx qevban rewrite %.3f s; goal %s)\n",
+                mariadb ? "MariaDB" : "SQLite", rows, log, log / rewrite, rewrite, mariadb ? "8x" : "5x");
     std::printf("%-8s first sync, list of %d records: %7.3f s\n", mariadb ? "MariaDB" : "SQLite", rows, list);
 }
 
