@@ -12,8 +12,8 @@ namespace {
 constexpr std::size_t kColumnRoom = 4096;
 
 bool IsInteger(enum_field_types type) {
-    return type == MYSQL_TYPE_TINY || type == MYSQL_TYPE_SHORT || type == MYSQL_TYPE_LONG ||
-           type == MYSQL_TYPE_INT24 || type == MYSQL_TYPE_LONGLONG;
+    return type == MYSQL_TYPE_TINY || type == MYSQL_TYPE_SHORT || type == MYSQL_TYPE_LONG || type == MYSQL_TYPE_INT24 ||
+           type == MYSQL_TYPE_LONGLONG;
 }
 
 }  // namespace
@@ -21,7 +21,13 @@ bool IsInteger(enum_field_types type) {
 MysqlStatement::MysqlStatement(MYSQL* db, std::string_view sql, const std::string& shown)
     : db_(db), stmt_(mysql_stmt_init(db)), shown_(shown) {
     if (stmt_ == nullptr) throw StoreError(StoreError::Code::Statement, shown + ": out of memory");
-    if (mysql_stmt_prepare(stmt_, sql.data(), sql.size()) != 0) Fail("cannot prepare a statement");
+    if (mysql_stmt_prepare(stmt_, sql.data(), sql.size()) != 0) {
+        // A constructor that throws runs no destructor: the handle goes here.
+        const StoreError error(StoreError::Code::Statement,
+                               shown + ": cannot prepare a statement: " + FailureWords(db_, mysql_stmt_error(stmt_)));
+        mysql_stmt_close(stmt_);
+        throw error;
+    }
     const std::size_t count = mysql_stmt_param_count(stmt_);
     params_.assign(count, MYSQL_BIND{});
     ints_.assign(count, 0);
@@ -107,8 +113,7 @@ bool MysqlStatement::Fetch() {
     if (rc == MYSQL_NO_DATA) return false;
     if (rc == 1) Fail("cannot read a row");
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-        if (columns_[i].buffer_type != MYSQL_TYPE_BLOB || columnLengths_[i] <= kColumnRoom || columnNulls_[i])
-            continue;
+        if (columns_[i].buffer_type != MYSQL_TYPE_BLOB || columnLengths_[i] <= kColumnRoom || columnNulls_[i]) continue;
         // Longer than the room: fetch it again whole, into a bind of its own.
         std::string& room = columnBytes_[i];
         room.resize(columnLengths_[i]);

@@ -454,7 +454,8 @@ TEST(ReadOnlyAccount, RunsHistoryAndPullOnlySyncs) {
         << ReadBytes(out);
     EXPECT_EQ(LogLines(reader), (std::set<std::string>{LineOf(9001)}));  // 9002 lifted by the unban
     std::filesystem::remove(out);
-    EXPECT_EQ(Wait(Spawn({"sync", reader.string(), "--store", readOnly, "--server", "r"}, out.string())), 2);
+    EXPECT_EQ(Wait(Spawn({"sync", reader.string(), "--store", readOnly, "--server", "r"}, out.string())), 2)
+        << ReadBytes(out);
     EXPECT_NE(ReadBytes(out).find("command denied"), std::string::npos) << ReadBytes(out);
     RunMariadbSql("", "DROP USER '" + account + "'@'localhost'");
 }
