@@ -24,6 +24,8 @@ namespace {
 // default max_allowed_packet of 16 MiB.
 constexpr std::size_t kRowsPerInsert = sql::mysql::kFindRows;
 constexpr std::size_t kLineBytesPerInsert = 4 << 20;
+// ER_LOCK_WAIT_TIMEOUT
+constexpr unsigned kLockWaitTimeout = 1205;
 
 bool IsLine(const Event& event) {
     return event.kind == static_cast<int>(EventKind::BanLine);
@@ -53,6 +55,10 @@ public:
     MariadbStore(std::unique_ptr<MysqlSession> session, const std::string& shown, const StoreSettings& settings)
         : db_{std::move(session)}, shown_(shown), readOnly_(settings.access == Access::ReadOnly) {
         Query("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
+        // A wait for another unit's lock ends within the session's deadline,
+        // so that the error can say who holds it.
+        lockWaitSeconds_ = std::clamp(settings.timeoutSeconds / 2, 1u, 50u);
+        Query("SET SESSION innodb_lock_wait_timeout = " + std::to_string(lockWaitSeconds_));
         if (settings.warning && IsGaleraNode())
             settings.warning(shown_ +
                              ": this server is a node of a Galera cluster (wsrep_on), which qevban does not support:"
@@ -86,10 +92,18 @@ public:
         counted_.Clear();
         if (readOnly_) return Query("START TRANSACTION READ ONLY");
         Query("START TRANSACTION");
-        MysqlStatement lock(db_.get(), sql::mysql::kLockWrites, shown_);
-        lock.Execute();
+        const std::string sql(sql::mysql::kLockWrites);
+        if (mysql_real_query(db_.get(), sql.data(), sql.size()) != 0) {
+            if (mysql_errno(db_.get()) == kLockWaitTimeout) throw StoreError(StoreError::Code::Statement, LockHolder());
+            Fail("cannot take the store's write lock");
+        }
+        MYSQL_RES* result = mysql_store_result(db_.get());
         seqGiven_ = 0;
-        while (lock.Fetch()) seqGiven_ = lock.IntAt(0).value_or(0);
+        if (result != nullptr) {
+            if (const MYSQL_ROW row = mysql_fetch_row(result); row != nullptr && row[0] != nullptr)
+                seqGiven_ = std::strtoll(row[0], nullptr, 10);
+            mysql_free_result(result);
+        }
     }
     void Commit() override {
         nextSeq_ = 0;
@@ -318,6 +332,31 @@ private:
         if (hasResult) mysql_free_result(mysql_store_result(db_.get()));
     }
 
+    // Why the write lock was not got: the session that holds it, where the
+    // server lets this account see it (the PROCESS privilege).
+    std::string LockHolder() {
+        const std::string waited =
+            shown_ + ": the store's write lock was not got within " + std::to_string(lockWaitSeconds_) + " s";
+        const std::string sql =
+            "SELECT t.trx_mysql_thread_id, p.USER, p.HOST, TIMESTAMPDIFF(SECOND, t.trx_started, NOW()),"
+            " COALESCE(p.INFO, '') FROM information_schema.INNODB_TRX t JOIN information_schema.PROCESSLIST p"
+            " ON p.ID = t.trx_mysql_thread_id WHERE t.trx_mysql_thread_id <> CONNECTION_ID()"
+            " ORDER BY t.trx_started LIMIT 1";
+        std::string holder;
+        if (mysql_real_query(db_.get(), sql.data(), sql.size()) == 0) {
+            if (MYSQL_RES* result = mysql_store_result(db_.get())) {
+                if (const MYSQL_ROW row = mysql_fetch_row(result);
+                    row != nullptr && row[0] && row[1] && row[2] && row[3])
+                    holder = std::string("; the oldest other transaction is connection ") + row[0] + " of " + row[1] +
+                             "@" + row[2] + ", begun " + row[3] + " s ago" +
+                             (row[4] && *row[4] ? std::string(", running: ") + row[4] : std::string(", idle"));
+                mysql_free_result(result);
+            }
+        }
+        if (holder.empty()) holder = "; another session holds it (an account with the PROCESS privilege sees which)";
+        return waited + holder + "; nothing was changed";
+    }
+
     // A server without Galera (or MySQL, which has no wsrep_on) is none.
     bool IsGaleraNode() {
         const std::string sql = "SELECT @@wsrep_on";
@@ -422,6 +461,7 @@ private:
     std::string shown_;
     bool readOnly_ = false;
     CountedBans counted_;  // read only
+    unsigned lockWaitSeconds_ = 50;
     std::unique_ptr<MysqlStatement> fullInsert_, partInsert_, findLines_, findRecords_;
     std::size_t insertRows_[2] = {0, 0};
     // Per unit: the last seq given when it began, the next to give, the last given.

@@ -460,6 +460,31 @@ TEST(ReadOnlyAccount, RunsHistoryAndPullOnlySyncs) {
     RunMariadbSql("", "DROP USER '" + account + "'@'localhost'");
 }
 
+// A lock wait that runs out names the session that holds the store, where
+// the server shows it, and changes nothing.
+TEST(StoreLockWait, NamesWhoHoldsTheStore) {
+    TempDir dir;
+    std::string why;
+    const auto address = FreshStore(StoreKind::Mariadb, dir, why);
+    QEV_NEED_STORE(address, why);
+    const auto holder = store::OpenStore(*address);
+    holder->Begin();  // and keeps the write lock
+    const std::filesystem::path log = dir / "qev_ban.log", out = dir / "out";
+    WriteBytes(log, "");
+    EXPECT_EQ(Wait(Spawn({"ban", log.string(), "7", "--for", "1d", "--store", *address, "--server", "s",
+                          "--store-timeout", "4"},
+                         out.string())),
+              2);
+    const std::string said = ReadBytes(out);
+    EXPECT_NE(said.find("the store's write lock was not got within 2 s; the oldest other transaction is connection "),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find(" of qev@localhost, begun "), std::string::npos) << said;
+    EXPECT_NE(said.find("; nothing was changed"), std::string::npos) << said;
+    EXPECT_EQ(ReadBytes(log), "");
+    holder->Rollback();
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Fleet, testing::Values(StoreKind::Sqlite, StoreKind::Mariadb), StoreKindName);
 
 }  // namespace

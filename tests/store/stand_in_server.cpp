@@ -180,10 +180,10 @@ void StandInServer::Play(int fd) {
     } else {
         if (!WritePacket(Ok(), sequence + 1) || !ReadPacket(packet, sequence)) return;
         moved_ = true;
-        // The session's setting, the schema's version (an older one), and
-        // the schema lock, not got.
+        // The session's two settings, the schema's version (an older one),
+        // and the schema lock, not got.
         if (setup_.play == StandInPlay::DeniesSchemaLock) {
-            if (!WritePacket(Ok(), 1)) return;
+            if (!WritePacket(Ok(), 1) || !ReadPacket(packet, sequence) || !WritePacket(Ok(), 1)) return;
             for (const char* value : {"1", "0"}) {
                 if (!ReadPacket(packet, sequence)) return;
                 unsigned next = 1;
