@@ -7,11 +7,21 @@
 // a ban --store and another server's sync wait while a first sync runs. Each
 // figure is the wall time of a fresh qevban process, as cron runs it.
 //
-//   bench_sync [ROWS]     default 1000000
+// Last, a fleet of 50 servers syncing against MariaDB for FLEET_SECONDS.
+//
+//   bench_sync [ROWS [FLEET_SECONDS]]     defaults 1000000 and 120
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,6 +125,130 @@ void WaitsDuringAFirstSync(bool mariadb, const fs::path& dir) {
                 mariadb ? "MariaDB" : "SQLite", ban, sync);
 }
 
+// A started qevban: its pid, what it is, and when it began.
+struct Started {
+    pid_t pid = 0;
+    bool sync = false;
+    Clock::time_point began;
+};
+
+pid_t Start(const std::vector<std::string>& args, const fs::path& output) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        std::vector<char*> argv;
+        std::string program = QEVBAN_EXECUTABLE;
+        argv.push_back(program.data());
+        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+std::set<std::string> LinesOf(const fs::path& path) {
+    std::set<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) lines.insert(line);
+    return lines;
+}
+
+// A fleet of 50 servers on MariaDB for two minutes: each appends a line or
+// two and syncs every 5 s (its first sync at a random moment), and every 10 s
+// one ban --store and one unban --store; then two quiet rounds. Prints
+// whether every file ended the same, the lock waits that ran out, the
+// failures, and the 99th percentile of a sync's time.
+void SimulatedFleet(const fs::path& dir, int seconds) {
+    constexpr int kServers = 50;
+    const std::string store = FreshStore(true, dir, "fleet");
+    if (store.empty()) return;
+    std::mt19937 random(5);
+    const auto log = [&](int s) { return dir / ("fleet" + std::to_string(s)) / "qev_ban.log"; };
+    const auto output = [&](int s) { return dir / ("fleet" + std::to_string(s)) / "out"; };
+    for (int s = 0; s < kServers; ++s) {
+        fs::create_directories(log(s).parent_path());
+        qev::test::WriteBytes(log(s), "");
+    }
+    const auto args = [&](int s, std::vector<std::string> more) {
+        more.insert(more.end(), {"--store", store, "--server", "f" + std::to_string(s)});
+        return more;
+    };
+    std::vector<Clock::time_point> next(kServers);
+    const auto begin = Clock::now();
+    for (auto& at : next) at = begin + std::chrono::milliseconds(random() % 5000);
+    std::vector<Started> running(kServers);
+    std::vector<double> syncTimes;
+    int failures = 0, id = 3000000;
+    std::vector<int> banned;
+    auto lastAdmin = begin;
+    const auto reap = [&](bool wait) {
+        for (Started& started : running) {
+            if (started.pid == 0) continue;
+            int status = 0;
+            if (::waitpid(started.pid, &status, wait ? 0 : WNOHANG) != started.pid) continue;
+            if (started.sync) syncTimes.push_back(std::chrono::duration<double>(Clock::now() - started.began).count());
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+            started.pid = 0;
+        }
+    };
+    while (Clock::now() - begin < std::chrono::seconds(seconds)) {
+        reap(false);
+        const auto now = Clock::now();
+        for (int s = 0; s < kServers; ++s) {
+            if (running[s].pid != 0 || now < next[s]) continue;
+            std::string lines;
+            for (int n = 1 + static_cast<int>(random() % 2); n > 0; --n)
+                lines += qev::test::ServerLogLine("p" + std::to_string(id), std::to_string(id)), banned.push_back(id++);
+            std::FILE* out = std::fopen(log(s).c_str(), "ab");
+            std::fwrite(lines.data(), 1, lines.size(), out);
+            std::fclose(out);
+            running[s] = {Start(args(s, {"sync", log(s).string()}), output(s)), true, now};
+            next[s] = now + std::chrono::seconds(5);
+        }
+        if (now - lastAdmin >= std::chrono::seconds(10)) {
+            lastAdmin = now;
+            const int s = static_cast<int>(random() % kServers);
+            reap(true);  // the admin's commands run on a server whose sync is done
+            const std::string victim = std::to_string(banned[random() % banned.size()]);
+            for (const auto& command :
+                 {std::vector<std::string>{"ban", log(s).string(), std::to_string(id++), "--for", "1w"},
+                  std::vector<std::string>{"unban", log(s).string(), victim}}) {
+                int status = 0;
+                ::waitpid(Start(args(s, command), output(s)), &status, 0);
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    reap(true);
+    for (int round = 0; round < 2; ++round)
+        for (int s = 0; s < kServers; ++s) {
+            int status = 0;
+            ::waitpid(Start(args(s, {"sync", log(s).string()}), output(s)), &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+        }
+    bool same = true;
+    int lockWaits = 0;
+    const std::set<std::string> first = LinesOf(log(0));
+    for (int s = 0; s < kServers; ++s) {
+        same = same && LinesOf(log(s)) == first;
+        std::ifstream in(output(s));
+        for (std::string line; std::getline(in, line);)
+            lockWaits += line.find("write lock was not got") != std::string::npos ||
+                         line.find("Lock wait timeout") != std::string::npos;
+    }
+    std::sort(syncTimes.begin(), syncTimes.end());
+    const double p99 = syncTimes.empty() ? 0 : syncTimes[syncTimes.size() * 99 / 100];
+    std::printf(
+        "MariaDB  fleet of %d servers for %d s: %zu syncs, files %s (%zu lines), %d lock waits ran out, "
+        "%d failures, a sync's 99th percentile %.3f s (goal 1 s)\n",
+        kServers, seconds, syncTimes.size(), same ? "all the same" : "NOT the same", first.size(), lockWaits, failures,
+        p99);
+}
+
 // A server whose ban list and the store hold rows records; the sync that
 // pulls 100 new records another server pushed.
 double ListPull(bool mariadb, const fs::path& dir, int rows) {
@@ -140,6 +274,7 @@ double ListPull(bool mariadb, const fs::path& dir, int rows) {
 
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int fleetSeconds = argc > 2 ? std::atoi(argv[2]) : 120;
     const qev::test::TempDir dir;
     bench::MakeBanLog(dir / "big.log", rows, kNow);
     bench::MakeBanList(dir / "big.dat", rows);
@@ -165,6 +300,9 @@ int main(int argc, char** argv) {
                 mariadb ? "MariaDB" : "SQLite", kNewLines, events, seconds, seconds / first);
         }
     }
-    if (haveMariadb) std::system((std::string(QEV_MARIADB_SCRIPT) + " stop " + Quote(dir / "mariadb")).c_str());
+    if (haveMariadb) {
+        SimulatedFleet(dir.Path(), fleetSeconds);
+        std::system((std::string(QEV_MARIADB_SCRIPT) + " stop " + Quote(dir / "mariadb")).c_str());
+    }
     return 0;
 }
