@@ -133,7 +133,7 @@ void FileSync::Start(Console& console, std::uint64_t fileBytes) {
         return;
     }
     cursor_ = store_.ReadCursor(actor_.server, StoreFileKind(kind_));
-    if (!cursor_.file.empty() && cursor_.file != fileName_ && !reseed_)
+    if (AnotherFilesName(cursor_))
         throw Refused{path_ + ": server '" + actor_.server + "' syncs " + cursor_.file +
                       " with this store; give each its own --server NAME (or --reseed to move the name to this "
                       "file); nothing was written"};
@@ -291,9 +291,8 @@ void FileSync::Push(const BanTable& table, Console& console) {
     hash_ = RowsHash();
     hashed_ = 0;
     if (cursor_.markRows >= 0 && cursor_.markRows <= rows) {
-        hash_.Feed(kind_, table, 0, static_cast<int>(cursor_.markRows));
         hashed_ = static_cast<int>(cursor_.markRows);
-        if (hash_.Value() == cursor_.markHash) first = hashed_;
+        if (MarkHolds(table, cursor_, hash_)) first = hashed_;
     }
     newRows_ = first < rows;
     newBans_.clear();
@@ -324,13 +323,22 @@ void FileSync::PushRows(const BanTable& table, int first, std::int64_t firstRow,
             ++counts_.leftOut;
             continue;
         }
-        StampEvents({&event, 1}, arrival_, std::nullopt, clockOff_);
-        // A date after the store's clock is no moment yet: the line counts from its arrival.
-        if (event.happened && *event.happened > Latest()) event.happened.reset();
-        newBans_.push_back({i, static_cast<std::uint32_t>(event.id.value_or(0)), event.Moment()});
+        NoteBan(i, event);
         ++used;
     }
     flush();
+}
+
+// The cursor is another file's, and --reseed does not move it to this one.
+bool FileSync::AnotherFilesName(const store::Cursor& cursor) const {
+    return !cursor.file.empty() && cursor.file != fileName_ && !reseed_;
+}
+
+// Feeds the rows the cursor marked (there are as many in table) into hash;
+// true when they are still the rows it marked.
+bool FileSync::MarkHolds(const BanTable& table, const store::Cursor& cursor, RowsHash& hash) const {
+    hash.Feed(kind_, table, 0, static_cast<int>(cursor.markRows));
+    return hash.Value() == cursor.markHash;
 }
 
 // Notes the bans of rows [from, to) as PushRows does, pushing none; only
@@ -343,16 +351,19 @@ void FileSync::NoteBans(const BanTable& table, int from, int to) {
     CellRoom cell;
     for (int i = from; i < to && i < table.ItemsCount(); ++i) {
         const BanRow& row = table.Item(i);
-        const std::optional<std::uint32_t> id = kind_ == BanFileKind::List
-                                                    ? std::optional(BanListRecordOfRow(row, cell).id)
-                                                : row.CellCount() > 1 ? IdAsWritten(row.Cell(1, cell))
-                                                                      : std::nullopt;
+        const std::optional<std::uint32_t> id = IdOfRow(row, cell);
         if (!id || (allUnbansRead_ && !lastUnban_.contains(*id))) continue;
-        if (!FillBanEvent(kind_, row, event, why)) continue;
-        StampEvents({&event, 1}, arrival_, std::nullopt, clockOff_);
-        if (event.happened && *event.happened > Latest()) event.happened.reset();
-        newBans_.push_back({i, static_cast<std::uint32_t>(event.id.value_or(0)), event.Moment()});
+        if (FillBanEvent(kind_, row, event, why)) NoteBan(i, event);
     }
+}
+
+// Stamps the filled event of row as this sync pushes it, and notes when its
+// ban happened.
+void FileSync::NoteBan(int row, store::Event& event) {
+    StampEvents({&event, 1}, arrival_, std::nullopt, clockOff_);
+    // A date after the store's clock is no moment yet: the line counts from its arrival.
+    if (event.happened && *event.happened > Latest()) event.happened.reset();
+    newBans_.push_back({row, static_cast<std::uint32_t>(event.id.value_or(0)), event.Moment()});
 }
 
 bool FileSync::MayPushAhead(std::uint64_t fileBytes) {
@@ -377,16 +388,14 @@ std::optional<int> FileSync::PushAhead(const BanTable& table, Console& console) 
         store::Cursor cursor = store_.ReadCursor(actor_.server, StoreFileKind(kind_));
         store_.Rollback();
         // Another file's name: the sync itself refuses it.
-        if (!cursor.file.empty() && cursor.file != fileName_ && !reseed_) return std::nullopt;
+        if (AnotherFilesName(cursor)) return std::nullopt;
         // A ban log's last line may be one the server is still writing: the
         // sync itself takes it, as its edit waits for it.
         const int rows = table.ItemsCount() - (kind_ == BanFileKind::Log ? 1 : 0);
         RowsHash hash;
         int first = 0;
-        if (cursor.markRows >= 0 && cursor.markRows <= rows) {
-            hash.Feed(kind_, table, 0, static_cast<int>(cursor.markRows));
-            if (hash.Value() == cursor.markHash) first = static_cast<int>(cursor.markRows);
-        }
+        if (cursor.markRows >= 0 && cursor.markRows <= rows && MarkHolds(table, cursor, hash))
+            first = static_cast<int>(cursor.markRows);
         if (first == 0) hash = RowsHash();
         if (rows - first <= kAheadChunk) return std::nullopt;
         int unit = kAheadChunk;
@@ -652,16 +661,18 @@ bool FileSync::Lifted(std::uint32_t id, std::int64_t moment) {
     return found->second && *found->second >= moment;
 }
 
+// The id of a row as the writer reads it: a record's, or a line's qev_id.
+std::optional<std::uint32_t> FileSync::IdOfRow(const BanRow& row, CellRoom& cell) const {
+    if (kind_ == BanFileKind::List) return BanListRecordOfRow(row, cell).id;
+    return row.CellCount() > 1 ? IdAsWritten(row.Cell(1, cell)) : std::nullopt;
+}
+
 std::vector<int>& FileSync::RowsOfId(const BanTable& table, std::uint32_t id) {
     if (!rowsOfIdMade_) {
         const LocalZoneScope zone;
         CellRoom cell;
         for (int i = 0; i < table.ItemsCount(); ++i) {
-            const BanRow& row = table.Item(i);
-            const std::optional<std::uint32_t> rowId = kind_ == BanFileKind::List
-                                                           ? std::optional(BanListRecordOfRow(row, cell).id)
-                                                       : row.CellCount() > 1 ? IdAsWritten(row.Cell(1, cell))
-                                                                             : std::nullopt;
+            const std::optional<std::uint32_t> rowId = IdOfRow(table.Item(i), cell);
             if (rowId && (everyId_ || idsOfInterest_.contains(*rowId))) rowsOfId_[*rowId].push_back(i);
         }
         rowsOfIdMade_ = true;

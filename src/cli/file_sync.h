@@ -104,6 +104,10 @@ private:
     // them row firstRow of the file.
     void PushRows(const BanTable& table, int first, std::int64_t firstRow, Console& console, int end = -1);
     void NoteBans(const BanTable& table, int from, int to);
+    void NoteBan(int row, store::Event& event);
+    std::optional<std::uint32_t> IdOfRow(const BanRow& row, CellRoom& cell) const;
+    bool MarkHolds(const BanTable& table, const store::Cursor& cursor, RowsHash& hash) const;
+    bool AnotherFilesName(const store::Cursor& cursor) const;
     void MarkBytes(const BanTable& table);
     void ApplyEvents(BanTable& table);
     void Unban(BanTable& table, const store::Event& unban);
