@@ -13,6 +13,7 @@
 #include "cp1251.h"
 #include "error_reason_text.h"
 #include "iso_time.h"
+#include "plain_id.h"
 #include "sync_events.h"
 #include "table_edit.h"
 #include "time_options.h"
@@ -28,10 +29,6 @@ struct TextField {
     int cell;
 };
 constexpr TextField kTextFields[] = {{"--name", 0}, {"--ip", 4}, {"--reason", 5}, {"--admin", 6}};
-
-bool AllDigits(std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
 
 // The ban list row: the id as the reader shows it, and the end, kept in
 // Minutes as a record holds it so that a repeated clock hour does not move it.
@@ -143,7 +140,8 @@ int RunBan(const Command& command, const CommandArguments& parsed, Console& cons
     if (!minutes)
         return ReportError(
             console, "ban: --for needs a duration above 0 such as 90, 90m, 12h, 7d, 2w or 1y, not '" + *duration + "'");
-    if (!AllDigits(idText)) return ReportError(console, "ban: the ID must be a decimal number, not '" + idText + "'");
+    if (!IsDecimalIdOperand(idText))
+        return ReportError(console, "ban: the ID must be a decimal number, not '" + idText + "'");
     if (auto status = CheckBanTimes(now, *minutes, console)) return *status;
     line.request.appendsRows = true;
     std::vector<std::string> texts;
@@ -155,10 +153,10 @@ int RunBan(const Command& command, const CommandArguments& parsed, Console& cons
         line.request,
         [&](BanTable& table) {
             EditOutcome outcome;
-            std::optional<BanRow> row = table.ColumnsCount() == layout::kBanListColumns
-                                            ? NewBanListRow(parsed, idText, now, *minutes, recorder.Active(),
-                                                            outcome, console)
-                                            : NewBanLogRow(texts, idText, now, *minutes);
+            std::optional<BanRow> row =
+                table.ColumnsCount() == layout::kBanListColumns
+                    ? NewBanListRow(parsed, idText, now, *minutes, recorder.Active(), outcome, console)
+                    : NewBanLogRow(texts, idText, now, *minutes);
             if (!row) return outcome;
             const int added = table.ItemsAdd(std::move(*row));
             if (auto refused = CheckBanTable(table)) {

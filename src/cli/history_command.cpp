@@ -11,6 +11,7 @@
 #include "escape.h"
 #include "iso_time.h"
 #include "number_scan.h"
+#include "plain_id.h"
 #include "store_options.h"
 #include "str_to_int.h"
 #include "sync_events.h"
@@ -103,8 +104,7 @@ void AppendJsonLine(std::string& out, const store::Event& event, const HistoryEn
 int RunHistory(const Command& command, const CommandArguments& parsed, Console& console) {
     // As ban and unban take it: a longer number (a Steam id) is its account id.
     const std::string& idText = parsed.operands[0];
-    if (idText.empty() || idText.find_first_not_of("0123456789") != std::string::npos)
-        return UsageError(command, "ID must be a decimal number", console);
+    if (!IsDecimalIdOperand(idText)) return UsageError(command, "ID must be a decimal number", console);
     const auto id = IdAsWritten(idText);
     const auto address = parsed.Value(kStoreOption.name);
     if (!address) return UsageError(command, "--store STORE is needed", console);

@@ -14,4 +14,11 @@ inline constexpr std::string_view kPlainIdRange = "a decimal number from 0 to 42
 
 std::optional<std::uint32_t> PlainDecimalId(std::string_view text);
 
+// An ID operand as ban, unban and history take it: digits only, no blank or
+// sign; a longer number (a Steam id) stands for its account id, modulo 2^32,
+// as the writer reads it.
+inline bool IsDecimalIdOperand(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace qev::cli

@@ -1,15 +1,15 @@
 // qevban sync: each ban file with the shared store, one transaction each.
 // Its options, operands and help are its entry in command_table.cpp.
+#include <filesystem>
+#include <sstream>
+
 #include "commands.h"
 #include "escape.h"
 #include "file_sync.h"
 #include "outbox.h"
-#include "table_loading.h"
-
-#include <filesystem>
-#include <sstream>
 #include "store_options.h"
 #include "table_edit.h"
+#include "table_loading.h"
 
 namespace qev::cli {
 namespace {

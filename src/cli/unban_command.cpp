@@ -11,6 +11,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "number_scan.h"
+#include "plain_id.h"
 #include "table_edit.h"
 #include "time_options.h"
 
@@ -30,7 +31,7 @@ int RunUnban(const Command& command, const CommandArguments& parsed, Console& co
     EditCommandLine line;
     if (auto status = ParseEditCommandLine(command, parsed, "edited", line, console)) return *status;
     const std::string& idText = parsed.operands[1];
-    if (idText.empty() || idText.find_first_not_of("0123456789") != std::string::npos)
+    if (!IsDecimalIdOperand(idText))
         return ReportError(console, "unban: the ID must be a decimal number, not '" + idText + "'");
     const std::uint32_t id = *IdAsWritten(idText);
     ActionRecorder recorder;
